@@ -1,0 +1,34 @@
+// Frame timing: target frame rate, frame count, delta time and real time.
+//
+// Two clocks: the fixed-step clock (headless runs and tests) advances the
+// simulated real time by exactly 1 / target frame rate each frame, so runs are
+// repeatable; the wall clock measures real time between frames (live runs).
+// Main thread only.
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+enum class ClockMode { FixedStep, Wall };
+
+namespace Application {
+void SetTargetFrameRate(int fps);
+int TargetFrameRate();
+void SetClockMode(ClockMode mode);
+ClockMode Clock();
+
+// The number of the frame being run (1 for the first frame; 0 before any).
+int32_t FrameCount();
+// Seconds between the start of the previous frame and this one.
+float DeltaTime();
+// Seconds since start-up, at the start of the current frame.
+double RealtimeSinceStartup();
+
+// Advances the clock to the next frame; called by the player loop.
+void BeginFrame();
+// Back to the state at start-up (frame 0, time 0); tests and module resets.
+void ResetClock();
+}  // namespace Application
+
+}  // namespace engine

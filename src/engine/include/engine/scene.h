@@ -1,0 +1,54 @@
+// Scenes and the scene manager.
+//
+// Built-in scenes are registered in code by name with a builder that creates
+// their objects. Loading a scene (single mode) destroys every object of the
+// loaded scenes except those marked to survive loads, which live in the
+// scene named "DontDestroyOnLoad". Scenes held in bundles come through
+// RegisterSource (a loader that builds the scene's objects).
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+class GameObject;
+
+class Scene {
+ public:
+  explicit Scene(std::string name) : name_(std::move(name)) {}
+  ~Scene();
+  const std::string& Name() const { return name_; }
+  const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }
+  bool IsLoaded() const { return loaded_; }
+
+ private:
+  friend class GameObject;
+  friend class SceneManagerAccess;
+  std::string name_;
+  bool loaded_ = true;
+  std::vector<std::unique_ptr<GameObject>> roots_;
+};
+
+using SceneBuilder = std::function<void(Scene&)>;
+
+namespace SceneManager {
+// Registers a scene built in code; a second registration of a name replaces it.
+void RegisterBuiltIn(const std::string& name, SceneBuilder builder);
+bool HasScene(std::string_view name);
+// Loads a scene by name in single mode, at once. False (and an error line)
+// when no scene of that name is known.
+bool LoadScene(std::string_view name);
+// The scene new objects go into.
+Scene* ActiveScene();
+// Every loaded scene, the keep-across-loads one last.
+std::vector<Scene*> LoadedScenes();
+Scene* DontDestroyScene();
+// Destroys every scene and object (shutdown and tests); registrations stay.
+void UnloadAll();
+}  // namespace SceneManager
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+#include "engine/player_loop.h"
+
+#include <algorithm>
+#include <coroutine>
+#include <exception>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/application.h"
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "engine/routine.h"
+#include "scene_internal.h"
+
+namespace engine::PlayerLoop {
+namespace {
+
+struct RunningRoutine {
+  Handle<Component> owner;
+  Routine::Handle handle;
+  int32_t suspended_in_frame = 0;
+};
+
+struct LoopState {
+  std::vector<RunningRoutine> routines;
+  std::vector<std::pair<int, FrameHook>> end_hooks;
+  int next_hook_id = 1;
+};
+
+LoopState& S() {
+  static LoopState s;
+  return s;
+}
+
+// Live components in update order: keep-across-loads objects first, then each
+// scene, depth first.
+void Collect(GameObject& g, std::vector<Handle<Component>>& out) {
+  if (g.Destroyed() || !g.ActiveSelf()) return;
+  for (const auto& c : g.Components()) {
+    if (!c->Destroyed() && c->Enabled()) out.emplace_back(c.get());
+  }
+  for (size_t i = 0; i < g.Children().size(); ++i) Collect(*g.Children()[i], out);
+}
+
+std::vector<Handle<Component>> Snapshot() {
+  std::vector<Handle<Component>> out;
+  std::vector<Scene*> scenes = SceneManager::LoadedScenes();
+  Scene* keep = SceneManager::DontDestroyScene();
+  std::stable_partition(scenes.begin(), scenes.end(), [keep](Scene* s) { return s == keep; });
+  for (Scene* s : scenes) {
+    for (size_t i = 0; i < s->Roots().size(); ++i) Collect(*s->Roots()[i], out);
+  }
+  return out;
+}
+
+template <class F>
+void Guarded(Component* c, const char* hook, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    Log::Error(std::string(c->TypeName()) + "." + hook + ": " + e.what());
+  } catch (...) {
+    Log::Error(std::string(c->TypeName()) + "." + hook + ": unknown error");
+  }
+}
+
+bool Due(const RunningRoutine& r, bool end_of_frame) {
+  const auto& p = r.handle.promise();
+  if (end_of_frame) return p.wait == RoutineWait::EndOfFrame;
+  switch (p.wait) {
+    case RoutineWait::NextFrame:
+      return Application::FrameCount() > r.suspended_in_frame;
+    case RoutineWait::Seconds:
+      return Application::RealtimeSinceStartup() >= p.resume_at;
+    case RoutineWait::Until:
+      return !p.condition || p.condition();
+    default:
+      return false;
+  }
+}
+
+// Resumes due routines; finished ones and those of destroyed owners are dropped.
+void ResumeRoutines(bool end_of_frame) {
+  auto& list = S().routines;
+  for (size_t i = 0; i < list.size();) {
+    RunningRoutine& r = list[i];
+    if (!r.owner || r.handle.done()) {
+      r.handle.destroy();
+      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+      continue;
+    }
+    bool due = false;
+    try {
+      due = Due(r, end_of_frame);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("routine condition failed: ") + e.what());
+      due = true;
+    }
+    if (due) {
+      Routine::Handle h = r.handle;
+      h.promise().wait = RoutineWait::None;
+      h.resume();
+      // The list may have grown while the routine ran; re-find our entry.
+      RunningRoutine& again = S().routines[i];
+      again.suspended_in_frame = Application::FrameCount();
+      if (h.done()) {
+        h.destroy();
+        S().routines.erase(S().routines.begin() + static_cast<std::ptrdiff_t>(i));
+        continue;
+      }
+    }
+    ++i;
+  }
+}
+
+}  // namespace
+
+std::vector<Handle<Object>>& PendingDestroy() {
+  static std::vector<Handle<Object>> pending;
+  return pending;
+}
+
+void AddRoutine(Component* owner, void* address) {
+  auto handle = Routine::Handle::from_address(address);
+  // A routine runs at once up to its first wait, as it is started.
+  handle.resume();
+  if (handle.done() || owner->Destroyed()) {
+    handle.destroy();
+    return;
+  }
+  S().routines.push_back({Handle<Component>(owner), handle, Application::FrameCount()});
+}
+
+int RoutineCount() { return static_cast<int>(S().routines.size()); }
+
+int AddEndOfFrameHook(FrameHook hook) {
+  const int id = S().next_hook_id++;
+  S().end_hooks.emplace_back(id, std::move(hook));
+  return id;
+}
+
+void RemoveEndOfFrameHook(int id) {
+  auto& hooks = S().end_hooks;
+  hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }),
+              hooks.end());
+}
+
+void RunFrame() {
+  Application::BeginFrame();
+
+  for (const Handle<Component>& h : Snapshot()) {
+    Component* c = h.Get();
+    if (c == nullptr || !c->IsActiveAndEnabled()) continue;
+    if (!PlayerLoopAccess::Started(*c)) {
+      PlayerLoopAccess::MarkStarted(*c);
+      Guarded(c, "Start", [&] { c->Start(); });
+      if (!h || !c->IsActiveAndEnabled()) continue;
+    }
+    Guarded(c, "Update", [&] { c->Update(); });
+  }
+
+  ResumeRoutines(false);
+
+  for (const Handle<Component>& h : Snapshot()) {
+    Component* c = h.Get();
+    if (c == nullptr || !c->IsActiveAndEnabled() || !PlayerLoopAccess::Started(*c)) continue;
+    Guarded(c, "LateUpdate", [&] { c->LateUpdate(); });
+  }
+
+  ResumeRoutines(true);
+  const auto hooks = S().end_hooks;
+  for (const auto& [id, hook] : hooks) {
+    try {
+      hook();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("end-of-frame hook failed: ") + e.what());
+    }
+  }
+
+  auto pending = std::move(PendingDestroy());
+  PendingDestroy().clear();
+  for (const Handle<Object>& h : pending) GameObject::DestroyImmediate(h.Get());
+  FreeDestroyed();
+}
+
+void Quit() {
+  for (const Handle<Component>& h : Snapshot()) {
+    if (Component* c = h.Get()) Guarded(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+  }
+  for (auto& r : S().routines) r.handle.destroy();
+  S().routines.clear();
+  PendingDestroy().clear();
+  SceneManager::UnloadAll();
+}
+
+}  // namespace engine::PlayerLoop
+
+namespace engine {
+
+void GameObject::Destroy(Object* object) {
+  if (object == nullptr || object->Destroyed()) return;
+  PlayerLoop::PendingDestroy().emplace_back(object);
+}
+
+}  // namespace engine

@@ -1,0 +1,105 @@
+#include "engine/scene.h"
+
+#include <map>
+
+#include "engine/game_object.h"
+#include "engine/log.h"
+#include "scene_internal.h"
+
+namespace engine {
+
+Scene::~Scene() = default;
+
+namespace SceneManager {
+namespace {
+
+struct Registry {
+  std::map<std::string, SceneBuilder, std::less<>> builders;
+  std::vector<std::unique_ptr<Scene>> loaded;  // in load order
+  std::unique_ptr<Scene> keep;                  // "DontDestroyOnLoad"
+  Scene* active = nullptr;
+};
+
+Registry& R() {
+  static Registry r;
+  return r;
+}
+
+void DestroyScene(Scene& s) {
+  auto& roots = SceneManagerAccess::Roots(s);
+  while (!roots.empty()) {
+    GameObject* g = roots.front().get();
+    SceneManagerAccess::DestroyNow(*g);
+    // DestroyNow moved it out of the list; guard against an object that stayed.
+    if (!roots.empty() && roots.front().get() == g) roots.erase(roots.begin());
+  }
+  SceneManagerAccess::SetLoaded(s, false);
+}
+
+}  // namespace
+
+void RegisterBuiltIn(const std::string& name, SceneBuilder builder) {
+  R().builders[name] = std::move(builder);
+}
+
+bool HasScene(std::string_view name) { return R().builders.find(name) != R().builders.end(); }
+
+bool LoadScene(std::string_view name) {
+  auto it = R().builders.find(name);
+  if (it == R().builders.end()) {
+    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not a known scene");
+    return false;
+  }
+  SceneBuilder builder = it->second;
+  for (auto& s : R().loaded) DestroyScene(*s);
+  // The old scenes stay allocated until the end of the frame with their objects.
+  auto old = std::move(R().loaded);
+  R().loaded.clear();
+  auto scene = std::make_unique<Scene>(std::string(name));
+  Scene* raw = scene.get();
+  R().loaded.push_back(std::move(scene));
+  R().active = raw;
+  for (auto& s : old) {
+    struct SceneHolder : Object {
+      std::unique_ptr<Scene> scene;
+    };
+    auto holder = std::make_unique<SceneHolder>();
+    holder->scene = std::move(s);
+    KeepUntilEndOfFrame(std::move(holder));
+  }
+  builder(*raw);
+  return true;
+}
+
+Scene* ActiveScene() {
+  if (R().active == nullptr) {
+    R().loaded.push_back(std::make_unique<Scene>("Untitled"));
+    R().active = R().loaded.back().get();
+  }
+  return R().active;
+}
+
+Scene* DontDestroyScene() {
+  if (!R().keep) R().keep = std::make_unique<Scene>("DontDestroyOnLoad");
+  return R().keep.get();
+}
+
+std::vector<Scene*> LoadedScenes() {
+  std::vector<Scene*> out;
+  out.reserve(R().loaded.size() + 1);
+  for (auto& s : R().loaded) out.push_back(s.get());
+  if (R().keep) out.push_back(R().keep.get());
+  return out;
+}
+
+void UnloadAll() {
+  for (auto& s : R().loaded) DestroyScene(*s);
+  if (R().keep) DestroyScene(*R().keep);
+  FreeDestroyed();
+  R().loaded.clear();
+  R().keep.reset();
+  R().active = nullptr;
+}
+
+}  // namespace SceneManager
+}  // namespace engine
