@@ -12,6 +12,7 @@ struct ClockState {
   float delta = 0.0f;
   double realtime = 0.0;
   std::chrono::steady_clock::time_point last_wall{};
+  std::string data_path;
 };
 
 ClockState& State() {
@@ -25,6 +26,9 @@ double StepSeconds() {
 }
 
 }  // namespace
+
+void SetDataPath(std::string path) { State().data_path = std::move(path); }
+const std::string& DataPath() { return State().data_path; }
 
 void SetTargetFrameRate(int fps) { State().target_fps = fps; }
 int TargetFrameRate() { return State().target_fps; }

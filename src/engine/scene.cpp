@@ -8,6 +8,7 @@
 
 namespace engine {
 
+Scene::Scene(std::string name) : name_(std::move(name)) {}
 Scene::~Scene() = default;
 
 namespace SceneManager {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace engine {
 
@@ -24,6 +25,10 @@ int32_t FrameCount();
 float DeltaTime();
 // Seconds since start-up, at the start of the current frame.
 double RealtimeSinceStartup();
+
+// The app package root: a folder on desktop, the APK on Android.
+void SetDataPath(std::string path);
+const std::string& DataPath();
 
 // Advances the clock to the next frame; called by the player loop.
 void BeginFrame();

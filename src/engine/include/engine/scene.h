@@ -19,7 +19,7 @@ class GameObject;
 
 class Scene {
  public:
-  explicit Scene(std::string name) : name_(std::move(name)) {}
+  explicit Scene(std::string name);
   ~Scene();
   const std::string& Name() const { return name_; }
   const std::vector<std::unique_ptr<GameObject>>& Roots() const { return roots_; }

@@ -1,0 +1,30 @@
+#include "frame/FirstScene.h"
+
+#include <string>
+
+#include "core/MainLoopScript.h"
+#include "engine/game_object.h"
+#include "engine/scene.h"
+#include "frame/DontDestroyGlobal.h"
+#include "frame/GameRoot.h"
+
+namespace tavo {
+namespace {
+
+void BuildFirstScene(engine::Scene&) {
+  engine::GameObject::Create("GameRoot")->AddComponent<GameRoot>();
+  engine::GameObject::Create("AppMessageHandler");
+  engine::GameObject::Create("MainLoop")->AddComponent<MainLoopScript>();
+
+  engine::GameObject* ui_system = engine::GameObject::Create("UISystem");
+  engine::GameObject* canvas = engine::GameObject::Create("Canvas", ui_system->transform());
+  engine::GameObject* ui_root = engine::GameObject::Create("uiRoot", canvas->transform());
+  for (std::string_view layer : kUILayers) engine::GameObject::Create(std::string(layer), ui_root->transform());
+  ui_system->AddComponent<DontDestroyGlobal>();
+}
+
+}  // namespace
+
+void RegisterBuiltInScenes() { engine::SceneManager::RegisterBuiltIn(std::string(kFirstSceneName), BuildFirstScene); }
+
+}  // namespace tavo

@@ -1,0 +1,22 @@
+#include "frame/GameRoot.h"
+
+#include "engine/application.h"
+#include "engine/game_object.h"
+
+namespace tavo {
+
+void GameRoot::Awake() {
+  engine::Application::SetTargetFrameRate(kTargetFrameRate);
+  engine::GameObject::DontDestroyOnLoad(gameObject());
+}
+
+void GameRoot::Start() { ResetManagers(); }
+
+void GameRoot::ResetManagers() {
+  // Each manager joins this list, in its place, as it is built:
+  //  1 panel manager, 2 scene switcher, 3 chat room, 4 avatar viewer,
+  //  5 viewer player, 6 avatar creator, 7 bundles, 8 resources,
+  //  9 player model, 10 quality profile.
+}
+
+}  // namespace tavo

@@ -1,0 +1,28 @@
+// One running module: what a host (the C API, JNI, tavo-host) starts, drives
+// frame by frame and stops. One module runs per process at a time: its
+// managers are process-wide singletons. Main thread only.
+#pragma once
+
+#include <string>
+
+namespace tavo {
+
+struct RuntimeSettings {
+  std::string packagePath;  // app package root (bundles under assets/Android/)
+  int width = 720;
+  int height = 1280;
+  bool realtime = false;  // wall clock instead of the fixed-step clock
+};
+
+namespace ModuleRuntime {
+// Registers the built-in scenes and loads the first one. False when a module
+// is already running.
+bool Start(const RuntimeSettings& settings);
+bool Running();
+const RuntimeSettings& Settings();
+void RunFrame();
+// Quits: every scene and object is destroyed; the module can start again.
+void Stop();
+}  // namespace ModuleRuntime
+
+}  // namespace tavo
