@@ -1,0 +1,34 @@
+// The renderer interface: draws the loaded scenes' cameras and canvases into
+// the frame, and reads the frame back for screenshots.
+//
+// Two implementations: the OpenGL ES 3.0 renderer (EGL: a headless pbuffer on
+// desktop, a window surface on Android) and the null renderer, which draws
+// nothing and reads back a black frame of the screen size (tests and
+// `--render none`, where module work is measured without drawing).
+// Created and used on the main thread through Graphics (graphics.h).
+#pragma once
+
+#include <string_view>
+
+#include "engine/render/image.h"
+
+namespace engine::render {
+
+class Renderer {
+ public:
+  virtual ~Renderer() = default;
+
+  // "gles" or "null".
+  virtual std::string_view Name() const = 0;
+  // Draws one frame: every enabled camera in depth order with its camera
+  // stack, each camera's post-processing, then the screen-space canvases.
+  virtual void RenderFrame() = 0;
+  // Copies the frame last drawn into `out` (screen size, rows top first).
+  // Main thread; a read-back and one copy, nothing more.
+  virtual bool ReadBack(Image& out) = 0;
+  // The size of the frame (the surface) in pixels.
+  virtual int ScreenWidth() const = 0;
+  virtual int ScreenHeight() const = 0;
+};
+
+}  // namespace engine::render

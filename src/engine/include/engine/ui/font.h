@@ -1,0 +1,61 @@
+// A font read with FreeType, with the glyphs it has drawn kept in one atlas.
+//
+// Glyphs are rasterised on first use at the pixel size asked for and packed
+// into a square 8-bit coverage atlas; the renderer uploads the atlas again
+// whenever AtlasVersion() changes. A full atlas is cleared and refilled
+// (warning line), so glyph records are only valid until the next GetGlyph.
+// Shared (std::shared_ptr); main thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace engine::ui {
+
+struct Glyph {
+  // False when the font has no glyph for the code point (drawn as nothing).
+  bool present = false;
+  // The glyph's bitmap in the atlas, in pixels.
+  int atlasX = 0;
+  int atlasY = 0;
+  int width = 0;
+  int height = 0;
+  // From the pen position on the baseline to the bitmap's top-left corner (y up).
+  int bearingX = 0;
+  int bearingY = 0;
+  // Pen advance in pixels.
+  float advance = 0.0f;
+};
+
+class Font {
+ public:
+  static constexpr int kAtlasSize = 2048;
+
+  // Reads the font file at `path` (TrueType / OpenType; the caller says where
+  // the package keeps its CJK font). nullptr, with an error line naming the
+  // path, when it cannot be read or is not a font.
+  static std::shared_ptr<Font> Load(const std::string& path);
+  ~Font();
+  Font(const Font&) = delete;
+  Font& operator=(const Font&) = delete;
+
+  const std::string& FamilyName() const;
+  bool HasGlyph(char32_t codepoint) const;
+  // The glyph at `pixelSize` (clamped to 4..256), rasterised into the atlas if new.
+  Glyph GetGlyph(char32_t codepoint, int pixelSize);
+  // Line spacing and the ascender at `pixelSize`, in pixels.
+  float LineHeight(int pixelSize);
+  float Ascender(int pixelSize);
+
+  const std::vector<uint8_t>& Atlas() const;
+  uint32_t AtlasVersion() const;
+
+ private:
+  struct Impl;
+  explicit Font(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine::ui

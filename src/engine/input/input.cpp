@@ -1,0 +1,124 @@
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <string>
+
+#include "engine/application.h"
+#include "engine/log.h"
+
+namespace engine::Input {
+namespace {
+
+struct TrackedTouch {
+  Touch touch;
+  Vec2 previous{0.0f};
+  int frame = 0;  // the frame whose event this is
+};
+
+struct MouseState {
+  Vec2 position{0.0f};
+  bool down = false;
+  bool was_down = false;  // before the event of `frame`
+  int frame = 0;
+};
+
+struct InputState {
+  std::vector<TrackedTouch> touches;
+  MouseState mouse;
+};
+
+InputState& S() {
+  static InputState s;
+  return s;
+}
+
+int NextFrame() { return Application::FrameCount() + 1; }
+
+// Brings the touches up to the current frame: those whose event is older than
+// this frame become Stationary or disappear.
+void Settle() {
+  auto& t = S().touches;
+  const int now = Application::FrameCount();
+  std::erase_if(t, [now](const TrackedTouch& x) {
+    return x.frame < now &&
+           (x.touch.phase == TouchPhase::Ended || x.touch.phase == TouchPhase::Canceled);
+  });
+  for (auto& x : t) {
+    if (x.frame < now) {
+      x.touch.phase = TouchPhase::Stationary;
+      x.touch.deltaPosition = Vec2(0.0f);
+      x.previous = x.touch.position;
+    }
+  }
+}
+
+}  // namespace
+
+void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
+  Settle();
+  auto& t = S().touches;
+  auto it = std::find_if(t.begin(), t.end(), [&](const TrackedTouch& x) {
+    return x.touch.fingerId == fingerId && x.touch.phase != TouchPhase::Ended &&
+           x.touch.phase != TouchPhase::Canceled;
+  });
+  if (phase == TouchPhase::Began) {
+    if (it != t.end()) {
+      Log::Warning("Input: touch " + std::to_string(fingerId) + " began while already down; ignored");
+      return;
+    }
+    TrackedTouch n;
+    n.touch = {fingerId, position, Vec2(0.0f), TouchPhase::Began};
+    n.previous = position;
+    n.frame = NextFrame();
+    t.push_back(n);
+    return;
+  }
+  if (it == t.end()) {
+    Log::Warning("Input: touch " + std::to_string(fingerId) + " is not down; event ignored");
+    return;
+  }
+  it->touch.deltaPosition = position - it->previous;
+  it->touch.position = position;
+  // Several events of one finger before the same frame: that frame reads the last.
+  it->touch.phase = phase;
+  it->frame = NextFrame();
+}
+
+void InjectMouse(Vec2 position, bool leftButtonDown) {
+  auto& m = S().mouse;
+  const int next = NextFrame();
+  if (m.frame != next) m.was_down = m.down;
+  m.position = position;
+  m.down = leftButtonDown;
+  m.frame = next;
+}
+
+int TouchCount() {
+  Settle();
+  return static_cast<int>(S().touches.size());
+}
+
+Touch GetTouch(int index) {
+  Settle();
+  const auto& t = S().touches;
+  if (index < 0 || index >= static_cast<int>(t.size())) return {};
+  return t[static_cast<size_t>(index)].touch;
+}
+
+Vec2 MousePosition() { return S().mouse.position; }
+
+bool GetMouseButton() { return S().mouse.down; }
+
+bool GetMouseButtonDown() {
+  const auto& m = S().mouse;
+  return m.frame == Application::FrameCount() && m.down && !m.was_down;
+}
+
+bool GetMouseButtonUp() {
+  const auto& m = S().mouse;
+  return m.frame == Application::FrameCount() && !m.down && m.was_down;
+}
+
+void Reset() { S() = InputState{}; }
+
+}  // namespace engine::Input

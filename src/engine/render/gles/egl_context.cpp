@@ -1,0 +1,170 @@
+#include "render/gles/egl_context.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+#include <GLES3/gl3.h>
+
+#include <cstdio>
+#include <string>
+
+#include "engine/log.h"
+
+namespace engine::render::gles {
+namespace {
+
+std::string ErrorName(EGLint code) {
+  switch (code) {
+    case EGL_SUCCESS: return "EGL_SUCCESS";
+    case EGL_NOT_INITIALIZED: return "EGL_NOT_INITIALIZED";
+    case EGL_BAD_ACCESS: return "EGL_BAD_ACCESS";
+    case EGL_BAD_ALLOC: return "EGL_BAD_ALLOC";
+    case EGL_BAD_ATTRIBUTE: return "EGL_BAD_ATTRIBUTE";
+    case EGL_BAD_CONFIG: return "EGL_BAD_CONFIG";
+    case EGL_BAD_CONTEXT: return "EGL_BAD_CONTEXT";
+    case EGL_BAD_CURRENT_SURFACE: return "EGL_BAD_CURRENT_SURFACE";
+    case EGL_BAD_DISPLAY: return "EGL_BAD_DISPLAY";
+    case EGL_BAD_MATCH: return "EGL_BAD_MATCH";
+    case EGL_BAD_NATIVE_PIXMAP: return "EGL_BAD_NATIVE_PIXMAP";
+    case EGL_BAD_NATIVE_WINDOW: return "EGL_BAD_NATIVE_WINDOW";
+    case EGL_BAD_PARAMETER: return "EGL_BAD_PARAMETER";
+    case EGL_BAD_SURFACE: return "EGL_BAD_SURFACE";
+    case EGL_CONTEXT_LOST: return "EGL_CONTEXT_LOST";
+    default: {
+      char buf[16];
+      std::snprintf(buf, sizeof buf, "0x%04X", static_cast<unsigned>(code));
+      return buf;
+    }
+  }
+}
+
+void Fail(const char* call) {
+  Log::Error(std::string("EGL: ") + call + " failed (" + ErrorName(eglGetError()) +
+             "); no OpenGL ES 3.0 renderer, use the null renderer (--render none)");
+}
+
+// The surfaceless platform needs no window system; older drivers only offer
+// the default display, which works with a pbuffer too.
+EGLDisplay HeadlessDisplay() {
+  auto get_platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
+      eglGetProcAddress("eglGetPlatformDisplayEXT"));
+  const char* client_ext = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+  const bool has_surfaceless =
+      client_ext != nullptr && std::string(client_ext).find("EGL_MESA_platform_surfaceless") !=
+                                   std::string::npos;
+  if (get_platform_display != nullptr && has_surfaceless) {
+    EGLDisplay d = get_platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    if (d != EGL_NO_DISPLAY) return d;
+  }
+  return eglGetDisplay(EGL_DEFAULT_DISPLAY);
+}
+
+}  // namespace
+
+std::unique_ptr<EglContext> EglContext::CreateHeadless(int width, int height) {
+  std::unique_ptr<EglContext> c(new EglContext());
+  if (!c->Open(true, nullptr, width < 1 ? 1 : width, height < 1 ? 1 : height)) return nullptr;
+  return c;
+}
+
+std::unique_ptr<EglContext> EglContext::CreateForWindow(void* nativeWindow) {
+  if (nativeWindow == nullptr) {
+    Log::Error("EGL: no native window given for the window surface");
+    return nullptr;
+  }
+  std::unique_ptr<EglContext> c(new EglContext());
+  if (!c->Open(false, nativeWindow, 0, 0)) return nullptr;
+  return c;
+}
+
+bool EglContext::Open(bool headless, void* nativeWindow, int width, int height) {
+  headless_ = headless;
+  EGLDisplay display = headless ? HeadlessDisplay() : eglGetDisplay(EGL_DEFAULT_DISPLAY);
+  if (display == EGL_NO_DISPLAY) {
+    Fail("eglGetDisplay");
+    return false;
+  }
+  EGLint major = 0;
+  EGLint minor = 0;
+  if (eglInitialize(display, &major, &minor) != EGL_TRUE) {
+    Fail("eglInitialize");
+    return false;
+  }
+  display_ = display;
+  if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
+    Fail("eglBindAPI");
+    return false;
+  }
+  const EGLint config_attribs[] = {EGL_SURFACE_TYPE, headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
+                                   EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                   EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                                   EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
+                                   EGL_NONE};
+  EGLConfig config = nullptr;
+  EGLint count = 0;
+  if (eglChooseConfig(display, config_attribs, &config, 1, &count) != EGL_TRUE || count < 1) {
+    Fail("eglChooseConfig (RGBA8, depth 24, OpenGL ES 3)");
+    return false;
+  }
+  config_ = config;
+  const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
+                                    EGL_NONE};
+  EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
+  if (context == EGL_NO_CONTEXT) {
+    Fail("eglCreateContext (OpenGL ES 3.0)");
+    return false;
+  }
+  context_ = context;
+  EGLSurface surface = EGL_NO_SURFACE;
+  if (headless) {
+    const EGLint pbuffer_attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    surface = eglCreatePbufferSurface(display, config, pbuffer_attribs);
+    if (surface == EGL_NO_SURFACE) {
+      Fail("eglCreatePbufferSurface");
+      return false;
+    }
+  } else {
+    surface = eglCreateWindowSurface(display, config,
+                                     reinterpret_cast<EGLNativeWindowType>(nativeWindow), nullptr);
+    if (surface == EGL_NO_SURFACE) {
+      Fail("eglCreateWindowSurface");
+      return false;
+    }
+  }
+  surface_ = surface;
+  if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
+    Fail("eglMakeCurrent");
+    return false;
+  }
+  const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  renderer_name_ = r != nullptr ? r : "";
+  version_text_ = v != nullptr ? v : "";
+  return true;
+}
+
+EglContext::~EglContext() {
+  if (display_ == nullptr) return;
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (surface_ != nullptr) eglDestroySurface(display_, surface_);
+  if (context_ != nullptr) eglDestroyContext(display_, context_);
+  // The display stays initialised: EGL displays are process-wide and another
+  // context (a later renderer) may still use it.
+}
+
+void EglContext::SwapBuffers() {
+  if (!headless_) eglSwapBuffers(display_, surface_);
+}
+
+int EglContext::SurfaceWidth() const {
+  EGLint w = 0;
+  eglQuerySurface(display_, surface_, EGL_WIDTH, &w);
+  return w;
+}
+
+int EglContext::SurfaceHeight() const {
+  EGLint h = 0;
+  eglQuerySurface(display_, surface_, EGL_HEIGHT, &h);
+  return h;
+}
+
+}  // namespace engine::render::gles

@@ -1,0 +1,50 @@
+// An EGL display, an OpenGL ES 3.0 context and the surface it draws to.
+//
+// Two kinds of surface behind one type: a headless pbuffer (desktop, CI; Mesa's
+// surfaceless platform runs it on llvmpipe without a GPU) and a window surface
+// made from the host's native window (ANativeWindow* on Android). Creation
+// fails with an error line naming the EGL call and its error code, and gives
+// back nothing; the caller then falls back to the null renderer.
+// Main thread only; the context is current on the thread that created it.
+#pragma once
+
+#include <memory>
+#include <string>
+
+namespace engine::render::gles {
+
+class EglContext {
+ public:
+  // A pbuffer of width x height (each at least 1).
+  static std::unique_ptr<EglContext> CreateHeadless(int width, int height);
+  // A window surface for `nativeWindow`; nullptr is refused with an error line.
+  static std::unique_ptr<EglContext> CreateForWindow(void* nativeWindow);
+
+  ~EglContext();
+  EglContext(const EglContext&) = delete;
+  EglContext& operator=(const EglContext&) = delete;
+
+  // Presents the surface (a no-op for a pbuffer).
+  void SwapBuffers();
+  // The surface size in pixels, as EGL reports it (a window may be resized by the host).
+  int SurfaceWidth() const;
+  int SurfaceHeight() const;
+  bool IsHeadless() const { return headless_; }
+  // GL_RENDERER and GL_VERSION, for the start-up log line.
+  const std::string& RendererName() const { return renderer_name_; }
+  const std::string& VersionText() const { return version_text_; }
+
+ private:
+  EglContext() = default;
+  bool Open(bool headless, void* nativeWindow, int width, int height);
+
+  void* display_ = nullptr;
+  void* config_ = nullptr;
+  void* context_ = nullptr;
+  void* surface_ = nullptr;
+  bool headless_ = true;
+  std::string renderer_name_;
+  std::string version_text_;
+};
+
+}  // namespace engine::render::gles

@@ -1,0 +1,127 @@
+#include "render/gles/gl_program.h"
+
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "render/gles/gl_shader_library.h"
+
+namespace engine::render::gles {
+namespace {
+
+std::string InfoLog(GLuint object, bool program) {
+  GLint length = 0;
+  if (program) {
+    glGetProgramiv(object, GL_INFO_LOG_LENGTH, &length);
+  } else {
+    glGetShaderiv(object, GL_INFO_LOG_LENGTH, &length);
+  }
+  if (length <= 1) return "(no log)";
+  std::string log(static_cast<size_t>(length), '\0');
+  if (program) {
+    glGetProgramInfoLog(object, length, nullptr, log.data());
+  } else {
+    glGetShaderInfoLog(object, length, nullptr, log.data());
+  }
+  while (!log.empty() && (log.back() == '\0' || log.back() == '\n')) log.pop_back();
+  return log;
+}
+
+GLuint Compile(std::string_view name, ShaderStage stage, const std::string& text) {
+  GLuint s = glCreateShader(stage == ShaderStage::Vertex ? GL_VERTEX_SHADER : GL_FRAGMENT_SHADER);
+  const char* src = text.c_str();
+  const auto len = static_cast<GLint>(text.size());
+  glShaderSource(s, 1, &src, &len);
+  glCompileShader(s);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    Log::Error("Shader \"" + std::string(name) + "\": the " +
+               (stage == ShaderStage::Vertex ? "vertex" : "fragment") +
+               " stage does not compile: " + InfoLog(s, false));
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+
+}  // namespace
+
+bool IsValidKeyword(std::string_view k) {
+  if (k.empty()) return false;
+  for (size_t i = 0; i < k.size(); ++i) {
+    const char c = k[i];
+    const bool alpha = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_';
+    const bool digit = c >= '0' && c <= '9';
+    if (!alpha && !(digit && i > 0)) return false;
+  }
+  return true;
+}
+
+std::string ComposeStage(ShaderStage stage, std::string_view source,
+                         std::span<const std::string> keywords, int shaderLevel) {
+  std::string out = "#version 300 es\n";
+  out += stage == ShaderStage::Vertex ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
+  out += "#define SHADER_LEVEL " + std::to_string(shaderLevel) + "\n";
+  for (const auto& k : keywords) {
+    if (IsValidKeyword(k)) out += "#define " + k + " 1\n";
+  }
+  out += stage == ShaderStage::Vertex ? kVertexLibrary : kFragmentLibrary;
+  // Line numbers in driver messages count from the shader's own first line.
+  out += "#line 1\n";
+  out += source;
+  out += "\n";
+  return out;
+}
+
+std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_view source,
+                                            std::span<const std::string> keywords,
+                                            int shaderLevel) {
+  for (const auto& k : keywords) {
+    if (!IsValidKeyword(k)) {
+      Log::Error("Shader \"" + std::string(name) + "\": keyword \"" + k +
+                 "\" is not a valid name; left out");
+    }
+  }
+  GLuint vs = Compile(name, ShaderStage::Vertex,
+                      ComposeStage(ShaderStage::Vertex, source, keywords, shaderLevel));
+  if (vs == 0) return nullptr;
+  GLuint fs = Compile(name, ShaderStage::Fragment,
+                      ComposeStage(ShaderStage::Fragment, source, keywords, shaderLevel));
+  if (fs == 0) {
+    glDeleteShader(vs);
+    return nullptr;
+  }
+  GLuint p = glCreateProgram();
+  glAttachShader(p, vs);
+  glAttachShader(p, fs);
+  glBindAttribLocation(p, kAttrPosition, "a_position");
+  glBindAttribLocation(p, kAttrNormal, "a_normal");
+  glBindAttribLocation(p, kAttrTangent, "a_tangent");
+  glBindAttribLocation(p, kAttrUv, "a_uv");
+  glBindAttribLocation(p, kAttrJoints, "a_joints");
+  glBindAttribLocation(p, kAttrWeights, "a_weights");
+  glLinkProgram(p);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(p, GL_LINK_STATUS, &ok);
+  if (ok != GL_TRUE) {
+    Log::Error("Shader \"" + std::string(name) + "\" does not link: " + InfoLog(p, true));
+    glDeleteProgram(p);
+    return nullptr;
+  }
+  return std::unique_ptr<GlProgram>(new GlProgram(p, std::string(name)));
+}
+
+GlProgram::~GlProgram() { glDeleteProgram(id_); }
+
+GLint GlProgram::Uniform(const std::string& name) {
+  auto it = uniforms_.find(name);
+  if (it != uniforms_.end()) return it->second;
+  const GLint loc = glGetUniformLocation(id_, name.c_str());
+  uniforms_.emplace(name, loc);
+  return loc;
+}
+
+}  // namespace engine::render::gles

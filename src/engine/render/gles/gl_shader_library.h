@@ -1,0 +1,82 @@
+// The engine's shader library: text placed before every shader stage.
+//
+// Vertex stage: the vertex inputs (a_position, a_normal, a_tangent, a_uv,
+// a_joints, a_weights), the transform uniforms and TavoWorldVertex(), which
+// applies skinning (bone matrices in a float texture, 4 texels a bone).
+// Blend shapes are already applied to a_position / a_normal by the renderer.
+// Fragment stage: tavo_FragColor, the directional light, the ambient colour,
+// the camera position and TavoShadow() (3x3 PCF on the light's shadow map).
+// Material properties reach a shader as uniforms of the same name
+// (float _Glossiness; vec4 _Color; sampler2D _MainTex).
+#pragma once
+
+namespace engine::render::gles {
+
+inline constexpr const char* kVertexLibrary = R"(precision highp float;
+precision highp int;
+in vec3 a_position;
+in vec3 a_normal;
+in vec4 a_tangent;
+in vec2 a_uv;
+in vec4 a_joints;
+in vec4 a_weights;
+uniform mat4 tavo_Model;
+uniform mat4 tavo_ViewProj;
+uniform mat4 tavo_LightViewProj;
+uniform int tavo_BoneCount;
+uniform highp sampler2D tavo_Bones;
+struct TavoVertexData { vec3 position; vec3 normal; vec4 tangent; vec2 uv; };
+mat4 TavoBone(int i) {
+  return mat4(texelFetch(tavo_Bones, ivec2(0, i), 0), texelFetch(tavo_Bones, ivec2(1, i), 0),
+              texelFetch(tavo_Bones, ivec2(2, i), 0), texelFetch(tavo_Bones, ivec2(3, i), 0));
+}
+// The vertex in world space: skinned by its bones (whose matrices already hold
+// the renderer's world transform), else moved by tavo_Model.
+TavoVertexData TavoWorldVertex() {
+  mat4 m = tavo_Model;
+  if (tavo_BoneCount > 0) {
+    ivec4 j = ivec4(a_joints);
+    m = TavoBone(j.x) * a_weights.x + TavoBone(j.y) * a_weights.y +
+        TavoBone(j.z) * a_weights.z + TavoBone(j.w) * a_weights.w;
+  }
+  TavoVertexData v;
+  v.position = (m * vec4(a_position, 1.0)).xyz;
+  mat3 n = mat3(m);
+  v.normal = normalize(n * a_normal);
+  v.tangent = vec4(normalize(n * a_tangent.xyz + vec3(1e-6)), a_tangent.w);
+  v.uv = a_uv;
+  return v;
+}
+)";
+
+inline constexpr const char* kFragmentLibrary = R"(precision highp float;
+precision highp int;
+precision highp sampler2DShadow;
+layout(location = 0) out vec4 tavo_FragColor;
+uniform vec3 tavo_LightDir;
+uniform vec3 tavo_LightColor;
+uniform vec3 tavo_Ambient;
+uniform vec3 tavo_CameraPos;
+uniform int tavo_ShadowOn;
+uniform float tavo_ShadowStrength;
+uniform mat4 tavo_LightViewProj;
+uniform highp sampler2DShadow tavo_ShadowMap;
+// 1 where lit, down to 1 - tavo_ShadowStrength in full shadow.
+float TavoShadow(vec3 worldPos, vec3 normal) {
+  if (tavo_ShadowOn == 0) return 1.0;
+  vec3 offsetPos = worldPos + normal * 0.01;
+  vec4 p = tavo_LightViewProj * vec4(offsetPos, 1.0);
+  vec3 c = p.xyz / p.w * 0.5 + 0.5;
+  if (c.x <= 0.0 || c.x >= 1.0 || c.y <= 0.0 || c.y >= 1.0 || c.z >= 1.0) return 1.0;
+  vec2 texel = 1.0 / vec2(textureSize(tavo_ShadowMap, 0));
+  float lit = 0.0;
+  for (int y = -1; y <= 1; ++y) {
+    for (int x = -1; x <= 1; ++x) {
+      lit += texture(tavo_ShadowMap, vec3(c.xy + vec2(x, y) * texel, c.z - 0.0015));
+    }
+  }
+  return mix(1.0, lit / 9.0, tavo_ShadowStrength);
+}
+)";
+
+}  // namespace engine::render::gles

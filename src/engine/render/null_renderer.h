@@ -1,0 +1,22 @@
+// The null renderer: draws nothing; its frame is black, of the screen size.
+#pragma once
+
+#include "engine/render/renderer.h"
+
+namespace engine::render {
+
+class NullRenderer final : public Renderer {
+ public:
+  NullRenderer(int width, int height) : width_(width), height_(height) {}
+  std::string_view Name() const override { return "null"; }
+  void RenderFrame() override {}
+  bool ReadBack(Image& out) override;
+  int ScreenWidth() const override { return width_; }
+  int ScreenHeight() const override { return height_; }
+
+ private:
+  int width_;
+  int height_;
+};
+
+}  // namespace engine::render

@@ -1,0 +1,157 @@
+#include "engine/ui/font.h"
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <string>
+#include <unordered_map>
+
+#include "engine/log.h"
+
+namespace engine::ui {
+namespace {
+
+FT_Library Library() {
+  static FT_Library lib = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) {
+      Log::Error("FreeType could not start");
+      return static_cast<FT_Library>(nullptr);
+    }
+    return l;
+  }();
+  return lib;
+}
+
+uint64_t Key(char32_t cp, int size) { return (static_cast<uint64_t>(size) << 32) | cp; }
+
+}  // namespace
+
+struct Font::Impl {
+  FT_Face face = nullptr;
+  std::string family;
+  std::vector<uint8_t> atlas = std::vector<uint8_t>(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+  uint32_t version = 1;
+  std::unordered_map<uint64_t, Glyph> glyphs;
+  // Shelf packing: the current row's top, its height, and the next free x.
+  int shelf_y = 1;
+  int shelf_h = 0;
+  int pen_x = 1;
+  int current_size = 0;
+
+  ~Impl() {
+    if (face != nullptr) FT_Done_Face(face);
+  }
+  void SetSize(int px) {
+    if (px == current_size) return;
+    FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(px));
+    current_size = px;
+  }
+  void Clear() {
+    std::fill(atlas.begin(), atlas.end(), 0);
+    glyphs.clear();
+    shelf_y = 1;
+    shelf_h = 0;
+    pen_x = 1;
+    ++version;
+  }
+  // A free w x h place in the atlas (1 pixel of gap around each glyph).
+  bool Place(int w, int h, int& x, int& y) {
+    if (w + 2 > kAtlasSize || h + 2 > kAtlasSize) return false;
+    if (pen_x + w + 1 > kAtlasSize) {
+      shelf_y += shelf_h + 1;
+      shelf_h = 0;
+      pen_x = 1;
+    }
+    if (shelf_y + h + 1 > kAtlasSize) return false;
+    x = pen_x;
+    y = shelf_y;
+    pen_x += w + 1;
+    shelf_h = std::max(shelf_h, h);
+    return true;
+  }
+};
+
+Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Font::~Font() = default;
+
+std::shared_ptr<Font> Font::Load(const std::string& path) {
+  FT_Library lib = Library();
+  if (lib == nullptr) return nullptr;
+  auto impl = std::make_unique<Impl>();
+  if (FT_New_Face(lib, path.c_str(), 0, &impl->face) != 0) {
+    impl->face = nullptr;
+    Log::Error("Font not loaded: cannot read a font from " + path);
+    return nullptr;
+  }
+  if ((impl->face->face_flags & FT_FACE_FLAG_SCALABLE) == 0) {
+    Log::Error("Font not loaded: " + path + " is not a scalable font");
+    return nullptr;
+  }
+  impl->family = impl->face->family_name != nullptr ? impl->face->family_name : "";
+  return std::shared_ptr<Font>(new Font(std::move(impl)));
+}
+
+const std::string& Font::FamilyName() const { return impl_->family; }
+
+bool Font::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(impl_->face, cp) != 0; }
+
+Glyph Font::GetGlyph(char32_t cp, int pixelSize) {
+  const int px = std::clamp(pixelSize, 4, 256);
+  auto& m = *impl_;
+  if (auto it = m.glyphs.find(Key(cp, px)); it != m.glyphs.end()) return it->second;
+  Glyph g;
+  const FT_UInt index = FT_Get_Char_Index(m.face, cp);
+  if (index == 0) {
+    m.glyphs.emplace(Key(cp, px), g);
+    return g;
+  }
+  m.SetSize(px);
+  if (FT_Load_Glyph(m.face, index, FT_LOAD_RENDER) != 0) {
+    m.glyphs.emplace(Key(cp, px), g);
+    return g;
+  }
+  const FT_GlyphSlot slot = m.face->glyph;
+  const FT_Bitmap& bmp = slot->bitmap;
+  g.present = true;
+  g.width = static_cast<int>(bmp.width);
+  g.height = static_cast<int>(bmp.rows);
+  g.bearingX = slot->bitmap_left;
+  g.bearingY = slot->bitmap_top;
+  g.advance = static_cast<float>(slot->advance.x) / 64.0f;
+  if (g.width > 0 && g.height > 0) {
+    int x = 0;
+    int y = 0;
+    if (!m.Place(g.width, g.height, x, y)) {
+      Log::Warning("Font " + m.family + ": glyph atlas full; cleared and refilled");
+      m.Clear();
+      if (!m.Place(g.width, g.height, x, y)) return Glyph{};
+    }
+    for (int row = 0; row < g.height; ++row) {
+      const uint8_t* src = bmp.buffer + static_cast<ptrdiff_t>(row) * bmp.pitch;
+      uint8_t* dst = m.atlas.data() + static_cast<size_t>(y + row) * kAtlasSize + static_cast<size_t>(x);
+      std::copy(src, src + g.width, dst);
+    }
+    g.atlasX = x;
+    g.atlasY = y;
+    ++m.version;
+  }
+  m.glyphs.emplace(Key(cp, px), g);
+  return g;
+}
+
+float Font::LineHeight(int pixelSize) {
+  impl_->SetSize(std::clamp(pixelSize, 4, 256));
+  return static_cast<float>(impl_->face->size->metrics.height) / 64.0f;
+}
+
+float Font::Ascender(int pixelSize) {
+  impl_->SetSize(std::clamp(pixelSize, 4, 256));
+  return static_cast<float>(impl_->face->size->metrics.ascender) / 64.0f;
+}
+
+const std::vector<uint8_t>& Font::Atlas() const { return impl_->atlas; }
+uint32_t Font::AtlasVersion() const { return impl_->version; }
+
+}  // namespace engine::ui
