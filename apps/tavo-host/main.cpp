@@ -1,1 +1,113 @@
-int main() { return 0; }
+// tavo-host: the desktop host. Embeds the module as a mobile host does, runs
+// it headless frame by frame, feeds it from a script and reports what it says.
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <mutex>
+
+#include "core_actions.h"
+#include "engine/log.h"
+#include "frame/ClientLog.h"
+#include "frame/ModuleRuntime.h"
+#include "options.h"
+#include "script.h"
+
+namespace tavo_host {
+namespace {
+
+// Engine log lines go to stderr, and to --log FILE when given.
+class HostLog {
+ public:
+  bool Open(const std::string& path) {
+    if (path.empty()) return true;
+    file_ = std::make_unique<std::ofstream>(path, std::ios::binary | std::ios::trunc);
+    return static_cast<bool>(*file_);
+  }
+  void Install() {
+    engine::Log::SetSink([this](engine::LogLevel level, std::string_view line) {
+      const std::string text = engine::Log::FormatLine(level, line) + "\n";
+      std::cerr << text << std::flush;
+      if (file_) *file_ << text << std::flush;
+    });
+  }
+  ~HostLog() { engine::Log::SetSink({}); }
+
+ private:
+  std::unique_ptr<std::ofstream> file_;
+};
+
+std::string ContentRoot(const HostOptions& o) {
+  std::string root = o.content.string();
+  if (root.empty() || root.back() != '/') root += '/';
+  return root;
+}
+
+int Run(const std::vector<std::string>& args) {
+  std::string error;
+  auto options = ParseOptions(args, error);
+  if (!options) {
+    std::cerr << "E " << error << "\n" << kUsage;
+    return 2;
+  }
+  HostContext host;
+  host.options = *options;
+
+  RegisterCoreActions();
+
+  std::vector<ScriptAction> script;
+  if (!host.options.script.empty()) {
+    if (host.options.script == "-") {
+      script = ReadScript(std::cin, ContentRoot(host.options));
+    } else {
+      std::ifstream in(host.options.script, std::ios::binary);
+      if (!in) {
+        std::cerr << "E cannot read the script " << host.options.script << "\n";
+        return 2;
+      }
+      script = ReadScript(in, ContentRoot(host.options));
+    }
+  }
+
+  HostLog log;
+  if (!log.Open(host.options.logFile)) {
+    std::cerr << "E cannot write the log file " << host.options.logFile << "\n";
+    return 2;
+  }
+  log.Install();
+
+  tavo::RuntimeSettings settings;
+  settings.packagePath = ContentRoot(host.options);
+  settings.width = host.options.width;
+  settings.height = host.options.height;
+  settings.realtime = host.options.realtime;
+  if (!tavo::ModuleRuntime::Start(settings)) return 1;
+  tavo::ClientLog::Instance().m_EnableLog = host.options.logInfo;
+
+  const int lastScriptFrame = script.empty() ? 0 : script.back().frame;
+  const int totalFrames = lastScriptFrame + host.options.frames;
+  size_t next = 0;
+  for (int frame = 1; frame <= totalFrames && !host.quitRequested; ++frame) {
+    size_t end = next;
+    while (end < script.size() && script[end].frame == frame) ++end;
+    for (size_t i = next; i < end; ++i) {
+      const ActionKind* kind = FindAction(script[i].name);
+      if (kind->when == ActionTime::BeforeFrame) kind->run(script[i], host);
+    }
+    tavo::ModuleRuntime::RunFrame();
+    for (size_t i = next; i < end; ++i) {
+      const ActionKind* kind = FindAction(script[i].name);
+      if (kind->when == ActionTime::EndOfFrame) kind->run(script[i], host);
+    }
+    next = end;
+  }
+  tavo::ModuleRuntime::Stop();
+  return 0;
+}
+
+}  // namespace
+}  // namespace tavo_host
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  return tavo_host::Run(args);
+}

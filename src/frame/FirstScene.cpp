@@ -13,7 +13,8 @@ namespace {
 
 void BuildFirstScene(engine::Scene&) {
   engine::GameObject::Create("GameRoot")->AddComponent<GameRoot>();
-  engine::GameObject::Create("AppMessageHandler");
+  // The host addresses this object by name; it lives for the whole run.
+  engine::GameObject::DontDestroyOnLoad(engine::GameObject::Create("AppMessageHandler"));
   engine::GameObject::Create("MainLoop")->AddComponent<MainLoopScript>();
 
   engine::GameObject* ui_system = engine::GameObject::Create("UISystem");

@@ -1,0 +1,6 @@
+#pragma once
+
+namespace tavo_host {
+// Registers "dump" and "quit".
+void RegisterCoreActions();
+}  // namespace tavo_host

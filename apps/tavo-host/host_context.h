@@ -1,0 +1,34 @@
+// What a tavo-host run knows while it runs a script: its options and where
+// actions write their files.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace tavo_host {
+
+struct HostOptions {
+  std::filesystem::path content;  // absolute app package root
+  std::string script;             // file path, "-" for stdin, empty for none
+  int frames = 60;                // frames run after the script's last line
+  std::filesystem::path out;      // where relative action paths land
+  int width = 720;
+  int height = 1280;
+  bool render = true;             // --render gl (default) or none
+  bool realtime = false;
+  bool logInfo = false;
+  std::string logFile;
+};
+
+struct HostContext {
+  HostOptions options;
+  bool quitRequested = false;
+
+  // An action's path: absolute as given, else relative to --out.
+  std::filesystem::path Resolve(const std::string& path) const {
+    std::filesystem::path p(path);
+    return p.is_absolute() ? p : options.out / p;
+  }
+};
+
+}  // namespace tavo_host

@@ -1,0 +1,86 @@
+#include "options.h"
+
+#include <charconv>
+
+namespace tavo_host {
+
+const char* const kUsage =
+    "usage: tavo-host [--content DIR] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
+    "                 [--render gl|none] [--realtime] [--log-info] [--log FILE]\n";
+
+namespace {
+
+bool ParseInt(const std::string& s, int& out) {
+  const char* end = s.data() + s.size();
+  auto [ptr, ec] = std::from_chars(s.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, std::string& error) {
+  HostOptions o;
+#ifdef TAVO_DEFAULT_CONTENT
+  o.content = TAVO_DEFAULT_CONTENT;
+#endif
+  o.out = std::filesystem::current_path();
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& into) {
+      if (i + 1 >= args.size()) {
+        error = a + " needs a value";
+        return false;
+      }
+      into = args[++i];
+      return true;
+    };
+    std::string v;
+    if (a == "--content") {
+      if (!value(v)) return std::nullopt;
+      o.content = v;
+    } else if (a == "--script") {
+      if (!value(v)) return std::nullopt;
+      o.script = v;
+    } else if (a == "--frames") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseInt(v, o.frames) || o.frames < 0) {
+        error = "--frames needs a whole number of 0 or more";
+        return std::nullopt;
+      }
+    } else if (a == "--out") {
+      if (!value(v)) return std::nullopt;
+      o.out = v;
+    } else if (a == "--size") {
+      if (!value(v)) return std::nullopt;
+      const size_t x = v.find('x');
+      if (x == std::string::npos || !ParseInt(v.substr(0, x), o.width) ||
+          !ParseInt(v.substr(x + 1), o.height) || o.width <= 0 || o.height <= 0 || o.width > 8192 ||
+          o.height > 8192) {
+        error = "--size needs WxH, each from 1 to 8192";
+        return std::nullopt;
+      }
+    } else if (a == "--render") {
+      if (!value(v)) return std::nullopt;
+      if (v != "gl" && v != "none") {
+        error = "--render is gl or none";
+        return std::nullopt;
+      }
+      o.render = v == "gl";
+    } else if (a == "--realtime") {
+      o.realtime = true;
+    } else if (a == "--log-info") {
+      o.logInfo = true;
+    } else if (a == "--log") {
+      if (!value(o.logFile)) return std::nullopt;
+    } else {
+      error = "unknown argument " + a;
+      return std::nullopt;
+    }
+  }
+  std::error_code ec;
+  o.content = std::filesystem::absolute(o.content, ec);
+  o.out = std::filesystem::absolute(o.out, ec);
+  return o;
+}
+
+}  // namespace tavo_host

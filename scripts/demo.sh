@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# The main job: builds the module and runs tavo-host on the built-in sample
+# content. Output (dumps, captures) goes to out/demo/.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build -G Ninja > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
+ninja -C build -j "$(nproc)" tavo-host
+mkdir -p out/demo
+./build/apps/tavo-host/tavo-host --script examples/startup.jsonl --out out/demo --frames 30 "$@"
+echo "demo: output in out/demo/"

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a normal build, then a build with
+# AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests under
+# ThreadSanitizer. Warnings are errors. Any sanitizer report fails the run.
+#   scripts/test.sh            all three passes
+#   scripts/test.sh normal     one pass only (normal, asan or tsan)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+jobs=$(nproc)
+passes=("${@:-normal asan tsan}")
+read -r -a passes <<< "${passes[*]}"
+
+export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+
+configure() {  # dir, extra cmake args...
+  local dir=$1; shift
+  cmake -S . -B "$dir" -G Ninja -DTAVO_WERROR=ON "$@" > "$dir.configure.log" 2>&1 ||
+    { cat "$dir.configure.log"; exit 1; }
+}
+
+for pass in "${passes[@]}"; do
+  echo "== test pass: $pass"
+  case "$pass" in
+    normal)
+      configure build
+      ninja -C build -j "$jobs"
+      ctest --test-dir build --output-on-failure -j "$jobs" --timeout 600
+      ;;
+    asan)
+      configure build-asan -DTAVO_SANITIZE=ON -DTAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+      ninja -C build-asan -j "$jobs"
+      ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 900
+      ;;
+    tsan)
+      # Only the tests that run several threads.
+      configure build-tsan -DTAVO_TSAN=ON -DTAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
+      ninja -C build-tsan -j "$jobs" tavo_module_tests tavo_engine_tests
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R 'Thread|Concurren|Stress'
+      ;;
+    *) echo "unknown pass $pass (normal, asan, tsan)"; exit 2 ;;
+  esac
+done
+echo "== all test passes succeeded"
