@@ -148,6 +148,7 @@ void RemoveEndOfFrameHook(int id) {
 
 void RunFrame() {
   Application::BeginFrame();
+  SceneManager::ProcessPendingLoads();
 
   for (const Handle<Component>& h : Snapshot()) {
     Component* c = h.Get();

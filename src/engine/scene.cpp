@@ -16,6 +16,14 @@ namespace {
 
 struct Registry {
   std::map<std::string, SceneBuilder, std::less<>> builders;
+  std::map<std::string, SceneBuilder, std::less<>> bundle_builders;
+  struct PendingLoad {
+    std::string name;
+    SceneBuilder builder;
+    AsyncOperationPtr operation;
+    int frames_waited = 0;
+  };
+  std::vector<PendingLoad> pending;
   std::vector<std::unique_ptr<Scene>> loaded;  // in load order
   std::unique_ptr<Scene> keep;                  // "DontDestroyOnLoad"
   Scene* active = nullptr;
@@ -37,21 +45,71 @@ void DestroyScene(Scene& s) {
   SceneManagerAccess::SetLoaded(s, false);
 }
 
+const SceneBuilder* FindBuilder(std::string_view name) {
+  auto it = R().builders.find(name);
+  if (it != R().builders.end()) return &it->second;
+  auto b = R().bundle_builders.find(name);
+  if (b != R().bundle_builders.end()) return &b->second;
+  return nullptr;
+}
+
+void ReportUnknown(std::string_view name) {
+  Log::Error("Scene '" + std::string(name) +
+             "' couldn't be loaded: it is neither built in nor in an open bundle");
+}
+
+void Activate(const std::string& name, const SceneBuilder& builder);
+
 }  // namespace
 
 void RegisterBuiltIn(const std::string& name, SceneBuilder builder) {
   R().builders[name] = std::move(builder);
 }
 
-bool HasScene(std::string_view name) { return R().builders.find(name) != R().builders.end(); }
+void RegisterFromBundle(const std::string& name, SceneBuilder builder) {
+  R().bundle_builders[name] = std::move(builder);
+}
+
+void UnregisterFromBundle(const std::string& name) { R().bundle_builders.erase(name); }
+
+bool HasScene(std::string_view name) { return FindBuilder(name) != nullptr; }
 
 bool LoadScene(std::string_view name) {
-  auto it = R().builders.find(name);
-  if (it == R().builders.end()) {
-    Log::Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not a known scene");
+  const SceneBuilder* found = FindBuilder(name);
+  if (found == nullptr) {
+    ReportUnknown(name);
     return false;
   }
-  SceneBuilder builder = it->second;
+  Activate(std::string(name), *found);
+  return true;
+}
+
+AsyncOperationPtr LoadSceneAsync(std::string_view name) {
+  auto operation = std::make_shared<AsyncOperation>();
+  const SceneBuilder* found = FindBuilder(name);
+  if (found == nullptr) {
+    ReportUnknown(name);
+    return operation;
+  }
+  operation->SetProgress(0.1f);
+  R().pending.push_back({std::string(name), *found, operation, 0});
+  return operation;
+}
+
+void ProcessPendingLoads() {
+  // Requests made while activating wait for the next frame.
+  auto pending = std::move(R().pending);
+  R().pending.clear();
+  for (auto& load : pending) {
+    Activate(load.name, load.builder);
+    load.operation->Complete();
+  }
+}
+
+namespace {
+
+void Activate(const std::string& name, const SceneBuilder& source) {
+  SceneBuilder builder = source;
   for (auto& s : R().loaded) DestroyScene(*s);
   // The old scenes stay allocated until the end of the frame with their objects.
   auto old = std::move(R().loaded);
@@ -69,8 +127,9 @@ bool LoadScene(std::string_view name) {
     KeepUntilEndOfFrame(std::move(holder));
   }
   builder(*raw);
-  return true;
 }
+
+}  // namespace
 
 Scene* ActiveScene() {
   if (R().active == nullptr) {
@@ -94,6 +153,7 @@ std::vector<Scene*> LoadedScenes() {
 }
 
 void UnloadAll() {
+  R().pending.clear();
   for (auto& s : R().loaded) DestroyScene(*s);
   if (R().keep) DestroyScene(*R().keep);
   FreeDestroyed();

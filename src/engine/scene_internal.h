@@ -29,6 +29,11 @@ class PlayerLoopAccess {
 void KeepUntilEndOfFrame(std::unique_ptr<Object> object);
 void FreeDestroyed();
 
+namespace SceneManager {
+// Builds the scenes requested with LoadSceneAsync; run at the start of a frame.
+void ProcessPendingLoads();
+}  // namespace SceneManager
+
 namespace PlayerLoop {
 // Objects given to GameObject::Destroy, destroyed at the end of the frame.
 std::vector<Handle<Object>>& PendingDestroy();

@@ -188,3 +188,35 @@ TEST_F(SceneTest, RoutinesResumeOnTheirWaitsAndStopWithTheirOwner) {
 
 }  // namespace
 }  // namespace engine
+
+namespace engine {
+namespace {
+
+TEST_F(SceneTest, AsyncLoadBuildsTheSceneOnTheNextFrameAndCompletes) {
+  SceneManager::RegisterFromBundle("FromBundle", [](Scene&) { GameObject::Create("bundled"); });
+  GameObject* old = GameObject::Create("old");
+  Handle<GameObject> h(old);
+  AsyncOperationPtr op = SceneManager::LoadSceneAsync("FromBundle");
+  int completed = 0;
+  op->OnCompleted([&](AsyncOperation&) {
+    ++completed;
+    EXPECT_NE(GameObject::Find("bundled"), nullptr);
+  });
+  EXPECT_FALSE(op->IsDone());
+  EXPECT_TRUE(h);
+  PlayerLoop::RunFrame();
+  EXPECT_TRUE(op->IsDone());
+  EXPECT_EQ(completed, 1);
+  EXPECT_FALSE(h);
+  EXPECT_FLOAT_EQ(op->Progress(), 1.0f);
+
+  SceneManager::UnregisterFromBundle("FromBundle");
+  test::LogCapture log;
+  AsyncOperationPtr missing = SceneManager::LoadSceneAsync("FromBundle");
+  PlayerLoop::RunFrame();
+  EXPECT_FALSE(missing->IsDone());
+  EXPECT_TRUE(log.Contains("FromBundle"));
+}
+
+}  // namespace
+}  // namespace engine

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <functional>
+
+#include "engine/async_operation.h"
 #include <memory>
 #include <string>
 #include <string_view>
@@ -39,9 +41,19 @@ namespace SceneManager {
 // Registers a scene built in code; a second registration of a name replaces it.
 void RegisterBuiltIn(const std::string& name, SceneBuilder builder);
 bool HasScene(std::string_view name);
+// A scene held in an open bundle: known by name until UnregisterFromBundle.
+// Built-in scenes of the same name keep precedence.
+void RegisterFromBundle(const std::string& name, SceneBuilder builder);
+void UnregisterFromBundle(const std::string& name);
 // Loads a scene by name in single mode, at once. False (and an error line)
 // when no scene of that name is known.
 bool LoadScene(std::string_view name);
+// Loads a scene by name in single mode over the next frames: the operation's
+// progress rises while it waits, and at the start of the frame after the
+// request the old scenes are destroyed and the new one is built; then the
+// operation completes (its callbacks run on the main thread). An unknown name
+// logs an error and gives an operation that never completes.
+AsyncOperationPtr LoadSceneAsync(std::string_view name);
 // The scene new objects go into.
 Scene* ActiveScene();
 // Every loaded scene, the keep-across-loads one last.
