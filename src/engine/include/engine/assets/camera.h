@@ -29,6 +29,9 @@ class Camera final : public Component {
   Vec4 backgroundColor{0.19f, 0.30f, 0.47f, 1.0f};
   // Base cameras draw in increasing depth.
   float depth = 0.0f;
+  // The viewport: x, y, width, height as fractions of the screen (origin at
+  // the bottom-left corner).
+  Vec4 rect{0.0f, 0.0f, 1.0f, 1.0f};
   // The camera that `Main()` finds (the scene's main camera).
   bool isMainCamera = false;
   // True: this camera leaves the UI canvases out (a 3D-only camera).
