@@ -61,7 +61,6 @@ bool IsValidKeyword(std::string_view k) {
 std::string ComposeStage(ShaderStage stage, std::string_view source,
                          std::span<const std::string> keywords, int shaderLevel) {
   std::string out = "#version 300 es\n";
-  out += stage == ShaderStage::Vertex ? "#define VERTEX 1\n" : "#define FRAGMENT 1\n";
   out += "#define SHADER_LEVEL " + std::to_string(shaderLevel) + "\n";
   for (const auto& k : keywords) {
     if (IsValidKeyword(k)) out += "#define " + k + " 1\n";
@@ -74,7 +73,8 @@ std::string ComposeStage(ShaderStage stage, std::string_view source,
   return out;
 }
 
-std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_view source,
+std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_view vertexSource,
+                                            std::string_view fragmentSource,
                                             std::span<const std::string> keywords,
                                             int shaderLevel) {
   for (const auto& k : keywords) {
@@ -84,10 +84,10 @@ std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_v
     }
   }
   GLuint vs = Compile(name, ShaderStage::Vertex,
-                      ComposeStage(ShaderStage::Vertex, source, keywords, shaderLevel));
+                      ComposeStage(ShaderStage::Vertex, vertexSource, keywords, shaderLevel));
   if (vs == 0) return nullptr;
   GLuint fs = Compile(name, ShaderStage::Fragment,
-                      ComposeStage(ShaderStage::Fragment, source, keywords, shaderLevel));
+                      ComposeStage(ShaderStage::Fragment, fragmentSource, keywords, shaderLevel));
   if (fs == 0) {
     glDeleteShader(vs);
     return nullptr;

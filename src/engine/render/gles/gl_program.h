@@ -1,9 +1,7 @@
-// GLSL ES 3.00 programs built from one source text holding both stages.
+// GLSL ES 3.00 programs built from a vertex and a fragment source.
 //
-// A shader source is one text: the vertex stage is the text compiled with
-// VERTEX defined, the fragment stage with FRAGMENT defined. Before it come
-// "#version 300 es", the stage define, SHADER_LEVEL (the shader's level of
-// detail: 100 lowest, 300 for the full effects), one "#define NAME 1" per
+// Before each stage's source come "#version 300 es", SHADER_LEVEL (the
+// shader's level of detail, Shader::maximumLOD), one "#define NAME 1" per
 // enabled keyword, and the engine's shader library (gl_shader_library.h):
 // vertex inputs, transform, skinning and lighting uniforms.
 // Failures are logged with the shader's name, the stage and the driver's log.
@@ -44,7 +42,8 @@ std::string ComposeStage(ShaderStage stage, std::string_view source,
 class GlProgram {
  public:
   // Compiles and links; nullptr after error lines naming `name` on failure.
-  static std::unique_ptr<GlProgram> Build(std::string_view name, std::string_view source,
+  static std::unique_ptr<GlProgram> Build(std::string_view name, std::string_view vertexSource,
+                                          std::string_view fragmentSource,
                                           std::span<const std::string> keywords, int shaderLevel);
   ~GlProgram();
   GlProgram(const GlProgram&) = delete;
