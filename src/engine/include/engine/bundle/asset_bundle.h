@@ -1,0 +1,114 @@
+// Open bundles: read a bundle's table, then its entries one at a time.
+//
+// Opening reads and checks the header and the whole table (every offset, size
+// and count against the bytes that are there); entries are read when loaded,
+// each checked against its checksum and decoded completely before anything is
+// handed out. A bundle that fails a check is refused with an error line
+// "AssetBundle <what>: <reason>" and yields nothing.
+//
+// A bundle keeps what it loaded: loading an asset twice gives the same shared
+// object. References between assets are resolved in this bundle first, then
+// in the other open bundles (in the order they were opened). Unload(true)
+// destroys every asset loaded from the bundle (handles to them read as empty;
+// holders of shared_ptrs keep inert memory), Unload(false) only forgets them.
+// Main thread only, except where noted.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets/asset.h"
+#include "engine/bundle/bundle_format.h"
+#include "engine/io/web_request.h"
+#include "engine/io/worker_pool.h"
+#include "engine/object.h"
+
+namespace engine {
+
+namespace bundle {
+class BundleSource;
+}
+
+class AssetBundle final : public Object {
+ public:
+  ~AssetBundle() override;
+
+  // Opens the bundle that starts at byte `offset` of a file (421 for bundle
+  // files). nullptr, with an error line, when it cannot be opened. The file
+  // stays open until Unload.
+  static std::shared_ptr<AssetBundle> LoadFromFile(std::string_view location, uint64_t offset);
+  // Opens bundle bytes held in memory: either bundle data, or a whole bundle
+  // file (its preamble is recognised and skipped).
+  static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes);
+
+  // The name recorded in the bundle.
+  const std::string& BundleName() const;
+  const std::vector<bundle::EntryInfo>& Entries() const;
+  bool Contains(std::string_view name, AssetType type) const;
+  // Every entry name, sorted, each once.
+  std::vector<std::string> GetAllAssetNames() const;
+
+  // The asset of that name and type, loaded once and then shared; nullptr,
+  // with an error line, when there is no such entry or it fails a check.
+  std::shared_ptr<Asset> LoadAsset(std::string_view name, AssetType type);
+  template <class T>
+  std::shared_ptr<T> LoadAsset(std::string_view name) {
+    return AssetCast<T>(LoadAsset(name, T::kType));
+  }
+  // Every asset of a type, in entry order; entries that fail are left out
+  // (each with its error line).
+  std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type);
+
+  // Checks every entry's checksum and decoding without keeping anything.
+  // Empty when all are sound, else the first problem.
+  std::string Verify() const;
+
+  // Closes the bundle: nothing more can be loaded from it. With
+  // `unloadAllLoadedObjects`, every asset loaded from it is destroyed.
+  void Unload(bool unloadAllLoadedObjects);
+  bool IsUnloaded() const;
+
+  // Every open bundle, in the order they were opened.
+  static std::vector<AssetBundle*> GetAllLoadedAssetBundles();
+
+ private:
+  struct Impl;
+  explicit AssetBundle(std::unique_ptr<Impl> impl);
+  static std::shared_ptr<AssetBundle> Adopt(std::unique_ptr<Impl> impl);
+  friend class AssetBundleCreateRequest;
+  std::unique_ptr<Impl> impl_;
+};
+
+// An asynchronous open: the file (or download) is read and its table checked on
+// a worker; the bundle becomes visible on the main thread at the next Poll().
+class AssetBundleCreateRequest {
+ public:
+  // Opens a file at a byte offset, as AssetBundle::LoadFromFile.
+  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string location, uint64_t offset);
+  // Downloads bundle bytes (a whole bundle file or bundle data) and opens
+  // them from memory. A failed download is reported in webError().
+  static std::shared_ptr<AssetBundleCreateRequest> LoadFromWebAsync(std::string url,
+                                                                     io::WebRequestOptions options = {});
+
+  bool isDone() const;
+  // The bundle (nullptr on failure). Asked before isDone(), it waits for the
+  // worker and completes the request at once.
+  std::shared_ptr<AssetBundle> assetBundle();
+  // Downloads only: the HTTP status and the transport error (empty when the
+  // download succeeded).
+  long responseCode() const { return response_code_; }
+  const std::string& webError() const { return web_error_; }
+
+ private:
+  struct Shared;
+  std::shared_ptr<Shared> shared_;
+  std::shared_ptr<io::PendingJob> job_;
+  std::shared_ptr<AssetBundle> bundle_;
+  long response_code_ = 0;
+  std::string web_error_;
+};
+
+}  // namespace engine

@@ -1,0 +1,37 @@
+// Whole-file reads and the places files are named by.
+//
+// A location is a plain path, a "file://" URL (the rest is the path, not
+// decoded), or an app-package path "jar:file://" + package + "!/" + entry. On
+// desktop the package is a folder and the entry a file inside it; an entry of
+// a package that is an archive cannot be read here (the Android host reads
+// those through its asset manager). Any thread.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine::io {
+
+// "jar:file://" + Application::DataPath() + "!/assets/Android/" + name.
+std::string PackageBundlePath(std::string_view name);
+
+// The local file a location names, or nothing for a web URL ("http://",
+// "https://") or an unusable app-package path.
+std::optional<std::string> LocalPath(std::string_view location);
+
+bool IsWebUrl(std::string_view location);
+
+// True when the location names an existing regular file.
+bool FileExists(std::string_view location);
+
+// The whole file. Nothing on failure, with the reason ("... : No such file or
+// directory") in `error` when given; nothing is logged here.
+std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std::string* error = nullptr);
+// The whole file as UTF-8 text; a leading byte-order mark is dropped, other
+// bytes are kept as they are.
+std::optional<std::string> ReadAllText(std::string_view location, std::string* error = nullptr);
+
+}  // namespace engine::io

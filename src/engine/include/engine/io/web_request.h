@@ -1,0 +1,64 @@
+// Web GET requests through libcurl.
+//
+// TLS peers are verified (system CA store). Every request has a connect
+// time-out, a low-speed time-out (the transfer is dropped when it moves fewer
+// than `lowSpeedBytesPerSecond` for `lowSpeedSeconds`), a cap on the body
+// size counted as bytes arrive, and a limit on redirects. A "file://" URL is
+// read as a local file (status 200, or 404 when it cannot be read).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/io/worker_pool.h"
+
+namespace engine::io {
+
+struct WebRequestOptions {
+  long connectTimeoutSeconds = 15;
+  long lowSpeedBytesPerSecond = 1;
+  long lowSpeedSeconds = 20;
+  // Bodies longer than this are refused (the transfer stops there).
+  size_t maxBodyBytes = size_t{512} << 20;
+  long maxRedirects = 5;
+};
+
+struct WebResponse {
+  // The HTTP status (200 for a readable file:// URL); 0 when no response came.
+  long responseCode = 0;
+  std::vector<uint8_t> body;
+  // Empty on success. Otherwise why the request failed: the transport error
+  // ("Timeout was reached", "body larger than 1024 bytes") or
+  // "HTTP/1.1 404 Not Found" for an error status.
+  std::string error;
+  bool ok() const { return error.empty(); }
+};
+
+// Performs a GET on the calling thread (a worker); blocks until it ends.
+WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = {});
+
+// A GET run on a worker; the response is visible on the main thread once
+// isDone() (after a Poll()).
+class WebRequest {
+ public:
+  static std::shared_ptr<WebRequest> Get(std::string url, WebRequestOptions options = {});
+
+  const std::string& url() const { return url_; }
+  bool isDone() const { return job_ && job_->IsDone(); }
+  // Waits for the response (main thread).
+  void WaitForCompletion() {
+    if (job_) job_->Wait();
+  }
+  // Valid once isDone().
+  const WebResponse& response() const { return response_; }
+
+ private:
+  std::string url_;
+  std::shared_ptr<PendingJob> job_;
+  WebResponse response_;
+};
+
+}  // namespace engine::io
