@@ -36,10 +36,13 @@ namespace ComponentRegistry {
 // Registers a type; a second registration of a name replaces the first.
 void Register(std::string typeName, ComponentFactory factory, ComponentReader reader);
 bool Has(std::string_view typeName);
-// Adds a component of the description's type to `object` and reads the
-// description into it (enabled flag included). nullptr, with a warning naming
-// the type and object, when the type is not registered.
-Component* Create(GameObject& object, const ComponentDescription& description, const InstanceNodes& nodes);
+// Adds a component of the description's type to `object`, not yet read.
+// nullptr, with a warning naming the type and object, when the type is not
+// registered. Instantiation adds every component of a tree first and reads
+// them afterwards, so a reader may refer to components on other nodes.
+Component* Add(GameObject& object, const ComponentDescription& description);
+// Applies the description to a component made by Add (enabled flag included).
+void Read(Component& component, const ComponentDescription& description, const InstanceNodes& nodes);
 }  // namespace ComponentRegistry
 
 // Registers component type T under T::kTypeName with the given reader.

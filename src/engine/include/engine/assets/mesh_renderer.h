@@ -2,8 +2,9 @@
 //
 // Data only: the renderer (engine/render) reads these each frame. Meshes and
 // materials are shared assets. `materials()` follows the usual engine rule:
-// the first call replaces the shared materials by copies owned by this
-// renderer, so changing them does not touch other objects.
+// it replaces every shared material not yet copied by a copy owned by this
+// renderer (same name), so changing it does not touch other objects; the
+// copies then are the shared materials of this renderer too.
 #pragma once
 
 #include <memory>
@@ -33,13 +34,14 @@ class Renderer : public Component {
 
   // The first shared material, or nullptr.
   std::shared_ptr<Material> sharedMaterial() const;
-  // This renderer's own materials (copied from the shared ones on first use).
+  // This renderer's own materials (see above).
   const std::vector<std::shared_ptr<Material>>& materials();
   // This renderer's own first material, or nullptr.
   std::shared_ptr<Material> material();
 
  private:
-  bool owns_materials_ = false;
+  // The copies made by materials(), so a material is copied once.
+  std::vector<const Material*> own_copies_;
 };
 
 class MeshRenderer final : public Renderer {

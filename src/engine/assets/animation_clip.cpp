@@ -1,0 +1,110 @@
+#include "engine/assets/animation_clip.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/transform.h"
+
+namespace engine {
+namespace {
+
+// Index of the last key at or before `time` and the blend towards the next.
+template <class Key>
+std::pair<size_t, float> Locate(const std::vector<Key>& keys, float time, CurveInterpolation interpolation) {
+  if (time <= keys.front().time) return {0, 0.0f};
+  if (time >= keys.back().time) return {keys.size() - 1, 0.0f};
+  auto it = std::upper_bound(keys.begin(), keys.end(), time, [](float t, const Key& k) { return t < k.time; });
+  const size_t i = static_cast<size_t>(it - keys.begin()) - 1;
+  if (interpolation == CurveInterpolation::Step) return {i, 0.0f};
+  const float span = keys[i + 1].time - keys[i].time;
+  return {i, span > 0.0f ? (time - keys[i].time) / span : 0.0f};
+}
+
+Vec3 SampleVec3(const std::vector<Vec3Key>& keys, float time, CurveInterpolation interpolation) {
+  const auto [i, t] = Locate(keys, time, interpolation);
+  if (t == 0.0f) return keys[i].value;
+  return glm::mix(keys[i].value, keys[i + 1].value, t);
+}
+
+Quat SampleQuat(const std::vector<QuatKey>& keys, float time, CurveInterpolation interpolation) {
+  const auto [i, t] = Locate(keys, time, interpolation);
+  if (t == 0.0f) return keys[i].value;
+  return QuatSlerp(keys[i].value, keys[i + 1].value, t);
+}
+
+template <class Key>
+std::string CheckKeys(const std::vector<Key>& keys, const std::string& path, const char* what, float length) {
+  float last = -INFINITY;
+  for (const Key& k : keys) {
+    if (!std::isfinite(k.time) || k.time <= last) return "curve '" + path + "' " + what + ": keys out of order";
+    if (k.time > length) return "curve '" + path + "' " + what + ": key past the clip length";
+    last = k.time;
+    for (int c = 0; c < k.value.length(); ++c) {
+      if (!std::isfinite(k.value[c])) return "curve '" + path + "' " + what + ": value is not finite";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+AnimationClip::AnimationClip(std::string name) : Asset(std::move(name)) {}
+
+float AnimationClip::WrapTime(float time) const {
+  if (!(length > 0.0f)) return 0.0f;
+  if (!loop) return std::clamp(time, 0.0f, length);
+  float t = std::fmod(time, length);
+  if (t < 0.0f) t += length;
+  return t;
+}
+
+SampledPose AnimationClip::SampleCurve(const TransformCurve& curve, float time) {
+  SampledPose pose;
+  if (!curve.position.empty()) {
+    pose.hasPosition = true;
+    pose.position = SampleVec3(curve.position, time, curve.interpolation);
+  }
+  if (!curve.rotation.empty()) {
+    pose.hasRotation = true;
+    pose.rotation = SampleQuat(curve.rotation, time, curve.interpolation);
+  }
+  if (!curve.scale.empty()) {
+    pose.hasScale = true;
+    pose.scale = SampleVec3(curve.scale, time, curve.interpolation);
+  }
+  return pose;
+}
+
+void AnimationClip::SampleAnimation(Transform& root, float time) const {
+  const float t = WrapTime(time);
+  for (const TransformCurve& curve : curves) {
+    Transform* target = curve.path.empty() ? &root : root.Find(curve.path);
+    if (target == nullptr) continue;
+    const SampledPose pose = SampleCurve(curve, t);
+    if (pose.hasPosition) target->localPosition = pose.position;
+    if (pose.hasRotation) target->localRotation = pose.rotation;
+    if (pose.hasScale) target->localScale = pose.scale;
+  }
+}
+
+std::string AnimationClip::Validate() const {
+  if (!std::isfinite(length) || length < 0.0f) return "length is not a finite, non-negative number";
+  if (!std::isfinite(frameRate) || frameRate <= 0.0f) return "frame rate is not a positive number";
+  for (const TransformCurve& c : curves) {
+    if (auto e = CheckKeys(c.position, c.path, "position", length); !e.empty()) return e;
+    if (auto e = CheckKeys(c.rotation, c.path, "rotation", length); !e.empty()) return e;
+    if (auto e = CheckKeys(c.scale, c.path, "scale", length); !e.empty()) return e;
+  }
+  return {};
+}
+
+std::shared_ptr<AnimationClip> AnimationClip::Copy() const {
+  auto c = std::make_shared<AnimationClip>(Name());
+  c->curves = curves;
+  c->length = length;
+  c->frameRate = frameRate;
+  c->loop = loop;
+  return c;
+}
+
+}  // namespace engine

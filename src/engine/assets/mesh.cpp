@@ -1,0 +1,120 @@
+#include "engine/assets/mesh.h"
+
+#include <cmath>
+
+namespace engine {
+namespace {
+
+template <class V>
+bool StreamSized(const std::vector<V>& stream, size_t vertexCount) {
+  return stream.empty() || stream.size() == vertexCount;
+}
+
+template <class V>
+std::string SizeError(std::string_view what, const std::vector<V>& stream, size_t vertexCount) {
+  return std::string(what) + ": " + std::to_string(stream.size()) + " entries for " + std::to_string(vertexCount) +
+         " vertices";
+}
+
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+}  // namespace
+
+Mesh::Mesh(std::string name) : Asset(std::move(name)) {}
+
+int Mesh::SubMeshCount() const {
+  if (!subMeshes.empty()) return static_cast<int>(subMeshes.size());
+  return indices.empty() ? 0 : 1;
+}
+
+SubMeshDescriptor Mesh::GetSubMesh(int index) const {
+  if (index < 0 || index >= SubMeshCount()) return {};
+  if (subMeshes.empty()) return {0, static_cast<uint32_t>(indices.size())};
+  return subMeshes[static_cast<size_t>(index)];
+}
+
+std::span<const uint32_t> Mesh::GetIndices(int subMesh) const {
+  if (subMesh < 0 || subMesh >= SubMeshCount()) return {};
+  const SubMeshDescriptor d = GetSubMesh(subMesh);
+  return std::span<const uint32_t>(indices).subspan(d.indexStart, d.indexCount);
+}
+
+int Mesh::GetBlendShapeIndex(std::string_view name) const {
+  for (size_t i = 0; i < blendShapes.size(); ++i) {
+    if (blendShapes[i].name == name) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+std::string_view Mesh::GetBlendShapeName(int index) const {
+  if (index < 0 || index >= BlendShapeCount()) return {};
+  return blendShapes[static_cast<size_t>(index)].name;
+}
+
+std::string Mesh::Validate() const {
+  const size_t n = vertices.size();
+  if (n > 0xFFFFFFFFu) return "vertices: more than 2^32 vertices";
+  if (!StreamSized(normals, n)) return SizeError("normals", normals, n);
+  if (!StreamSized(tangents, n)) return SizeError("tangents", tangents, n);
+  if (!StreamSized(uv, n)) return SizeError("uv", uv, n);
+  if (!StreamSized(boneWeights, n)) return SizeError("boneWeights", boneWeights, n);
+  for (size_t i = 0; i < n; ++i) {
+    if (!Finite(vertices[i])) return "vertex " + std::to_string(i) + " is not finite";
+  }
+  for (uint32_t index : indices) {
+    if (index >= n) return "index " + std::to_string(index) + " past " + std::to_string(n) + " vertices";
+  }
+  for (size_t i = 0; i < subMeshes.size(); ++i) {
+    const auto& s = subMeshes[i];
+    if (uint64_t{s.indexStart} + s.indexCount > indices.size()) {
+      return "sub-mesh " + std::to_string(i) + " runs past " + std::to_string(indices.size()) + " indices";
+    }
+  }
+  for (const BoneWeight& w : boneWeights) {
+    for (int k = 0; k < 4; ++k) {
+      if (w.weight[k] == 0.0f) continue;
+      if (!std::isfinite(w.weight[k])) return "bone weight is not finite";
+      if (w.boneIndex[k] < 0 || static_cast<size_t>(w.boneIndex[k]) >= bindposes.size()) {
+        return "bone index " + std::to_string(w.boneIndex[k]) + " past " + std::to_string(bindposes.size()) +
+               " bind poses";
+      }
+    }
+  }
+  for (const BlendShape& shape : blendShapes) {
+    if (shape.name.empty()) return "blend shape without a name";
+    if (shape.frames.empty()) return "blend shape '" + shape.name + "' has no frames";
+    float last = -INFINITY;
+    for (const BlendShapeFrame& f : shape.frames) {
+      if (!std::isfinite(f.weight) || f.weight <= last) {
+        return "blend shape '" + shape.name + "': frame weights not increasing";
+      }
+      last = f.weight;
+      if (!StreamSized(f.deltaVertices, n) || !StreamSized(f.deltaNormals, n) || !StreamSized(f.deltaTangents, n)) {
+        return "blend shape '" + shape.name + "': deltas not sized to " + std::to_string(n) + " vertices";
+      }
+    }
+  }
+  return {};
+}
+
+std::shared_ptr<Mesh> Mesh::Copy() const {
+  auto m = std::make_shared<Mesh>(Name());
+  m->vertices = vertices;
+  m->normals = normals;
+  m->tangents = tangents;
+  m->uv = uv;
+  m->boneWeights = boneWeights;
+  m->bindposes = bindposes;
+  m->indices = indices;
+  m->subMeshes = subMeshes;
+  m->blendShapes = blendShapes;
+  return m;
+}
+
+bool Mesh::SameData(const Mesh& o) const {
+  return vertices == o.vertices && normals == o.normals && tangents == o.tangents && uv == o.uv &&
+         boneWeights == o.boneWeights && bindposes == o.bindposes && indices == o.indices &&
+         subMeshes == o.subMeshes && blendShapes == o.blendShapes;
+}
+
+}  // namespace engine

@@ -1,0 +1,159 @@
+// Mesh::CombineMeshes: concatenates meshes without transforming them.
+#include <string>
+
+#include "engine/assets/mesh.h"
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+// One mesh of the result with the index ranges taken from it.
+struct Piece {
+  const Mesh* mesh = nullptr;
+  uint32_t vertexBase = 0;
+  int32_t boneBase = 0;
+  std::vector<SubMeshDescriptor> ranges;
+};
+
+template <class V>
+void AppendStream(std::vector<V>& out, const std::vector<V>& in, size_t count, bool wanted) {
+  if (!wanted) return;
+  if (in.size() == count) {
+    out.insert(out.end(), in.begin(), in.end());
+  } else {
+    out.resize(out.size() + count, V{});
+  }
+}
+
+void MergeBlendShapes(const std::vector<Piece>& pieces, size_t totalVertices, std::vector<BlendShape>& out) {
+  for (const Piece& p : pieces) {
+    for (const BlendShape& shape : p.mesh->blendShapes) {
+      bool known = false;
+      for (const BlendShape& o : out) known = known || o.name == shape.name;
+      if (known) continue;
+      BlendShape merged;
+      merged.name = shape.name;
+      for (const BlendShapeFrame& f : shape.frames) {
+        BlendShapeFrame frame;
+        frame.weight = f.weight;
+        merged.frames.push_back(std::move(frame));
+      }
+      out.push_back(std::move(merged));
+    }
+  }
+  for (BlendShape& merged : out) {
+    for (size_t k = 0; k < merged.frames.size(); ++k) {
+      BlendShapeFrame& frame = merged.frames[k];
+      bool anyNormals = false;
+      bool anyTangents = false;
+      for (const Piece& p : pieces) {
+        const int s = p.mesh->GetBlendShapeIndex(merged.name);
+        if (s < 0 || k >= p.mesh->blendShapes[static_cast<size_t>(s)].frames.size()) continue;
+        const BlendShapeFrame& f = p.mesh->blendShapes[static_cast<size_t>(s)].frames[k];
+        anyNormals = anyNormals || !f.deltaNormals.empty();
+        anyTangents = anyTangents || !f.deltaTangents.empty();
+      }
+      frame.deltaVertices.assign(totalVertices, Vec3(0.0f));
+      if (anyNormals) frame.deltaNormals.assign(totalVertices, Vec3(0.0f));
+      if (anyTangents) frame.deltaTangents.assign(totalVertices, Vec3(0.0f));
+      for (const Piece& p : pieces) {
+        const int s = p.mesh->GetBlendShapeIndex(merged.name);
+        if (s < 0 || k >= p.mesh->blendShapes[static_cast<size_t>(s)].frames.size()) continue;
+        const BlendShapeFrame& f = p.mesh->blendShapes[static_cast<size_t>(s)].frames[k];
+        const size_t n = p.mesh->vertices.size();
+        auto copy = [&](const std::vector<Vec3>& from, std::vector<Vec3>& to) {
+          if (from.size() == n) std::copy(from.begin(), from.end(), to.begin() + p.vertexBase);
+        };
+        copy(f.deltaVertices, frame.deltaVertices);
+        if (anyNormals) copy(f.deltaNormals, frame.deltaNormals);
+        if (anyTangents) copy(f.deltaTangents, frame.deltaTangents);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSubMeshes) {
+  std::vector<Piece> pieces;
+  size_t vertexCount = 0;
+  size_t boneCount = 0;
+  for (size_t i = 0; i < combine.size(); ++i) {
+    const CombineInstance& c = combine[i];
+    if (!c.mesh) {
+      Log::Warning("CombineMeshes: entry " + std::to_string(i) + " has no mesh, skipped");
+      continue;
+    }
+    if (c.subMeshIndex < -1 || c.subMeshIndex >= c.mesh->SubMeshCount()) {
+      Log::Warning("CombineMeshes: entry " + std::to_string(i) + " asks for sub-mesh " +
+                   std::to_string(c.subMeshIndex) + " of mesh '" + c.mesh->Name() + "' with " +
+                   std::to_string(c.mesh->SubMeshCount()) + ", skipped");
+      continue;
+    }
+    if (pieces.empty() || pieces.back().mesh != c.mesh.get()) {
+      Piece p;
+      p.mesh = c.mesh.get();
+      p.vertexBase = static_cast<uint32_t>(vertexCount);
+      p.boneBase = static_cast<int32_t>(boneCount);
+      vertexCount += c.mesh->vertices.size();
+      boneCount += c.mesh->bindposes.size();
+      pieces.push_back(std::move(p));
+    }
+    if (c.subMeshIndex >= 0) {
+      pieces.back().ranges.push_back(c.mesh->GetSubMesh(c.subMeshIndex));
+    } else {
+      for (int s = 0; s < c.mesh->SubMeshCount(); ++s) pieces.back().ranges.push_back(c.mesh->GetSubMesh(s));
+    }
+  }
+
+  bool hasNormals = false, hasTangents = false, hasUv = false, hasWeights = false;
+  for (const Piece& p : pieces) {
+    hasNormals = hasNormals || !p.mesh->normals.empty();
+    hasTangents = hasTangents || !p.mesh->tangents.empty();
+    hasUv = hasUv || !p.mesh->uv.empty();
+    hasWeights = hasWeights || !p.mesh->boneWeights.empty();
+  }
+
+  // Built aside: an input may be this mesh itself.
+  Mesh out;
+  out.vertices.reserve(vertexCount);
+  for (const Piece& p : pieces) {
+    const Mesh& m = *p.mesh;
+    const size_t n = m.vertices.size();
+    out.vertices.insert(out.vertices.end(), m.vertices.begin(), m.vertices.end());
+    AppendStream(out.normals, m.normals, n, hasNormals);
+    AppendStream(out.tangents, m.tangents, n, hasTangents);
+    AppendStream(out.uv, m.uv, n, hasUv);
+    if (hasWeights) {
+      const size_t first = out.boneWeights.size();
+      AppendStream(out.boneWeights, m.boneWeights, n, true);
+      if (m.boneWeights.size() == n) {
+        for (size_t v = first; v < out.boneWeights.size(); ++v) {
+          for (int32_t& b : out.boneWeights[v].boneIndex) b += p.boneBase;
+        }
+      }
+    }
+    out.bindposes.insert(out.bindposes.end(), m.bindposes.begin(), m.bindposes.end());
+    for (const SubMeshDescriptor& r : p.ranges) {
+      const uint32_t start = static_cast<uint32_t>(out.indices.size());
+      for (uint32_t k = 0; k < r.indexCount; ++k) out.indices.push_back(m.indices[r.indexStart + k] + p.vertexBase);
+      if (!mergeSubMeshes) out.subMeshes.push_back({start, r.indexCount});
+    }
+  }
+  if (mergeSubMeshes && !out.indices.empty()) {
+    out.subMeshes.push_back({0, static_cast<uint32_t>(out.indices.size())});
+  }
+  MergeBlendShapes(pieces, vertexCount, out.blendShapes);
+
+  vertices = std::move(out.vertices);
+  normals = std::move(out.normals);
+  tangents = std::move(out.tangents);
+  uv = std::move(out.uv);
+  boneWeights = std::move(out.boneWeights);
+  bindposes = std::move(out.bindposes);
+  indices = std::move(out.indices);
+  subMeshes = std::move(out.subMeshes);
+  blendShapes = std::move(out.blendShapes);
+}
+
+}  // namespace engine
