@@ -4,6 +4,9 @@
 #include <cstdint>
 
 #include "engine/game_object.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/slider.h"
+#include "frame/ClientLog.h"
 
 namespace tavo::GlobalFunction {
 namespace {
@@ -173,6 +176,24 @@ std::string UrlEncode(std::string_view url, std::string_view encoding, bool isUp
 }
 
 std::string UrlEncode(std::string_view url, bool isUpper) { return UrlEncode(url, "utf-8", isUpper); }
+
+void SetText(engine::ui::Text* txt, std::string_view content) {
+  if (txt != nullptr && !txt->Destroyed()) txt->text = std::string(content);
+}
+
+void SetSlider(engine::ui::Slider* slider, float progress) {
+  if (slider != nullptr && !slider->Destroyed()) slider->SetValue(progress);
+}
+
+void AddEnevntTrigger(engine::GameObject* obj, EUIEventType _type, const UIEventHandler& _handle,
+                      std::any _params) {
+  UIEventListener* listener = UIEventListener::Get(obj);
+  if (listener == nullptr) {
+    ClientLog::Instance().LogError("AddEnevntTrigger: the object is absent");
+    return;
+  }
+  listener->AddHandler(_type, _handle, std::move(_params));
+}
 
 void SetActive(engine::GameObject* obj, bool active) {
   if (obj != nullptr && !obj->Destroyed()) obj->SetActive(active);

@@ -2,12 +2,19 @@
 // the host sends, and setters that tolerate absent targets.
 #pragma once
 
+#include <any>
 #include <string>
 #include <string_view>
 
+#include "ui/UIEventListener.h"
+
 namespace engine {
 class GameObject;
-}
+namespace ui {
+class Text;
+class Slider;
+}  // namespace ui
+}  // namespace engine
 
 namespace tavo::GlobalFunction {
 
@@ -28,6 +35,13 @@ std::string UrlEncode(std::string_view url, std::string_view encoding, bool isUp
 // Upper-cases the two characters following each "%".
 std::string GetUpperEncode(std::string_view encode);
 
+// Each setter does nothing when its target is absent or destroyed.
+void SetText(engine::ui::Text* txt, std::string_view content);
+void SetSlider(engine::ui::Slider* slider, float progress);
 void SetActive(engine::GameObject* obj, bool active);
+// Adds a pointer-event handler with its parameters to the object's listener;
+// an absent object is logged as an error.
+void AddEnevntTrigger(engine::GameObject* obj, EUIEventType _type, const UIEventHandler& _handle,
+                      std::any _params);
 
 }  // namespace tavo::GlobalFunction

@@ -5,6 +5,9 @@
 #include "core/GlobalValue.h"
 #include "engine/game_object.h"
 #include "engine/player_loop.h"
+#include "engine/ui/graphic.h"
+#include "engine/ui/slider.h"
+#include "support/module_test.h"
 
 namespace tavo {
 namespace {
@@ -33,7 +36,40 @@ TEST(GlobalFunction, UrlEncodingAndUpperEncode) {
   EXPECT_EQ(GlobalFunction::UrlDecode(GlobalFunction::UrlEncode("x/y?z=头", true)), "x/y?z=头");
 }
 
-TEST(GlobalFunction, SettersTolerateAbsentTargets) { GlobalFunction::SetActive(nullptr, true); }
+TEST(GlobalFunction, SettersTolerateAbsentTargetsAndSetPresentOnes) {
+  GlobalFunction::SetActive(nullptr, true);
+  GlobalFunction::SetText(nullptr, "x");
+  GlobalFunction::SetSlider(nullptr, 0.5f);
+
+  engine::SceneManager::RegisterBuiltIn("SetterTest", [](engine::Scene&) {});
+  engine::SceneManager::LoadScene("SetterTest");
+  engine::GameObject* go = engine::GameObject::Create("label");
+  auto* text = go->AddComponent<engine::ui::Text>();
+  auto* slider = go->AddComponent<engine::ui::Slider>();
+  GlobalFunction::SetText(text, "静音");
+  GlobalFunction::SetSlider(slider, 0.25f);
+  EXPECT_EQ(text->text, "静音");
+  EXPECT_FLOAT_EQ(slider->value(), 0.25f);
+  GlobalFunction::SetActive(go, false);
+  EXPECT_FALSE(go->ActiveSelf());
+
+  // A click reaches the handler with the parameters it was added with.
+  std::vector<int> clicks;
+  GlobalFunction::AddEnevntTrigger(go, EUIEventType::Click, UIEventHandler::FromCallable([&](engine::GameObject* o, std::any p) {
+    EXPECT_EQ(o, go);
+    clicks.push_back(std::any_cast<int>(p));
+  }), 7);
+  go->GetComponent<UIEventListener>()->OnPointerClick({});
+  go->GetComponent<UIEventListener>()->OnPointerDown({});
+  EXPECT_EQ(clicks, (std::vector<int>{7}));
+  engine::PlayerLoop::Quit();
+}
+
+TEST(GlobalFunction, EventTriggerOnAbsentObjectIsLogged) {
+  tavo::test::LogCapture log;
+  GlobalFunction::AddEnevntTrigger(nullptr, EUIEventType::Click, UIEventHandler(), {});
+  EXPECT_TRUE(log.Contains("E Tavo: LogError： AddEnevntTrigger"));
+}
 
 TEST(GlobalValue, HideMapHoldsExactlyTheEighteenPieces) {
   EXPECT_TRUE(GlobalValue::AvatarMeshCombineHideMap("Chest01"));
