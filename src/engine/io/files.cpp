@@ -1,0 +1,103 @@
+#include "engine/io/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "engine/application.h"
+
+namespace engine::io {
+namespace {
+
+constexpr std::string_view kJarPrefix = "jar:file://";
+constexpr std::string_view kFilePrefix = "file://";
+
+bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+bool IsDirectory(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void SetError(std::string* error, std::string text) {
+  if (error != nullptr) *error = std::move(text);
+}
+
+}  // namespace
+
+std::string PackageBundlePath(std::string_view name) {
+  return std::string(kJarPrefix) + Application::DataPath() + "!/assets/Android/" + std::string(name);
+}
+
+bool IsWebUrl(std::string_view location) {
+  return StartsWith(location, "http://") || StartsWith(location, "https://");
+}
+
+std::optional<std::string> LocalPath(std::string_view location) {
+  if (StartsWith(location, kJarPrefix)) {
+    const std::string_view rest = location.substr(kJarPrefix.size());
+    const size_t bang = rest.find("!/");
+    if (bang == std::string_view::npos) return std::nullopt;
+    std::string package(rest.substr(0, bang));
+    // On desktop the package is a folder; an archive is read by the host.
+    if (!IsDirectory(package)) return std::nullopt;
+    if (!package.empty() && package.back() == '/') package.pop_back();
+    return package + "/" + std::string(rest.substr(bang + 2));
+  }
+  if (StartsWith(location, kFilePrefix)) return std::string(location.substr(kFilePrefix.size()));
+  if (IsWebUrl(location)) return std::nullopt;
+  return std::string(location);
+}
+
+bool FileExists(std::string_view location) {
+  const auto path = LocalPath(location);
+  struct stat st {};
+  return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std::string* error) {
+  const auto path = LocalPath(location);
+  if (!path) {
+    SetError(error, std::string(location) + ": not a local file");
+    return std::nullopt;
+  }
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    SetError(error, *path + ": " + std::strerror(errno));
+    return std::nullopt;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    SetError(error, *path + ": not a regular file");
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      const std::string why = n < 0 ? std::strerror(errno) : "file shrank while being read";
+      ::close(fd);
+      SetError(error, *path + ": " + why);
+      return std::nullopt;
+    }
+    done += static_cast<size_t>(n);
+  }
+  ::close(fd);
+  return bytes;
+}
+
+std::optional<std::string> ReadAllText(std::string_view location, std::string* error) {
+  auto bytes = ReadAllBytes(location, error);
+  if (!bytes) return std::nullopt;
+  size_t skip = 0;
+  if (bytes->size() >= 3 && (*bytes)[0] == 0xEF && (*bytes)[1] == 0xBB && (*bytes)[2] == 0xBF) skip = 3;
+  return std::string(bytes->begin() + static_cast<std::ptrdiff_t>(skip), bytes->end());
+}
+
+}  // namespace engine::io

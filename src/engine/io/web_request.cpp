@@ -1,0 +1,125 @@
+#include "engine/io/web_request.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+
+#include "engine/io/files.h"
+
+namespace engine::io {
+namespace {
+
+struct Transfer {
+  WebResponse* response;
+  size_t cap;
+  bool overflow = false;
+  std::string statusLine;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  if (n > t->cap - t->response->body.size()) {
+    t->overflow = true;
+    return 0;  // stops the transfer
+  }
+  t->response->body.insert(t->response->body.end(), data, data + n);
+  return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* t = static_cast<Transfer*>(user);
+  const size_t n = size * count;
+  std::string_view line(data, n);
+  // The last status line wins (after redirects and "100 Continue").
+  if (line.substr(0, 5) == "HTTP/") {
+    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+      line.remove_suffix(1);
+    }
+    t->statusLine = std::string(line);
+  }
+  return n;
+}
+
+void GlobalInit() {
+  static std::once_flag once;
+  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string TooLarge(size_t cap) { return "body larger than " + std::to_string(cap) + " bytes"; }
+
+WebResponse ReadLocal(const std::string& url, const WebRequestOptions& options) {
+  WebResponse r;
+  std::string error;
+  auto bytes = ReadAllBytes(url, &error);
+  if (!bytes) {
+    r.responseCode = 404;
+    r.error = std::move(error);
+  } else if (bytes->size() > options.maxBodyBytes) {
+    r.responseCode = 200;
+    r.error = TooLarge(options.maxBodyBytes);
+  } else {
+    r.responseCode = 200;
+    r.body = std::move(*bytes);
+  }
+  return r;
+}
+
+}  // namespace
+
+WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
+  if (url.rfind("file://", 0) == 0) return ReadLocal(url, options);
+  GlobalInit();
+  WebResponse response;
+  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  if (!curl) {
+    response.error = "cannot start a transfer";
+    return response;
+  }
+  Transfer transfer{&response, options.maxBodyBytes};
+  char errorBuffer[CURL_ERROR_SIZE] = {};
+  CURL* c = curl.get();
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(c, CURLOPT_MAXREDIRS, options.maxRedirects);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+  curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, &OnBody);
+  curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
+  curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
+  curl_easy_setopt(c, CURLOPT_USERAGENT, "tavo/0.1");
+
+  const CURLcode rc = curl_easy_perform(c);
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.responseCode);
+  if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+    response.error = TooLarge(options.maxBodyBytes);
+  } else if (rc != CURLE_OK) {
+    response.error = curl_easy_strerror(rc);
+    if (errorBuffer[0] != '\0') response.error += std::string(" (") + errorBuffer + ")";
+  } else if (response.responseCode >= 400) {
+    response.error = transfer.statusLine.empty() ? "HTTP " + std::to_string(response.responseCode)
+                                                 : transfer.statusLine;
+  }
+  if (!response.ok()) response.body.clear();
+  return response;
+}
+
+std::shared_ptr<WebRequest> WebRequest::Get(std::string url, WebRequestOptions options) {
+  auto request = std::make_shared<WebRequest>();
+  request->url_ = std::move(url);
+  auto result = std::make_shared<WebResponse>();
+  request->job_ = RunAsync([result, url = request->url_, options] { *result = HttpGet(url, options); },
+                           [result, request] { request->response_ = std::move(*result); });
+  return request;
+}
+
+}  // namespace engine::io

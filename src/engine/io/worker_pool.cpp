@@ -1,0 +1,184 @@
+#include "engine/io/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/log.h"
+#include "engine/player_loop.h"
+
+namespace engine::io {
+namespace {
+
+enum class Phase { Queued, Running, Finished };
+
+void Guarded(const std::function<void()>& f) {
+  try {
+    if (f) f();
+  } catch (const std::exception& e) {
+    Log::Error(std::string("worker job: ") + e.what());
+  } catch (...) {
+    Log::Error("worker job: unknown error");
+  }
+}
+
+class Job;
+
+// Finished jobs waiting for the main thread, in the order they finished.
+struct Finished {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<Job>> jobs;
+};
+
+Finished& FinishedJobs() {
+  static Finished f;
+  return f;
+}
+
+int g_pending = 0;  // main thread
+
+class Job final : public PendingJob, public std::enable_shared_from_this<Job> {
+ public:
+  Job(std::function<void()> work, std::function<void()> deliver)
+      : work_(std::move(work)), deliver_(std::move(deliver)) {}
+
+  bool IsDone() const override { return delivered_; }
+
+  void Wait() override {
+    if (delivered_) return;
+    // Not picked up yet: do the work here rather than wait for a free worker.
+    if (!RunWork()) {
+      std::unique_lock lock(mutex_);
+      cv_.wait(lock, [&] { return phase_ == Phase::Finished; });
+    }
+    Deliver();
+  }
+
+  // Runs the worker part unless someone else took it; true when it ran here.
+  bool RunWork() {
+    {
+      std::lock_guard lock(mutex_);
+      if (phase_ != Phase::Queued) return false;
+      phase_ = Phase::Running;
+    }
+    Guarded(work_);
+    {
+      std::lock_guard lock(mutex_);
+      phase_ = Phase::Finished;
+    }
+    cv_.notify_all();
+    std::lock_guard lock(FinishedJobs().mutex);
+    FinishedJobs().jobs.push_back(shared_from_this());
+    return true;
+  }
+
+  void Deliver() {
+    if (delivered_) return;
+    delivered_ = true;
+    --g_pending;
+    // Dropped before running: the parts may hold the job's owner.
+    auto deliver = std::move(deliver_);
+    deliver_ = nullptr;
+    work_ = nullptr;
+    Guarded(deliver);
+  }
+
+ private:
+  std::function<void()> work_;
+  std::function<void()> deliver_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  Phase phase_ = Phase::Queued;
+  bool delivered_ = false;  // main thread
+};
+
+class Pool {
+ public:
+  Pool() {
+    // Made first so it outlives the pool at exit (workers still finishing push to it).
+    FinishedJobs();
+    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
+    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+  }
+  ~Pool() {
+    {
+      std::lock_guard lock(mutex_);
+      stop_ = true;
+    }
+    cv_.notify_all();
+    for (auto& t : threads_) t.join();
+  }
+  void Submit(std::shared_ptr<Job> job) {
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back(std::move(job));
+    }
+    cv_.notify_one();
+  }
+
+ private:
+  void Run() {
+    for (;;) {
+      std::shared_ptr<Job> job;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+        if (stop_) return;
+        job = std::move(queue_.front());
+        queue_.pop_front();
+      }
+      job->RunWork();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<std::shared_ptr<Job>> queue_;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
+
+Pool& SharedPool() {
+  static Pool pool;
+  return pool;
+}
+
+void InstallPollHook() {
+  static const int hook = PlayerLoop::AddEndOfFrameHook([] { Poll(); });
+  (void)hook;
+}
+
+}  // namespace
+
+std::shared_ptr<PendingJob> RunAsync(std::function<void()> work, std::function<void()> deliver) {
+  InstallPollHook();
+  auto job = std::make_shared<Job>(std::move(work), std::move(deliver));
+  ++g_pending;
+  SharedPool().Submit(job);
+  return job;
+}
+
+int Poll() {
+  std::vector<std::shared_ptr<Job>> ready;
+  {
+    std::lock_guard lock(FinishedJobs().mutex);
+    ready.swap(FinishedJobs().jobs);
+  }
+  int delivered = 0;
+  for (const auto& job : ready) {
+    if (job->IsDone()) continue;
+    job->Deliver();
+    ++delivered;
+  }
+  return delivered;
+}
+
+int PendingCount() { return g_pending; }
+
+}  // namespace engine::io
