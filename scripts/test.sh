@@ -12,6 +12,8 @@ jobs=$(nproc)
 passes=("${@:-normal asan tsan}")
 read -r -a passes <<< "${passes[*]}"
 
+# ccache hits across clones of the tree: paths relative to it, no cwd in the hash.
+export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 export ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:strict_string_checks=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
