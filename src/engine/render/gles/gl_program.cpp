@@ -1,5 +1,6 @@
 #include "render/gles/gl_program.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -59,13 +60,17 @@ bool IsValidKeyword(std::string_view k) {
 }
 
 std::string ComposeStage(ShaderStage stage, std::string_view source,
-                         std::span<const std::string> keywords, int shaderLevel) {
+                         std::span<const std::string> keywords, int shaderLevel, bool withLibrary) {
   std::string out = "#version 300 es\n";
   out += "#define SHADER_LEVEL " + std::to_string(shaderLevel) + "\n";
   for (const auto& k : keywords) {
     if (IsValidKeyword(k)) out += "#define " + k + " 1\n";
   }
-  out += stage == ShaderStage::Vertex ? kVertexLibrary : kFragmentLibrary;
+  if (withLibrary) {
+    out += stage == ShaderStage::Vertex ? kVertexLibrary : kFragmentLibrary;
+  } else {
+    out += "precision highp float;\nprecision highp int;\n";
+  }
   // Line numbers in driver messages count from the shader's own first line.
   out += "#line 1\n";
   out += source;
@@ -76,7 +81,7 @@ std::string ComposeStage(ShaderStage stage, std::string_view source,
 std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_view vertexSource,
                                             std::string_view fragmentSource,
                                             std::span<const std::string> keywords,
-                                            int shaderLevel) {
+                                            int shaderLevel, bool withLibrary) {
   for (const auto& k : keywords) {
     if (!IsValidKeyword(k)) {
       Log::Error("Shader \"" + std::string(name) + "\": keyword \"" + k +
@@ -84,10 +89,10 @@ std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_v
     }
   }
   GLuint vs = Compile(name, ShaderStage::Vertex,
-                      ComposeStage(ShaderStage::Vertex, vertexSource, keywords, shaderLevel));
+                      ComposeStage(ShaderStage::Vertex, vertexSource, keywords, shaderLevel, withLibrary));
   if (vs == 0) return nullptr;
   GLuint fs = Compile(name, ShaderStage::Fragment,
-                      ComposeStage(ShaderStage::Fragment, fragmentSource, keywords, shaderLevel));
+                      ComposeStage(ShaderStage::Fragment, fragmentSource, keywords, shaderLevel, withLibrary));
   if (fs == 0) {
     glDeleteShader(vs);
     return nullptr;
@@ -101,6 +106,7 @@ std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_v
   glBindAttribLocation(p, kAttrUv, "a_uv");
   glBindAttribLocation(p, kAttrJoints, "a_joints");
   glBindAttribLocation(p, kAttrWeights, "a_weights");
+  glBindAttribLocation(p, kAttrColor, "a_color");
   glLinkProgram(p);
   glDeleteShader(vs);
   glDeleteShader(fs);
@@ -112,6 +118,23 @@ std::unique_ptr<GlProgram> GlProgram::Build(std::string_view name, std::string_v
     return nullptr;
   }
   return std::unique_ptr<GlProgram>(new GlProgram(p, std::string(name)));
+}
+
+GlProgram::GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(name)) {
+  GLint count = 0;
+  glGetProgramiv(id_, GL_ACTIVE_UNIFORMS, &count);
+  GLint max_len = 0;
+  glGetProgramiv(id_, GL_ACTIVE_UNIFORM_MAX_LENGTH, &max_len);
+  std::vector<char> buf(static_cast<size_t>(std::max(max_len, 1)));
+  for (GLint i = 0; i < count; ++i) {
+    GLsizei len = 0;
+    GLint size = 0;
+    GLenum type = 0;
+    glGetActiveUniform(id_, static_cast<GLuint>(i), max_len, &len, &size, &type, buf.data());
+    std::string n(buf.data(), static_cast<size_t>(len));
+    if (n.empty() || n[0] != '_') continue;
+    material_uniforms_.push_back({n, type, glGetUniformLocation(id_, n.c_str())});
+  }
 }
 
 GlProgram::~GlProgram() { glDeleteProgram(id_); }

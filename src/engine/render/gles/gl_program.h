@@ -15,6 +15,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 namespace engine::render::gles {
 
@@ -29,22 +30,33 @@ enum AttributeLocation : GLuint {
   kAttrUv = 3,
   kAttrJoints = 4,
   kAttrWeights = 5,
+  kAttrColor = 6,
 };
 
 // True when `keyword` can stand as a preprocessor name ([A-Za-z_][A-Za-z0-9_]*).
 bool IsValidKeyword(std::string_view keyword);
 
 // The full text handed to the compiler for one stage. Keywords that are not
-// valid names are left out (the caller logs them).
+// valid names are left out (the caller logs them). Without `withLibrary` the
+// shader library is not placed before the source (the renderer's own
+// full-screen and UI programs declare what they use).
 std::string ComposeStage(ShaderStage stage, std::string_view source,
-                         std::span<const std::string> keywords, int shaderLevel);
+                         std::span<const std::string> keywords, int shaderLevel,
+                         bool withLibrary = true);
+
+struct ActiveUniform {
+  std::string name;
+  GLenum type = 0;
+  GLint location = -1;
+};
 
 class GlProgram {
  public:
   // Compiles and links; nullptr after error lines naming `name` on failure.
   static std::unique_ptr<GlProgram> Build(std::string_view name, std::string_view vertexSource,
                                           std::string_view fragmentSource,
-                                          std::span<const std::string> keywords, int shaderLevel);
+                                          std::span<const std::string> keywords, int shaderLevel,
+                                          bool withLibrary = true);
   ~GlProgram();
   GlProgram(const GlProgram&) = delete;
   GlProgram& operator=(const GlProgram&) = delete;
@@ -53,12 +65,15 @@ class GlProgram {
   const std::string& Name() const { return name_; }
   // The location of a uniform (-1 when the program has none of that name); cached.
   GLint Uniform(const std::string& name);
+  // The active uniforms whose names start with "_": the material properties.
+  const std::vector<ActiveUniform>& MaterialUniforms() const { return material_uniforms_; }
 
  private:
-  GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(name)) {}
+  GlProgram(GLuint id, std::string name);
   GLuint id_;
   std::string name_;
   std::unordered_map<std::string, GLint> uniforms_;
+  std::vector<ActiveUniform> material_uniforms_;
 };
 
 }  // namespace engine::render::gles

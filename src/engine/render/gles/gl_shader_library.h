@@ -61,6 +61,10 @@ uniform int tavo_ShadowOn;
 uniform float tavo_ShadowStrength;
 uniform mat4 tavo_LightViewProj;
 uniform highp sampler2DShadow tavo_ShadowMap;
+// Colour textures hold sRGB values; lighting works in linear light.
+vec3 TavoSrgbToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+// The direction towards the light.
+vec3 TavoLightVector() { return -normalize(tavo_LightDir); }
 // 1 where lit, down to 1 - tavo_ShadowStrength in full shadow.
 float TavoShadow(vec3 worldPos, vec3 normal) {
   if (tavo_ShadowOn == 0) return 1.0;

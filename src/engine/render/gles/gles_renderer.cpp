@@ -7,12 +7,76 @@
 #include <string>
 
 #include "engine/log.h"
+#include "engine/render/camera_math.h"
+#include "engine/render/post_process.h"
+#include "engine/transform.h"
+#include "engine/ui/ui_draw_list.h"
+#include "render/frame_scene.h"
 #include "render/gles/egl_context.h"
+#include "render/gles/gl_post.h"
+#include "render/gles/gl_program_cache.h"
+#include "render/gles/gl_resources.h"
+#include "render/gles/gl_ui_pass.h"
 
 namespace engine::render::gles {
+namespace {
+
+// What every draw of a view shares.
+struct ViewUniforms {
+  Mat4 viewProj{1.0f};
+  Vec3 cameraPos{0.0f};
+  bool shadowOn = false;
+  Mat4 lightViewProj{1.0f};
+  GLuint shadowMap = 0;
+};
+
+bool IsTransparent(const Material* m) {
+  return m != nullptr && m->HasFloat("_Surface") && m->GetFloat("_Surface") >= 1.0f;
+}
+
+Vec3 SrgbToLinear(const Vec3& c) { return glm::pow(glm::max(c, Vec3(0.0f)), Vec3(2.2f)); }
+
+bool HasExtension(const char* name) {
+  GLint n = 0;
+  glGetIntegerv(GL_NUM_EXTENSIONS, &n);
+  for (GLint i = 0; i < n; ++i) {
+    const auto* e = reinterpret_cast<const char*>(glGetStringi(GL_EXTENSIONS, static_cast<GLuint>(i)));
+    if (e != nullptr && std::strcmp(e, name) == 0) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 struct GlesRenderer::Impl {
   std::unique_ptr<EglContext> egl;
+  std::unique_ptr<GlResources> resources;
+  std::unique_ptr<ProgramCache> programs;
+  std::unique_ptr<PostChain> post;
+  std::unique_ptr<UiPass> ui;
+  FrameScene scene;
+  ui::UiDrawList uiList;
+  uint32_t frame = 0;
+  // The shadow map.
+  GLuint shadowFbo = 0;
+  GLuint shadowTex = 0;
+  int shadowSize = 0;
+
+  ~Impl() {
+    // GPU objects go before the context.
+    ui.reset();
+    post.reset();
+    programs.reset();
+    resources.reset();
+    glDeleteFramebuffers(1, &shadowFbo);
+    glDeleteTextures(1, &shadowTex);
+  }
+
+  void EnsureShadowMap(int size);
+  bool ShadowPass(ViewUniforms& view);
+  void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
+  void DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh);
+  void DrawUi(const Camera* camera, int sw, int sh);
 };
 
 GlesRenderer::GlesRenderer(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -24,15 +88,223 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
                                              : EglContext::CreateHeadless(config.width, config.height);
   if (!impl->egl) return nullptr;
   Log::Info("Graphics: " + impl->egl->VersionText() + " on " + impl->egl->RendererName());
+  const bool hdr = HasExtension("GL_EXT_color_buffer_float") || HasExtension("GL_EXT_color_buffer_half_float");
+  impl->resources = std::make_unique<GlResources>();
+  impl->programs = std::make_unique<ProgramCache>();
+  impl->post = std::make_unique<PostChain>(hdr);
+  impl->ui = std::make_unique<UiPass>();
   return std::unique_ptr<GlesRenderer>(new GlesRenderer(std::move(impl)));
 }
 
+void GlesRenderer::Impl::EnsureShadowMap(int size) {
+  if (shadowTex != 0 && shadowSize == size) return;
+  glDeleteFramebuffers(1, &shadowFbo);
+  glDeleteTextures(1, &shadowTex);
+  shadowSize = size;
+  glGenTextures(1, &shadowTex);
+  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+  glGenFramebuffers(1, &shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  const GLenum none = GL_NONE;
+  glDrawBuffers(1, &none);
+}
+
+// Fits an orthographic light view around everything that casts or receives a
+// shadow and draws the casters' depth.
+bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
+  const DirectionalLight& light = scene.light;
+  const int size = RenderSettings::Quality().shadowMapSize;
+  if (!light.present || !light.shadows || size <= 0) return false;
+  Vec3 lo(1e30f);
+  Vec3 hi(-1e30f);
+  bool any_caster = false;
+  for (const RenderItem& item : scene.items) {
+    const GlMesh* gm = resources->Mesh(item.mesh);
+    if (gm == nullptr || (!item.castShadows && !item.receiveShadows)) continue;
+    any_caster = any_caster || item.castShadows;
+    const bool skinned = gm->skinned && !item.skin.empty();
+    // A skinned mesh is bounded by its bind-space box carried by every bone.
+    const size_t matrices = skinned ? item.skin.size() : 1;
+    for (size_t m = 0; m < matrices; ++m) {
+      const Mat4& M = skinned ? item.skin[m] : item.model;
+      for (int c = 0; c < 8; ++c) {
+        const Vec3 p((c & 1) ? gm->boundsMax.x : gm->boundsMin.x, (c & 2) ? gm->boundsMax.y : gm->boundsMin.y,
+                     (c & 4) ? gm->boundsMax.z : gm->boundsMin.z);
+        const Vec3 w = Vec3(M * Vec4(p, 1.0f));
+        lo = glm::min(lo, w);
+        hi = glm::max(hi, w);
+      }
+    }
+  }
+  if (!any_caster) return false;
+  const Vec3 center = (lo + hi) * 0.5f;
+  const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.01f);
+  const Vec3 dir = light.direction;
+  const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
+  const Mat4 lview = glm::lookAtLH(center - dir * radius * 2.0f, center, up);
+  const Mat4 lproj = glm::orthoLH_NO(-radius, radius, -radius, radius, radius * 0.5f, radius * 3.5f);
+  view.lightViewProj = lproj * lview;
+  EnsureShadowMap(size);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glViewport(0, 0, size, size);
+  glClear(GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(2.0f, 4.0f);
+  GlProgram* depth = programs->Depth();
+  if (depth != nullptr) {
+    ViewUniforms shadow_view = view;
+    for (const RenderItem& item : scene.items) {
+      if (item.castShadows) DrawItem(item, depth, shadow_view, false);
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  view.shadowOn = true;
+  view.shadowMap = shadowTex;
+  return true;
+}
+
+void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view,
+                                  bool transparentPass) {
+  const GlMesh* gm = resources->Mesh(item.mesh);
+  if (gm == nullptr) return;
+  const GLuint vao = resources->Vertices(item.renderer->InstanceId(), *gm, *item.mesh, item.weights, frame);
+  const bool skinned = gm->skinned && !item.skin.empty();
+  const GLuint bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : 0;
+  glBindVertexArray(vao);
+  for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
+    const SubMeshDescriptor& sm = gm->subMeshes[i];
+    if (sm.indexCount == 0) continue;
+    const Material* mat = nullptr;
+    if (!item.materials.empty()) mat = item.materials[std::min(i, item.materials.size() - 1)].get();
+    if (mat != nullptr && mat->Destroyed()) mat = nullptr;
+    if (forced == nullptr && IsTransparent(mat) != transparentPass) continue;
+    GlProgram* p = forced != nullptr ? forced : programs->ForMaterial(mat);
+    if (p == nullptr) continue;
+    glUseProgram(p->Id());
+    const Mat4 model = item.model;
+    glUniformMatrix4fv(p->Uniform("tavo_Model"), 1, GL_FALSE, &model[0][0]);
+    glUniformMatrix4fv(p->Uniform("tavo_ViewProj"), 1, GL_FALSE, &view.viewProj[0][0]);
+    glUniformMatrix4fv(p->Uniform("tavo_LightViewProj"), 1, GL_FALSE, &view.lightViewProj[0][0]);
+    glUniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
+    glActiveTexture(GL_TEXTURE0 + kUnitBones);
+    glBindTexture(GL_TEXTURE_2D, skinned ? bones : resources->White());
+    glUniform1i(p->Uniform("tavo_Bones"), kUnitBones);
+    glActiveTexture(GL_TEXTURE0 + kUnitShadow);
+    const bool receive = view.shadowOn && item.receiveShadows;
+    glBindTexture(GL_TEXTURE_2D, receive ? view.shadowMap : resources->NoShadow());
+    glUniform1i(p->Uniform("tavo_ShadowMap"), kUnitShadow);
+    glUniform1i(p->Uniform("tavo_ShadowOn"), receive ? 1 : 0);
+    glUniform1f(p->Uniform("tavo_ShadowStrength"), scene.light.shadowStrength);
+    const Vec3 ld = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
+    const Vec3 lc = scene.light.present ? scene.light.color : Vec3(0.0f);
+    const Vec3 amb = RenderSettings::AmbientColor();
+    glUniform3f(p->Uniform("tavo_LightDir"), ld.x, ld.y, ld.z);
+    glUniform3f(p->Uniform("tavo_LightColor"), lc.x, lc.y, lc.z);
+    glUniform3f(p->Uniform("tavo_Ambient"), amb.x, amb.y, amb.z);
+    glUniform3f(p->Uniform("tavo_CameraPos"), view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
+    glActiveTexture(GL_TEXTURE0);
+    if (forced == nullptr) {
+      ProgramCache::ApplyMaterial(*p, mat, *resources);
+      // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
+      const float cull = mat != nullptr && mat->HasFloat("_Cull") ? mat->GetFloat("_Cull") : 2.0f;
+      if (cull < 0.5f) {
+        glDisable(GL_CULL_FACE);
+      } else {
+        glEnable(GL_CULL_FACE);
+        glCullFace(cull < 1.5f ? GL_FRONT : GL_BACK);
+      }
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                   reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
+  }
+  glBindVertexArray(0);
+}
+
+void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
+  ui::BuildUiDrawList(camera, sw, sh, uiList);
+  ui->Draw(uiList, sw, sh, *programs, *resources);
+}
+
+void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh) {
+  const Vec4 px = PixelRect(camera, sw, sh);
+  if (px.z < 1.0f || px.w < 1.0f) return;
+  // The render resolution scales the 3D frame; the blit pass scales it back.
+  const float sx = static_cast<float>(Graphics::ResolutionWidth()) / static_cast<float>(sw);
+  const float sy = static_cast<float>(Graphics::ResolutionHeight()) / static_cast<float>(sh);
+  const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
+  const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
+  post->BeginScene(rw, rh);
+  const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
+  glClearColor(bg.r, bg.g, bg.b, 1.0f);
+  glDepthMask(GL_TRUE);
+  switch (camera.clearFlags) {
+    case CameraClearFlags::Skybox:
+    case CameraClearFlags::SolidColor:
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::Depth:
+      glClear(GL_DEPTH_BUFFER_BIT);
+      break;
+    case CameraClearFlags::Nothing:
+      break;
+  }
+  ViewUniforms view = lightView;
+  view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
+  view.cameraPos = camera.transform()->Position();
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  for (const RenderItem& item : scene.items) DrawItem(item, nullptr, view, false);
+  // Transparent surfaces, farthest first, blended, without depth writes.
+  std::vector<const RenderItem*> order;
+  for (const RenderItem& item : scene.items) order.push_back(&item);
+  std::stable_sort(order.begin(), order.end(), [&](const RenderItem* a, const RenderItem* b) {
+    return glm::distance(Vec3(a->model[3]), view.cameraPos) > glm::distance(Vec3(b->model[3]), view.cameraPos);
+  });
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (const RenderItem* item : order) DrawItem(*item, nullptr, view, true);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  const PostProcessSettings effects = RenderSettings::Quality().Allowed(RenderSettings::ActivePostProcess());
+  post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
+  if (!camera.cullUI) DrawUi(&camera, sw, sh);
+  for (Camera* overlay : StackOf(camera)) {
+    if (!overlay->cullUI) DrawUi(overlay, sw, sh);
+  }
+}
+
 void GlesRenderer::RenderFrame() {
+  Impl& m = *impl_;
+  ++m.frame;
+  GatherFrame(m.scene);
+  const int sw = ScreenWidth();
+  const int sh = ScreenHeight();
+  ViewUniforms light_view;
+  light_view.shadowMap = m.resources->NoShadow();
+  m.ShadowPass(light_view);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
-  glViewport(0, 0, ScreenWidth(), ScreenHeight());
-  glClearColor(0, 0, 0, 1);
+  glViewport(0, 0, sw, sh);
+  glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  impl_->egl->SwapBuffers();
+  for (Camera* c : m.scene.baseCameras) m.DrawCamera(*c, light_view, sw, sh);
+  m.DrawUi(nullptr, sw, sh);
+  m.resources->Collect(m.frame);
+  m.egl->SwapBuffers();
 }
 
 bool GlesRenderer::ReadBack(Image& out) {

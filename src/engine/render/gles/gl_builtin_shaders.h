@@ -1,0 +1,172 @@
+// The renderer's own programs: the unlit fallback for unknown shaders, the
+// shadow-map depth pass, the UI pass and the post-processing passes.
+#pragma once
+
+namespace engine::render::gles {
+
+// Drawn for a material whose shader is unknown or does not build:
+// _BaseMap times _BaseColor, no lighting. Uses the shader library.
+inline constexpr const char* kUnlitVertex = R"(out vec2 v_uv;
+void main() {
+  TavoVertexData v = TavoWorldVertex();
+  v_uv = v.uv;
+  gl_Position = tavo_ViewProj * vec4(v.position, 1.0);
+}
+)";
+inline constexpr const char* kUnlitFragment = R"(in vec2 v_uv;
+uniform sampler2D _BaseMap;
+uniform vec4 _BaseColor;
+void main() {
+  vec4 t = texture(_BaseMap, v_uv);
+  tavo_FragColor = vec4(TavoSrgbToLinear(t.rgb) * _BaseColor.rgb, t.a * _BaseColor.a);
+}
+)";
+
+// Depth from the light. Uses the shader library.
+inline constexpr const char* kDepthVertex = R"(void main() {
+  TavoVertexData v = TavoWorldVertex();
+  gl_Position = tavo_LightViewProj * vec4(v.position, 1.0);
+}
+)";
+inline constexpr const char* kDepthFragment = R"(void main() { tavo_FragColor = vec4(1.0); }
+)";
+
+// UI quads in screen pixels. u_mode 0: colour only; 1: texture; 2: font
+// atlas coverage in the red channel.
+inline constexpr const char* kUiVertex = R"(in vec2 a_position;
+in vec2 a_uv;
+in vec4 a_color;
+uniform vec2 u_screen;
+out vec2 v_uv;
+out vec4 v_color;
+void main() {
+  v_uv = a_uv;
+  v_color = a_color;
+  gl_Position = vec4(a_position / u_screen * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+inline constexpr const char* kUiFragment = R"(in vec2 v_uv;
+in vec4 v_color;
+uniform sampler2D u_texture;
+uniform int u_mode;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec4 c = v_color;
+  if (u_mode == 1) c *= texture(u_texture, v_uv);
+  if (u_mode == 2) c.a *= texture(u_texture, v_uv).r;
+  o_color = c;
+}
+)";
+
+// A full-screen triangle: v_uv covers the source, u_uvRect.xy + uv * u_uvRect.zw.
+inline constexpr const char* kFullscreenVertex = R"(out vec2 v_uv;
+uniform vec4 u_uvRect;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  v_uv = u_uvRect.xy + p * u_uvRect.zw;
+  gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// Downsample with a soft threshold: keeps the light above u_threshold
+// (0: a plain copy). 4 taps around the pixel.
+inline constexpr const char* kPrefilterFragment = R"(in vec2 v_uv;
+uniform sampler2D u_source;
+uniform vec2 u_texel;
+uniform float u_threshold;
+layout(location = 0) out vec4 o_color;
+void main() {
+  vec3 c = 0.25 * (texture(u_source, v_uv + u_texel * vec2(-0.5, -0.5)).rgb +
+                   texture(u_source, v_uv + u_texel * vec2(0.5, -0.5)).rgb +
+                   texture(u_source, v_uv + u_texel * vec2(-0.5, 0.5)).rgb +
+                   texture(u_source, v_uv + u_texel * vec2(0.5, 0.5)).rgb);
+  if (u_threshold > 0.0) {
+    float bright = max(c.r, max(c.g, c.b));
+    float knee = u_threshold * 0.5;
+    float soft = clamp(bright - u_threshold + knee, 0.0, 2.0 * knee);
+    soft = soft * soft / (4.0 * knee + 1e-4);
+    float contribution = max(soft, bright - u_threshold) / max(bright, 1e-4);
+    c *= contribution;
+  }
+  o_color = vec4(c, 1.0);
+}
+)";
+
+// One direction of a separable Gaussian of radius u_radius texels.
+inline constexpr const char* kBlurFragment = R"(in vec2 v_uv;
+uniform sampler2D u_source;
+uniform vec2 u_direction;
+uniform float u_radius;
+layout(location = 0) out vec4 o_color;
+void main() {
+  float sigma = max(u_radius, 0.5) * 0.5;
+  int taps = int(min(ceil(u_radius), 24.0));
+  vec3 sum = texture(u_source, v_uv).rgb;
+  float total = 1.0;
+  for (int i = 1; i <= taps; ++i) {
+    float w = exp(-0.5 * float(i * i) / (sigma * sigma));
+    vec2 o = u_direction * float(i);
+    sum += (texture(u_source, v_uv + o).rgb + texture(u_source, v_uv - o).rgb) * w;
+    total += 2.0 * w;
+  }
+  o_color = vec4(sum / total, 1.0);
+}
+)";
+
+// The blit pass: depth of field (or the full blur), bloom, the custom tone
+// mapping, then linear light to sRGB for the screen.
+inline constexpr const char* kCompositeFragment = R"(in vec2 v_uv;
+uniform sampler2D u_scene;
+uniform sampler2D u_blurred;
+uniform sampler2D u_depth;
+uniform sampler2D u_bloom;
+uniform int u_dof;
+uniform int u_blur;
+uniform int u_bloomOn;
+uniform int u_tonemap;
+uniform float u_bloomIntensity;
+uniform float u_focusDistance;
+uniform float u_focusRange;
+uniform vec2 u_clip;
+uniform float u_exposure;
+uniform float u_saturation;
+uniform float u_contrast;
+layout(location = 0) out vec4 o_color;
+
+float LinearDepth(float d) {
+  float z = d * 2.0 - 1.0;
+  return 2.0 * u_clip.x * u_clip.y / (u_clip.y + u_clip.x - z * (u_clip.y - u_clip.x));
+}
+
+// Filmic curve with a toe and a soft shoulder; white point 11.2.
+vec3 Curve(vec3 x) {
+  const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
+  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+
+void main() {
+  vec3 c = texture(u_scene, v_uv).rgb;
+  if (u_blur == 1) {
+    c = texture(u_blurred, v_uv).rgb;
+  } else if (u_dof == 1) {
+    float z = LinearDepth(texture(u_depth, v_uv).r);
+    float coc = clamp((abs(z - u_focusDistance) - u_focusRange) / max(u_focusRange, 0.01), 0.0, 1.0);
+    c = mix(c, texture(u_blurred, v_uv).rgb, coc);
+  }
+  if (u_bloomOn == 1) c += texture(u_bloom, v_uv).rgb * u_bloomIntensity;
+  if (u_tonemap == 1) {
+    c *= u_exposure * 2.0;
+    c = Curve(c) / Curve(vec3(11.2));
+    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
+    c = mix(vec3(luma), c, u_saturation);
+    c = clamp((c - 0.18) * u_contrast + 0.18, 0.0, 1.0);
+  }
+  c = clamp(c, 0.0, 1.0);
+  // Linear light to sRGB.
+  vec3 lo = c * 12.92;
+  vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
+  o_color = vec4(mix(lo, hi, step(vec3(0.0031308), c)), 1.0);
+}
+)";
+
+}  // namespace engine::render::gles

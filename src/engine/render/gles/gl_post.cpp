@@ -1,0 +1,162 @@
+#include "render/gles/gl_post.h"
+
+#include <algorithm>
+
+namespace engine::render::gles {
+namespace {
+
+void Free(RenderTarget& t) {
+  glDeleteFramebuffers(1, &t.fbo);
+  glDeleteTextures(1, &t.color);
+  glDeleteTextures(1, &t.depth);
+  t = RenderTarget{};
+}
+
+void Bind(GLuint unit, GLuint tex) {
+  glActiveTexture(GL_TEXTURE0 + unit);
+  glBindTexture(GL_TEXTURE_2D, tex);
+}
+
+}  // namespace
+
+PostChain::PostChain(bool hdr) : hdr_(hdr) { glGenVertexArrays(1, &vao_); }
+
+PostChain::~PostChain() {
+  Free(scene_);
+  Free(halfA_);
+  Free(halfB_);
+  Free(bloomA_);
+  Free(bloomB_);
+  glDeleteVertexArrays(1, &vao_);
+}
+
+void PostChain::Ensure(RenderTarget& t, int w, int h, bool withDepth) {
+  w = std::max(1, w);
+  h = std::max(1, h);
+  if (t.fbo != 0 && t.width == w && t.height == h) return;
+  Free(t);
+  t.width = w;
+  t.height = h;
+  glGenFramebuffers(1, &t.fbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glGenTextures(1, &t.color);
+  glBindTexture(GL_TEXTURE_2D, t.color);
+  if (hdr_) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
+  } else {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
+  if (withDepth) {
+    glGenTextures(1, &t.depth);
+    glBindTexture(GL_TEXTURE_2D, t.depth);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.depth, 0);
+  }
+}
+
+void PostChain::BeginScene(int width, int height) {
+  Ensure(scene_, width, height, true);
+  glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+  glViewport(0, 0, scene_.width, scene_.height);
+}
+
+void PostChain::Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgram& p) {
+  glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
+  glViewport(0, 0, dst.width, dst.height);
+  glUseProgram(p.Id());
+  Bind(0, src);
+  glUniform1i(p.Uniform("u_source"), 0);
+  glUniform2f(p.Uniform("u_texel"), 1.0f / static_cast<float>(srcW), 1.0f / static_cast<float>(srcH));
+  glUniform4f(p.Uniform("u_uvRect"), 0.0f, 0.0f, 1.0f, 1.0f);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void PostChain::Blur(RenderTarget& a, RenderTarget& b, float radius, ProgramCache& programs) {
+  GlProgram* p = programs.Blur();
+  if (p == nullptr) return;
+  glUseProgram(p->Id());
+  glUniform1f(p->Uniform("u_radius"), radius);
+  glUniform4f(p->Uniform("u_uvRect"), 0.0f, 0.0f, 1.0f, 1.0f);
+  glUniform1i(p->Uniform("u_source"), 0);
+  // a -> b horizontally, b -> a vertically.
+  glBindFramebuffer(GL_FRAMEBUFFER, b.fbo);
+  glViewport(0, 0, b.width, b.height);
+  Bind(0, a.color);
+  glUniform2f(p->Uniform("u_direction"), 1.0f / static_cast<float>(a.width), 0.0f);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindFramebuffer(GL_FRAMEBUFFER, a.fbo);
+  glViewport(0, 0, a.width, a.height);
+  Bind(0, b.color);
+  glUniform2f(p->Uniform("u_direction"), 0.0f, 1.0f / static_cast<float>(b.height));
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+}
+
+void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 nearFar, ProgramCache& programs) {
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_CULL_FACE);
+  glBindVertexArray(vao_);
+  const int w = scene_.width;
+  const int h = scene_.height;
+  const float px_scale = static_cast<float>(w) / 720.0f;
+  GlProgram* pre = programs.Prefilter();
+  const bool need_half = (s.blur || s.depthOfField) && pre != nullptr;
+  if (need_half) {
+    Ensure(halfA_, w / 2, h / 2, false);
+    Ensure(halfB_, w / 2, h / 2, false);
+    glUseProgram(pre->Id());
+    glUniform1f(pre->Uniform("u_threshold"), 0.0f);
+    Pass(halfA_, scene_.color, w, h, *pre);
+    const float radius = (s.blur ? s.blurRadius : s.maxBlur) * px_scale * 0.5f;
+    Blur(halfA_, halfB_, std::max(radius, 0.5f), programs);
+  }
+  const bool bloom = s.bloom && pre != nullptr;
+  if (bloom) {
+    Ensure(bloomA_, w / 4, h / 4, false);
+    Ensure(bloomB_, w / 4, h / 4, false);
+    glUseProgram(pre->Id());
+    glUniform1f(pre->Uniform("u_threshold"), std::max(s.bloomThreshold, 0.01f));
+    Pass(bloomA_, scene_.color, w, h, *pre);
+    Blur(bloomA_, bloomB_, 6.0f * px_scale * 0.25f + 2.0f, programs);
+  }
+  GlProgram* c = programs.Composite();
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.z),
+             static_cast<GLsizei>(viewport.w));
+  if (c == nullptr) return;
+  glUseProgram(c->Id());
+  Bind(0, scene_.color);
+  Bind(1, need_half ? halfA_.color : scene_.color);
+  Bind(2, scene_.depth);
+  Bind(3, bloom ? bloomA_.color : scene_.color);
+  glUniform1i(c->Uniform("u_scene"), 0);
+  glUniform1i(c->Uniform("u_blurred"), 1);
+  glUniform1i(c->Uniform("u_depth"), 2);
+  glUniform1i(c->Uniform("u_bloom"), 3);
+  glUniform1i(c->Uniform("u_blur"), s.blur && need_half ? 1 : 0);
+  glUniform1i(c->Uniform("u_dof"), s.depthOfField && need_half ? 1 : 0);
+  glUniform1i(c->Uniform("u_bloomOn"), bloom ? 1 : 0);
+  glUniform1i(c->Uniform("u_tonemap"), s.toneMapping ? 1 : 0);
+  glUniform1f(c->Uniform("u_bloomIntensity"), s.bloomIntensity);
+  glUniform1f(c->Uniform("u_focusDistance"), s.focusDistance);
+  glUniform1f(c->Uniform("u_focusRange"), s.focusRange);
+  glUniform2f(c->Uniform("u_clip"), nearFar.x, nearFar.y);
+  glUniform1f(c->Uniform("u_exposure"), s.exposure);
+  glUniform1f(c->Uniform("u_saturation"), s.saturation);
+  glUniform1f(c->Uniform("u_contrast"), s.contrast);
+  glUniform4f(c->Uniform("u_uvRect"), 0.0f, 0.0f, 1.0f, 1.0f);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glActiveTexture(GL_TEXTURE0);
+  glBindVertexArray(0);
+}
+
+}  // namespace engine::render::gles

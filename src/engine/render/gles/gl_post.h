@@ -1,0 +1,49 @@
+// The frame targets of a base camera and the blit pass that puts them on the
+// screen with the post-processing effects (private to the backend).
+//
+// A base camera draws into an offscreen target at the render resolution (HDR
+// when the driver can render to half floats); Finish runs the effects at half
+// and quarter size and composites into the screen's viewport, applying the
+// tone mapping and the sRGB encoding. Main thread, context current.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include "engine/math.h"
+#include "engine/render/post_process.h"
+#include "render/gles/gl_program_cache.h"
+
+namespace engine::render::gles {
+
+struct RenderTarget {
+  GLuint fbo = 0;
+  GLuint color = 0;
+  GLuint depth = 0;  // a depth texture, for the scene target only
+  int width = 0;
+  int height = 0;
+};
+
+class PostChain {
+ public:
+  explicit PostChain(bool hdr);
+  ~PostChain();
+  PostChain(const PostChain&) = delete;
+  PostChain& operator=(const PostChain&) = delete;
+
+  // Binds the scene target, resized to width x height.
+  void BeginScene(int width, int height);
+  // Runs the effects of `settings` and draws the result into `viewport`
+  // (pixels) of the default framebuffer. `nearFar` are the camera's clip planes.
+  void Finish(const PostProcessSettings& settings, const Vec4& viewport, Vec2 nearFar, ProgramCache& programs);
+  bool Hdr() const { return hdr_; }
+
+ private:
+  void Ensure(RenderTarget& t, int w, int h, bool withDepth);
+  void Blur(RenderTarget& a, RenderTarget& b, float radius, ProgramCache& programs);
+  void Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgram& p);
+  bool hdr_;
+  GLuint vao_ = 0;
+  RenderTarget scene_, halfA_, halfB_, bloomA_, bloomB_;
+};
+
+}  // namespace engine::render::gles

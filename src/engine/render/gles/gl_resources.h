@@ -1,0 +1,123 @@
+// GPU copies of meshes and textures, and per-renderer GPU state, owned by the
+// renderer (private to the OpenGL ES backend).
+//
+// Entries are keyed by the asset's instance id and hold a weak reference to
+// it: an asset that was destroyed or let go is freed at the next Collect().
+// A mesh or texture is uploaded on first use and again when its sizes or its
+// data buffers change (replaced vectors); editing the contents of an uploaded
+// asset in place is not noticed. Main thread, with the context current.
+#pragma once
+
+#include <GLES3/gl3.h>
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/assets/mesh.h"
+#include "engine/assets/texture2d.h"
+#include "engine/render/blend_shapes.h"
+#include "engine/ui/font.h"
+
+namespace engine::render::gles {
+
+struct GlMesh {
+  GLuint vao = 0;
+  // Positions and normals; a renderer with blend shapes streams its own.
+  GLuint positions = 0;
+  GLuint normals = 0;
+  // Tangents, uv, joints and weights.
+  GLuint rest = 0;
+  GLuint indices = 0;
+  int vertexCount = 0;
+  std::vector<SubMeshDescriptor> subMeshes;
+  // Mesh-space bounds.
+  Vec3 boundsMin{0.0f};
+  Vec3 boundsMax{0.0f};
+  bool skinned = false;
+  std::shared_ptr<SparseBlendShapes> sparse;
+  // Distinct for every upload: per-renderer state made for an older upload is remade.
+  uint64_t generation = 0;
+};
+
+// What a renderer with blend shapes or bones keeps on the GPU.
+struct GlRendererState {
+  GLuint vao = 0;              // the mesh's rest buffer with this renderer's positions/normals
+  GLuint positions = 0;
+  GLuint normals = 0;
+  std::vector<Vec3> cpuPositions;
+  std::vector<Vec3> cpuNormals;
+  BlendShapeJob job;
+  GLuint bones = 0;            // RGBA32F, 4 x bone count
+  int boneCapacity = 0;
+  uint64_t meshGeneration = 0;
+  uint32_t lastFrame = 0;
+};
+
+class GlResources {
+ public:
+  GlResources();
+  ~GlResources();
+  GlResources(const GlResources&) = delete;
+  GlResources& operator=(const GlResources&) = delete;
+
+  // The GPU mesh, uploading it if needed; nullptr (error line once) for a
+  // mesh that fails Mesh::Validate.
+  const GlMesh* Mesh(const std::shared_ptr<engine::Mesh>& mesh);
+  // The GPU texture, or the white texture for nullptr.
+  GLuint Texture(const std::shared_ptr<Texture2D>& texture);
+  // The font's atlas as an R8 texture, re-uploaded when the atlas changed.
+  GLuint FontAtlas(const std::shared_ptr<ui::Font>& font);
+  GLuint White() const { return white_; }
+  // (0.5, 0.5, 1): a flat tangent-space normal.
+  GLuint FlatNormal() const { return flat_normal_; }
+  // A 1 x 1 depth texture that reads as "lit" when shadows are off.
+  GLuint NoShadow() const { return no_shadow_; }
+
+  // The VAO to draw `renderer` with: the mesh's own, or, with non-zero
+  // blend-shape weights, one with the renderer's streamed positions and
+  // normals (weights applied on the CPU, uploaded only when they changed).
+  GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
+  // Uploads the skinning matrices of `rendererId` and returns their texture.
+  GLuint Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame);
+
+  // Frees what belongs to destroyed assets and to renderers not drawn in the
+  // last few frames.
+  void Collect(uint32_t frame);
+
+ private:
+  struct MeshEntry {
+    std::weak_ptr<engine::Mesh> asset;
+    const void* verticesData = nullptr;
+    size_t vertexCount = 0;
+    size_t indexCount = 0;
+    bool invalid = false;
+    GlMesh gl;
+  };
+  struct TextureEntry {
+    std::weak_ptr<Texture2D> asset;
+    const void* data = nullptr;
+    int width = 0;
+    int height = 0;
+    GLuint id = 0;
+  };
+  struct FontEntry {
+    std::weak_ptr<ui::Font> font;
+    uint32_t version = 0;
+    GLuint id = 0;
+  };
+  GlRendererState& State(int32_t rendererId);
+  static void FreeMesh(GlMesh& m);
+  static void FreeState(GlRendererState& s);
+
+  std::unordered_map<int32_t, MeshEntry> meshes_;
+  std::unordered_map<int32_t, TextureEntry> textures_;
+  std::unordered_map<const ui::Font*, FontEntry> fonts_;
+  std::unordered_map<int32_t, GlRendererState> states_;
+  GLuint white_ = 0;
+  GLuint flat_normal_ = 0;
+  GLuint no_shadow_ = 0;
+  uint64_t uploads_ = 0;
+};
+
+}  // namespace engine::render::gles

@@ -1,0 +1,72 @@
+#include "render/gles/gl_ui_pass.h"
+
+#include <cstddef>
+
+#include "render/gles/gl_program.h"
+
+namespace engine::render::gles {
+
+UiPass::UiPass() {
+  glGenVertexArrays(1, &vao_);
+  glGenBuffers(1, &vbo_);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const auto stride = static_cast<GLsizei>(sizeof(ui::UiVertex));
+  glEnableVertexAttribArray(kAttrPosition);
+  glVertexAttribPointer(kAttrPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(ui::UiVertex, position)));
+  glEnableVertexAttribArray(kAttrUv);
+  glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(ui::UiVertex, uv)));
+  glEnableVertexAttribArray(kAttrColor);
+  glVertexAttribPointer(kAttrColor, 4, GL_FLOAT, GL_FALSE, stride,
+                        reinterpret_cast<const void*>(offsetof(ui::UiVertex, color)));
+  glBindVertexArray(0);
+}
+
+UiPass::~UiPass() {
+  glDeleteBuffers(1, &vbo_);
+  glDeleteVertexArrays(1, &vao_);
+}
+
+void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight, ProgramCache& programs,
+                  GlResources& resources) {
+  if (list.Empty()) return;
+  GlProgram* p = programs.Ui();
+  if (p == nullptr) return;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, screenWidth, screenHeight);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(vao_);
+  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  const size_t bytes = list.vertices.size() * sizeof(ui::UiVertex);
+  if (bytes > capacity_) {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), list.vertices.data(), GL_STREAM_DRAW);
+    capacity_ = bytes;
+  } else {
+    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.vertices.data());
+  }
+  glUseProgram(p->Id());
+  glUniform2f(p->Uniform("u_screen"), static_cast<float>(screenWidth), static_cast<float>(screenHeight));
+  glUniform1i(p->Uniform("u_texture"), 0);
+  glActiveTexture(GL_TEXTURE0);
+  for (const ui::UiBatch& b : list.batches) {
+    int mode = 0;
+    if (b.font) {
+      glBindTexture(GL_TEXTURE_2D, resources.FontAtlas(b.font));
+      mode = 2;
+    } else if (b.texture) {
+      glBindTexture(GL_TEXTURE_2D, resources.Texture(b.texture));
+      mode = 1;
+    }
+    glUniform1i(p->Uniform("u_mode"), mode);
+    glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
+  }
+  glBindVertexArray(0);
+  glDisable(GL_BLEND);
+}
+
+}  // namespace engine::render::gles
