@@ -74,8 +74,10 @@ class AssetBundle final : public Object {
   // Every open bundle, in the order they were opened.
   static std::vector<AssetBundle*> GetAllLoadedAssetBundles();
 
- private:
+  // The bundle's inner state (defined in the engine's sources only).
   struct Impl;
+
+ private:
   explicit AssetBundle(std::unique_ptr<Impl> impl);
   static std::shared_ptr<AssetBundle> Adopt(std::unique_ptr<Impl> impl);
   friend class AssetBundleCreateRequest;

@@ -1,0 +1,287 @@
+#include "engine/bundle/asset_bundle.h"
+
+#include <xxhash.h>
+#include <zstd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "asset_bundle_impl.h"
+#include "asset_codec.h"
+#include "engine/io/files.h"
+#include "engine/log.h"
+
+namespace engine {
+namespace {
+
+std::vector<AssetBundle*>& OpenBundles() {
+  static std::vector<AssetBundle*> open;
+  return open;
+}
+
+std::string Describe(std::string_view name, AssetType type) {
+  return "'" + std::string(name) + "' (" + std::string(AssetTypeName(type)) + ")";
+}
+
+}  // namespace
+
+// ---- Impl ----------------------------------------------------------------
+
+std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::Open(std::unique_ptr<bundle::BundleSource> source,
+                                                           std::string& error) {
+  auto impl = std::make_unique<Impl>();
+  const uint64_t size = source->Size();
+  std::vector<uint8_t> buffer;
+  std::span<const uint8_t> bytes;
+  if (!source->Read(0, std::min<uint64_t>(size, bundle::kHeaderSize), buffer, bytes, error)) return nullptr;
+  bundle::BundleHeader header;
+  if (!bundle::ParseHeader(bytes, size, header, error)) return nullptr;
+  if (!source->Read(header.tableOffset, header.tableSize, buffer, bytes, error)) return nullptr;
+  if (!bundle::ParseTable(header, bytes, impl->table, error)) return nullptr;
+  // Entry offsets are kept from the bundle start from here on.
+  for (bundle::EntryInfo& e : impl->table.entries) e.offset += header.dataOffset;
+  impl->source = std::move(source);
+  return impl;
+}
+
+std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view location, uint64_t offset,
+                                                               std::string& error) {
+  const auto path = io::LocalPath(location);
+  if (!path) {
+    error = "not a readable local file";
+    return nullptr;
+  }
+  auto source = bundle::OpenFileSource(*path, offset, error);
+  return source ? Open(std::move(source), error) : nullptr;
+}
+
+std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenMemory(std::vector<uint8_t> bytes, std::string& error) {
+  const auto magicAt = [&](uint64_t at) {
+    return bytes.size() >= at + sizeof(bundle::kMagic) &&
+           std::memcmp(bytes.data() + at, bundle::kMagic, sizeof(bundle::kMagic)) == 0;
+  };
+  uint64_t offset = 0;
+  if (!magicAt(0)) {
+    if (!magicAt(bundle::kPreambleSize)) {
+      error = bytes.size() < bundle::kPreambleSize + bundle::kHeaderSize && !bytes.empty()
+                  ? "not a bundle (too short, no bundle header)"
+                  : "not a bundle (no bundle header at byte 0 or 421)";
+      return nullptr;
+    }
+    offset = bundle::kPreambleSize;
+  }
+  return Open(bundle::MemorySource(std::move(bytes), offset), error);
+}
+
+bool AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer,
+                                    std::span<const uint8_t>& payload, std::string& error) const {
+  std::vector<uint8_t> raw;
+  std::span<const uint8_t> stored;
+  if (!source->Read(entry.offset, entry.size, raw, stored, error)) return false;
+  if (XXH64(stored.data(), stored.size(), 0) != entry.checksum) {
+    error = "checksum mismatch";
+    return false;
+  }
+  if (entry.compression == bundle::Compression::None) {
+    if (!raw.empty()) {
+      buffer = std::move(raw);
+      payload = buffer;
+    } else {
+      payload = stored;
+    }
+    return true;
+  }
+  const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
+  if (declared != entry.uncompressedSize) {
+    error = "zstd frame does not declare the entry's size";
+    return false;
+  }
+  buffer.resize(static_cast<size_t>(entry.uncompressedSize));
+  const size_t n = ZSTD_decompress(buffer.data(), buffer.size(), stored.data(), stored.size());
+  if (ZSTD_isError(n) || n != entry.uncompressedSize) {
+    error = std::string("zstd: ") + (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short output");
+    return false;
+  }
+  payload = buffer;
+  return true;
+}
+
+const bundle::EntryInfo* AssetBundle::Impl::FindEntry(std::string_view name, AssetType type) const {
+  bundle::EntryInfo key;
+  key.name = std::string(name);
+  key.type = type;
+  auto it = std::lower_bound(table.entries.begin(), table.entries.end(), key, bundle::EntryLess);
+  if (it == table.entries.end() || it->name != name || it->type != type) return nullptr;
+  return &*it;
+}
+
+// ---- Reference resolution ---------------------------------------------------
+
+namespace {
+
+// Loads referenced assets through the open bundles: the referring bundle
+// first, then the others in the order they were opened.
+class LoadingResolver final : public bundle::ReferenceResolver {
+ public:
+  explicit LoadingResolver(AssetBundle& self) : self_(self) {}
+  Result Resolve(std::string_view name, AssetType type, std::string_view referrer) override {
+    if (self_.Contains(name, type)) {
+      auto asset = self_.LoadAsset(name, type);
+      return {asset, asset == nullptr};
+    }
+    for (AssetBundle* other : AssetBundle::GetAllLoadedAssetBundles()) {
+      if (other == &self_ || !other->Contains(name, type)) continue;
+      auto asset = other->LoadAsset(name, type);
+      return {asset, asset == nullptr};
+    }
+    Log::Warning("AssetBundle '" + self_.BundleName() + "': '" + std::string(referrer) + "' refers to " +
+                 Describe(name, type) + ", which no open bundle holds");
+    return {};
+  }
+
+ private:
+  AssetBundle& self_;
+};
+
+// Verify: decodes referenced entries of the same bundle without keeping them;
+// references to other bundles are not followed.
+class CheckingResolver final : public bundle::ReferenceResolver {
+ public:
+  explicit CheckingResolver(const AssetBundle::Impl& impl) : impl_(impl) {}
+  Result Resolve(std::string_view name, AssetType type, std::string_view) override {
+    const bundle::EntryInfo* e = impl_.FindEntry(name, type);
+    if (e == nullptr) return {};
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> payload;
+    std::string error;
+    if (!impl_.ReadPayload(*e, buffer, payload, error)) return {nullptr, true};
+    auto asset = bundle::DecodeAsset(type, e->name, payload, *this, error);
+    return {asset, asset == nullptr};
+  }
+
+ private:
+  const AssetBundle::Impl& impl_;
+};
+
+}  // namespace
+
+// ---- AssetBundle ------------------------------------------------------------
+
+AssetBundle::AssetBundle(std::unique_ptr<Impl> impl) : Object(impl->table.bundleName), impl_(std::move(impl)) {}
+
+AssetBundle::~AssetBundle() { Unload(false); }
+
+std::shared_ptr<AssetBundle> AssetBundle::Adopt(std::unique_ptr<Impl> impl) {
+  std::shared_ptr<AssetBundle> bundle(new AssetBundle(std::move(impl)));
+  OpenBundles().push_back(bundle.get());
+  return bundle;
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(std::string_view location, uint64_t offset) {
+  std::string error;
+  auto impl = Impl::OpenFile(location, offset, error);
+  if (!impl) {
+    Log::Error("AssetBundle open " + std::string(location) + ": " + error);
+    return nullptr;
+  }
+  return Adopt(std::move(impl));
+}
+
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes) {
+  std::string error;
+  auto impl = Impl::OpenMemory(std::move(bytes), error);
+  if (!impl) {
+    Log::Error("AssetBundle open from memory: " + error);
+    return nullptr;
+  }
+  return Adopt(std::move(impl));
+}
+
+const std::string& AssetBundle::BundleName() const { return impl_->table.bundleName; }
+
+const std::vector<bundle::EntryInfo>& AssetBundle::Entries() const { return impl_->table.entries; }
+
+bool AssetBundle::Contains(std::string_view name, AssetType type) const {
+  return !impl_->unloaded && impl_->FindEntry(name, type) != nullptr;
+}
+
+std::vector<std::string> AssetBundle::GetAllAssetNames() const {
+  std::vector<std::string> names;
+  for (const bundle::EntryInfo& e : impl_->table.entries) {
+    if (names.empty() || names.back() != e.name) names.push_back(e.name);
+  }
+  return names;
+}
+
+std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType type) {
+  const std::string label = "AssetBundle '" + BundleName() + "': load " + Describe(name, type) + ": ";
+  if (impl_->unloaded) {
+    Log::Error(label + "the bundle is unloaded");
+    return nullptr;
+  }
+  auto cached = impl_->loaded.find(std::make_pair(type, std::string(name)));
+  if (cached != impl_->loaded.end()) return cached->second;
+  const bundle::EntryInfo* entry = impl_->FindEntry(name, type);
+  if (entry == nullptr) {
+    Log::Error(label + "no such asset in the bundle");
+    return nullptr;
+  }
+  std::vector<uint8_t> buffer;
+  std::span<const uint8_t> payload;
+  std::string error;
+  if (!impl_->ReadPayload(*entry, buffer, payload, error)) {
+    Log::Error(label + error);
+    return nullptr;
+  }
+  LoadingResolver resolver(*this);
+  auto asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
+  if (!asset) {
+    Log::Error(label + error);
+    return nullptr;
+  }
+  impl_->loaded.emplace(std::make_pair(type, std::string(name)), asset);
+  return asset;
+}
+
+std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
+  std::vector<std::shared_ptr<Asset>> out;
+  for (size_t i = 0; i < impl_->table.entries.size(); ++i) {
+    const bundle::EntryInfo& e = impl_->table.entries[i];
+    if (e.type != type) continue;
+    if (auto asset = LoadAsset(e.name, type)) out.push_back(std::move(asset));
+  }
+  return out;
+}
+
+std::string AssetBundle::Verify() const {
+  if (impl_->unloaded) return "the bundle is unloaded";
+  CheckingResolver resolver(*impl_);
+  for (const bundle::EntryInfo& e : impl_->table.entries) {
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> payload;
+    std::string error;
+    if (!impl_->ReadPayload(e, buffer, payload, error) ||
+        !bundle::DecodeAsset(e.type, e.name, payload, resolver, error)) {
+      return "entry " + Describe(e.name, e.type) + ": " + error;
+    }
+  }
+  return {};
+}
+
+void AssetBundle::Unload(bool unloadAllLoadedObjects) {
+  if (impl_->unloaded) return;
+  impl_->unloaded = true;
+  if (unloadAllLoadedObjects) {
+    for (auto& [key, asset] : impl_->loaded) asset->Invalidate();
+  }
+  impl_->loaded.clear();
+  impl_->source.reset();
+  auto& open = OpenBundles();
+  open.erase(std::remove(open.begin(), open.end(), this), open.end());
+}
+
+bool AssetBundle::IsUnloaded() const { return impl_->unloaded; }
+
+std::vector<AssetBundle*> AssetBundle::GetAllLoadedAssetBundles() { return OpenBundles(); }
+
+}  // namespace engine

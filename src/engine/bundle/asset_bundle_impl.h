@@ -1,0 +1,37 @@
+// The state behind an AssetBundle, shared by the synchronous and the
+// asynchronous opening paths.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "bundle_source.h"
+#include "bundle_table.h"
+#include "engine/bundle/asset_bundle.h"
+
+namespace engine {
+
+struct AssetBundle::Impl {
+  // Reads and checks the header and table of `source`. nullptr with the
+  // reason. Any thread.
+  static std::unique_ptr<Impl> Open(std::unique_ptr<bundle::BundleSource> source, std::string& error);
+  // Opens a file at an offset (any thread); nullptr with the reason.
+  static std::unique_ptr<Impl> OpenFile(std::string_view location, uint64_t offset, std::string& error);
+  // Opens bundle bytes or a whole bundle file in memory (any thread).
+  static std::unique_ptr<Impl> OpenMemory(std::vector<uint8_t> bytes, std::string& error);
+
+  // The stored bytes of an entry, checked against its checksum and
+  // decompressed. False with the reason.
+  bool ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload,
+                   std::string& error) const;
+  const bundle::EntryInfo* FindEntry(std::string_view name, AssetType type) const;
+
+  std::unique_ptr<bundle::BundleSource> source;
+  bundle::BundleTable table;
+  std::map<std::pair<AssetType, std::string>, std::shared_ptr<Asset>> loaded;
+  bool unloaded = false;
+};
+
+}  // namespace engine

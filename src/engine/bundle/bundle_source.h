@@ -1,0 +1,29 @@
+// Where an open bundle's bytes come from: a file from a byte offset, or
+// bytes held in memory. Reads are bounds-checked against the source size.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace engine::bundle {
+
+class BundleSource {
+ public:
+  virtual ~BundleSource() = default;
+  // Bytes from the bundle start to the end of the source.
+  virtual uint64_t Size() const = 0;
+  // `size` bytes at `offset` (from the bundle start) in `view`, copied into
+  // `buffer` when the source is not in memory. False with the reason.
+  virtual bool Read(uint64_t offset, uint64_t size, std::vector<uint8_t>& buffer, std::span<const uint8_t>& view,
+                    std::string& error) const = 0;
+};
+
+// Opens a file; the bundle starts at byte `offset`. nullptr with the reason.
+std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error);
+// Bytes in memory; the bundle starts at byte `offset`.
+std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset);
+
+}  // namespace engine::bundle

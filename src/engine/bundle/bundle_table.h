@@ -1,0 +1,44 @@
+// The bundle header and entry table: encoding and fully checked parsing.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/bundle/bundle_format.h"
+
+namespace engine::bundle {
+
+struct BundleHeader {
+  uint32_t version = kVersion;
+  uint32_t entryCount = 0;
+  // From the start of the bundle (the byte after the preamble in a file).
+  uint64_t tableOffset = 0;
+  uint64_t tableSize = 0;
+  uint64_t dataOffset = 0;
+  uint64_t dataSize = 0;
+  uint64_t tableChecksum = 0;
+};
+
+struct BundleTable {
+  std::string bundleName;
+  // Sorted by name, then type; no two alike.
+  std::vector<EntryInfo> entries;
+};
+
+// The 72 header bytes of a header.
+std::vector<uint8_t> EncodeHeader(const BundleHeader& header);
+// The table bytes of a bundle name and entries (already sorted).
+std::vector<uint8_t> EncodeTable(const BundleTable& table);
+
+// Checks the header bytes (at least kHeaderSize) against the bytes the bundle
+// has (`available`, counted from the bundle start). False with the reason.
+bool ParseHeader(std::span<const uint8_t> bytes, uint64_t available, BundleHeader& header, std::string& error);
+// Checks and decodes the table bytes of a parsed header.
+bool ParseTable(const BundleHeader& header, std::span<const uint8_t> bytes, BundleTable& table, std::string& error);
+
+// Orders entries as a table keeps them.
+bool EntryLess(const EntryInfo& a, const EntryInfo& b);
+
+}  // namespace engine::bundle

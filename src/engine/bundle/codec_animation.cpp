@@ -1,0 +1,158 @@
+// Payloads of clips, controllers and override controllers (see docs/BUNDLE_FORMAT.md).
+#include "codec_parts.h"
+
+namespace engine::bundle {
+namespace {
+
+void EncodeVec3Keys(ByteWriter& w, const std::vector<Vec3Key>& keys) {
+  w.U32(static_cast<uint32_t>(keys.size()));
+  for (const Vec3Key& k : keys) {
+    w.F32(k.time);
+    for (int i = 0; i < 3; ++i) w.F32(k.value[i]);
+  }
+}
+
+void DecodeVec3Keys(ByteReader& r, std::vector<Vec3Key>& keys) {
+  keys.resize(r.Count(16, "keys"));
+  for (Vec3Key& k : keys) {
+    k.time = r.F32();
+    for (int i = 0; i < 3; ++i) k.value[i] = r.F32();
+  }
+}
+
+void EncodeQuatKeys(ByteWriter& w, const std::vector<QuatKey>& keys) {
+  w.U32(static_cast<uint32_t>(keys.size()));
+  for (const QuatKey& k : keys) {
+    w.F32(k.time);
+    w.F32(k.value.x);
+    w.F32(k.value.y);
+    w.F32(k.value.z);
+    w.F32(k.value.w);
+  }
+}
+
+void DecodeQuatKeys(ByteReader& r, std::vector<QuatKey>& keys) {
+  keys.resize(r.Count(20, "keys"));
+  for (QuatKey& k : keys) {
+    k.time = r.F32();
+    k.value.x = r.F32();
+    k.value.y = r.F32();
+    k.value.z = r.F32();
+    k.value.w = r.F32();
+  }
+}
+
+bool NamedClip(const std::shared_ptr<AnimationClip>& clip, const std::string& owner, std::string& error) {
+  if (clip && clip->Name().empty()) {
+    error = "a clip of '" + owner + "' has no name to refer to it by";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void EncodeClip(const AnimationClip& c, ByteWriter& w) {
+  w.F32(c.length);
+  w.F32(c.frameRate);
+  w.U8(c.loop ? 1 : 0);
+  w.U32(static_cast<uint32_t>(c.curves.size()));
+  for (const TransformCurve& curve : c.curves) {
+    w.String(curve.path);
+    w.U8(static_cast<uint8_t>(curve.interpolation));
+    EncodeVec3Keys(w, curve.position);
+    EncodeQuatKeys(w, curve.rotation);
+    EncodeVec3Keys(w, curve.scale);
+  }
+}
+
+std::shared_ptr<Asset> DecodeClip(std::string name, ByteReader& r) {
+  auto c = std::make_shared<AnimationClip>(std::move(name));
+  c->length = r.F32();
+  c->frameRate = r.F32();
+  const uint8_t loop = r.U8();
+  if (loop > 1) r.Fail("clip loop flag out of range");
+  c->loop = loop != 0;
+  c->curves.resize(r.Count(17, "curves"));
+  for (TransformCurve& curve : c->curves) {
+    curve.path = r.String(kMaxKeyBytes);
+    const uint8_t interpolation = r.U8();
+    if (interpolation > 1) r.Fail("curve interpolation out of range");
+    curve.interpolation = static_cast<CurveInterpolation>(interpolation);
+    DecodeVec3Keys(r, curve.position);
+    DecodeQuatKeys(r, curve.rotation);
+    DecodeVec3Keys(r, curve.scale);
+    if (!r.ok()) return nullptr;
+  }
+  if (!r.ok()) return nullptr;
+  if (std::string why = c->Validate(); !why.empty()) {
+    r.Fail(why);
+    return nullptr;
+  }
+  return c;
+}
+
+bool EncodeController(const AnimatorController& c, ByteWriter& w, std::string& error) {
+  w.String(c.defaultState);
+  w.U32(static_cast<uint32_t>(c.states.size()));
+  for (const AnimatorState& s : c.states) {
+    if (s.name.empty()) {
+      error = "a state without a name";
+      return false;
+    }
+    if (!NamedClip(s.clip, s.name, error)) return false;
+    w.String(s.name);
+    w.String(s.clip ? s.clip->Name() : std::string());
+    w.F32(s.speed);
+  }
+  return true;
+}
+
+std::shared_ptr<Asset> DecodeController(std::string name, ByteReader& r, ReferenceResolver& resolver) {
+  auto c = std::make_shared<AnimatorController>(std::move(name));
+  c->defaultState = r.String(kMaxKeyBytes);
+  c->states.resize(r.Count(12, "states"));
+  for (AnimatorState& s : c->states) {
+    s.name = r.String(kMaxKeyBytes);
+    if (r.ok() && s.name.empty()) r.Fail("a state without a name");
+    const std::string clip = r.String(kMaxKeyBytes);
+    s.clip = ResolveAs<AnimationClip>(resolver, r, clip, c->Name());
+    s.speed = r.F32();
+    if (!r.ok()) return nullptr;
+  }
+  return r.ok() ? c : nullptr;
+}
+
+bool EncodeOverride(const AnimatorOverrideController& c, ByteWriter& w, std::string& error) {
+  const auto& base = c.runtimeAnimatorController();
+  if (base && base->Name().empty()) {
+    error = "the base controller has no name to refer to it by";
+    return false;
+  }
+  w.String(base ? base->Name() : std::string());
+  w.U32(static_cast<uint32_t>(c.Overrides().size()));
+  for (const auto& [original, clip] : c.Overrides()) {
+    if (!NamedClip(clip, original, error)) return false;
+    w.String(original);
+    w.String(clip->Name());
+  }
+  return true;
+}
+
+std::shared_ptr<Asset> DecodeOverride(std::string name, ByteReader& r, ReferenceResolver& resolver) {
+  auto c = std::make_shared<AnimatorOverrideController>(nullptr, std::move(name));
+  const std::string base = r.String(kMaxKeyBytes);
+  c->SetRuntimeAnimatorController(ResolveAs<AnimatorController>(resolver, r, base, c->Name()));
+  const uint32_t n = r.Count(8, "overrides");
+  for (uint32_t i = 0; i < n && r.ok(); ++i) {
+    std::string original = r.String(kMaxKeyBytes);
+    const std::string clip = r.String(kMaxKeyBytes);
+    if (r.ok() && (original.empty() || clip.empty())) r.Fail("an override without a clip name");
+    auto replacement = ResolveAs<AnimationClip>(resolver, r, clip, c->Name());
+    // A replacement that is not there leaves the original clip playing.
+    if (replacement) c->SetClip(original, std::move(replacement));
+  }
+  return r.ok() ? c : nullptr;
+}
+
+}  // namespace engine::bundle
