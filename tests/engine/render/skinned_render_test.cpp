@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/player_loop.h"
+#include "engine/render/camera_math.h"
+#include "engine/render/graphics.h"
+#include "render_scene_support.h"
+
+namespace engine::render {
+namespace {
+
+constexpr float kPi = 3.14159265f;
+
+// A UV sphere of radius r, clockwise front faces seen from outside.
+std::shared_ptr<Mesh> Sphere(float r, int rings, int segments, const std::string& name) {
+  auto m = std::make_shared<Mesh>(name);
+  for (int i = 0; i <= rings; ++i) {
+    const float v = static_cast<float>(i) / static_cast<float>(rings);
+    const float theta = v * kPi;  // 0 at the top
+    for (int j = 0; j <= segments; ++j) {
+      const float u = static_cast<float>(j) / static_cast<float>(segments);
+      const float phi = u * 2.0f * kPi;
+      const Vec3 n(std::sin(theta) * std::sin(phi), std::cos(theta), -std::sin(theta) * std::cos(phi));
+      m->vertices.push_back(n * r);
+      m->normals.push_back(n);
+      m->uv.push_back({u, v});
+    }
+  }
+  const auto row = static_cast<uint32_t>(segments + 1);
+  for (uint32_t i = 0; i < static_cast<uint32_t>(rings); ++i) {
+    for (uint32_t j = 0; j < static_cast<uint32_t>(segments); ++j) {
+      const uint32_t a = i * row + j;
+      const uint32_t b = a + 1;
+      const uint32_t c = a + row;
+      const uint32_t d = c + 1;
+      m->indices.insert(m->indices.end(), {a, b, d, a, d, c});
+    }
+  }
+  return m;
+}
+
+// A face: a head sphere whose front-lower vertices (the mouth) move down and
+// back with "jawOpen"; "eyeBlink_L" moves the upper-left front. Skinned to one
+// head bone.
+std::shared_ptr<Mesh> Face() {
+  auto m = Sphere(0.5f, 32, 48, "face");
+  BlendShape jaw{"jawOpen", {BlendShapeFrame{}}};
+  BlendShape blink{"eyeBlink_L", {BlendShapeFrame{}}};
+  jaw.frames[0].deltaVertices.assign(m->vertices.size(), Vec3(0.0f));
+  jaw.frames[0].deltaNormals.assign(m->vertices.size(), Vec3(0.0f));
+  blink.frames[0].deltaVertices.assign(m->vertices.size(), Vec3(0.0f));
+  for (size_t i = 0; i < m->vertices.size(); ++i) {
+    const Vec3 p = m->vertices[i];
+    const float front = -p.z;  // towards the camera at -Z
+    if (front > 0.3f && p.y < -0.1f && p.y > -0.35f && std::abs(p.x) < 0.2f) {
+      const float k = (0.2f - std::abs(p.x)) * 5.0f;
+      jaw.frames[0].deltaVertices[i] = Vec3(0.0f, -0.06f, 0.12f) * k;
+      // The opened mouth faces down and in: it takes less light.
+      jaw.frames[0].deltaNormals[i] = Vec3(0.0f, -1.2f, 1.0f) * k;
+    }
+    if (front > 0.3f && p.y > 0.1f && p.x < -0.05f && p.x > -0.3f) {
+      blink.frames[0].deltaVertices[i] = Vec3(0.0f, -0.03f, 0.0f);
+    }
+  }
+  m->blendShapes = {jaw, blink};
+  m->boneWeights.assign(m->vertices.size(), BoneWeight{{0, 0, 0, 0}, {1, 0, 0, 0}});
+  m->bindposes = {Mat4(1.0f)};
+  return m;
+}
+
+// A vertical column of two bones (0 below y = 1, 1 above), blended in between.
+std::shared_ptr<Mesh> Column() {
+  // Ten stacked boxes, so the bend has vertices to blend.
+  auto out = std::make_shared<Mesh>("column");
+  for (int k = 0; k < 10; ++k) {
+    auto seg = test::BoxMesh({0.3f, 0.2f, 0.3f});
+    const auto base = static_cast<uint32_t>(out->vertices.size());
+    for (size_t i = 0; i < seg->vertices.size(); ++i) {
+      const Vec3 p = seg->vertices[i] + Vec3(0.0f, 0.1f + 0.2f * static_cast<float>(k), 0.0f);
+      out->vertices.push_back(p);
+      out->normals.push_back(seg->normals[i]);
+      out->uv.push_back(seg->uv[i]);
+      const float t = std::clamp((p.y - 0.8f) / 0.4f, 0.0f, 1.0f);
+      out->boneWeights.push_back(BoneWeight{{0, 1, 0, 0}, {1.0f - t, t, 0, 0}});
+    }
+    for (uint32_t idx : seg->indices) out->indices.push_back(base + idx);
+  }
+  // Bind poses: bone 0 at the origin, bone 1 at y = 1.
+  out->bindposes = {Mat4(1.0f), glm::inverse(TRS({0, 1, 0}, Quat(1, 0, 0, 0), Vec3(1.0f)))};
+  return out;
+}
+
+class SkinnedRender : public test::GlesTest {
+ protected:
+  SkinnedRender() {
+    width_ = 240;
+    height_ = 320;
+  }
+  Image Frame() {
+    PlayerLoop::RunFrame();
+    Image img;
+    EXPECT_TRUE(Graphics::Current()->ReadBack(img));
+    return img;
+  }
+};
+
+TEST_F(SkinnedRender, JawOpenChangesTheMouthRegionOnly) {
+  Camera* cam = test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
+  test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
+  GameObject* head = GameObject::Create("head");
+  GameObject* bone = GameObject::Create("Head", head->transform());
+  auto* smr = head->AddComponent<SkinnedMeshRenderer>();
+  auto face = Face();
+  smr->SetSharedMesh(face);
+  smr->bones = {bone->transform()};
+  auto skin = test::ColorMaterial(test::ContentShader("Skin_SSS"), {0.95f, 0.75f, 0.65f, 1}, "face_sss_m");
+  skin->SetFloat("_Curvature", 0.6f);
+  skin->SetColor("_SubsurfaceColor", {0.9f, 0.3f, 0.2f, 1});
+  skin->SetFloat("_Roughness", 0.5f);
+  skin->SetColor("_SpecularColor", {0.3f, 0.3f, 0.3f, 1});
+  smr->sharedMaterials = {skin};
+
+  const Image neutral = Frame();
+  const int jaw = face->GetBlendShapeIndex("jawOpen");
+  smr->SetBlendShapeWeight(jaw, 100.0f);
+  const Image open = Frame();
+  test::ExpectMatchesGolden(open, "face_jaw_open");
+
+  // The mouth region on screen: the triangles that have a vertex jawOpen moves,
+  // before and after the move, plus a margin.
+  const auto& delta = face->blendShapes[0].frames[0];
+  Vec2 lo(1e9f);
+  Vec2 hi(-1e9f);
+  for (size_t t = 0; t + 2 < face->indices.size(); t += 3) {
+    bool moved = false;
+    for (size_t k = 0; k < 3; ++k) {
+      const uint32_t v = face->indices[t + k];
+      moved = moved || delta.deltaVertices[v] != Vec3(0.0f) || delta.deltaNormals[v] != Vec3(0.0f);
+    }
+    if (!moved) continue;
+    for (size_t k = 0; k < 3; ++k) {
+      const uint32_t v = face->indices[t + k];
+      for (const Vec3& p : {face->vertices[v], face->vertices[v] + delta.deltaVertices[v]}) {
+        const Vec3 s = WorldToScreenPoint(*cam, p);
+        lo = glm::min(lo, Vec2(s));
+        hi = glm::max(hi, Vec2(s));
+      }
+    }
+  }
+  const int margin = 4;
+  const glm::ivec4 box = test::DiffBox(neutral, open, 6);
+  ASSERT_LE(box.x, box.z) << "jawOpen at 1 changed nothing";
+  // DiffBox rows count from the top; screen points from the bottom.
+  EXPECT_GE(box.x, static_cast<int>(lo.x) - margin);
+  EXPECT_LE(box.z, static_cast<int>(hi.x) + margin);
+  EXPECT_GE(box.y, height_ - static_cast<int>(hi.y) - margin);
+  EXPECT_LE(box.w, height_ - static_cast<int>(lo.y) + margin);
+
+  // Back to neutral: the frame is the neutral one again.
+  smr->SetBlendShapeWeight(jaw, 0.0f);
+  const test::DiffStats back = test::Compare(Frame(), neutral, 0);
+  EXPECT_EQ(back.maxAbs, 0);
+}
+
+TEST_F(SkinnedRender, BentColumnFollowsItsUpperBone) {
+  test::AddCamera({0, 1.0f, -4.0f}, {0, 0, 0});
+  Light* sun = test::AddSun({40, 30, 0}, LightShadows::None);
+  auto lit = test::ContentShader("SceneLitLux");
+  test::AddMesh("Floor", test::BoxMesh({4, 0.1f, 4}), {test::ColorMaterial(lit, {0.5f, 0.5f, 0.55f, 1})},
+                {0, -0.05f, 0});
+  GameObject* figure = GameObject::Create("figure");
+  GameObject* lower = GameObject::Create("lower", figure->transform());
+  GameObject* upper = GameObject::Create("upper", lower->transform());
+  upper->transform()->localPosition = {0, 1, 0};
+  auto* smr = figure->AddComponent<SkinnedMeshRenderer>();
+  smr->SetSharedMesh(Column());
+  smr->bones = {lower->transform(), upper->transform()};
+  smr->sharedMaterials = {test::ColorMaterial(lit, {0.2f, 0.6f, 0.9f, 1})};
+
+  const Image straight = Frame();
+  upper->transform()->SetLocalEulerAngles({0, 0, -60});  // roll: the top leans to +X (screen right)
+  const Image bent = Frame();
+  // The lower half (below the joint, on screen below row ~ the joint's) does not move.
+  const glm::ivec4 box = test::DiffBox(straight, bent, 24);
+  ASSERT_LE(box.x, box.z);
+  const Vec3 joint = WorldToScreenPoint(*Camera::Main(), {0, 0.75f, 0});
+  EXPECT_LE(box.w, height_ - static_cast<int>(joint.y)) << "pixels below the joint changed";
+  // The top moved right: the bent frame has column colour right of the straight column.
+  EXPECT_GT(box.z, width_ / 2 + 20);
+  // With its shadow, against the checked picture.
+  sun->shadows = LightShadows::Soft;
+  test::ExpectMatchesGolden(Frame(), "skinned_column_bent");
+}
+
+}  // namespace
+}  // namespace engine::render
