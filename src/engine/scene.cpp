@@ -30,7 +30,11 @@ struct Registry {
 };
 
 Registry& R() {
-  static Registry r;
+  static Registry r = [] {
+    Registry fresh;
+    fresh.builders[kEmptySceneName] = BuildEmptyScene;
+    return fresh;
+  }();
   return r;
 }
 

@@ -32,6 +32,9 @@ void FreeDestroyed();
 namespace SceneManager {
 // Builds the scenes requested with LoadSceneAsync; run at the start of a frame.
 void ProcessPendingLoads();
+// The built-in blank scene "EmptyScene" (empty_scene.cpp).
+inline constexpr const char* kEmptySceneName = "EmptyScene";
+void BuildEmptyScene(Scene& scene);
 }  // namespace SceneManager
 
 namespace PlayerLoop {

@@ -8,6 +8,7 @@
 
 #include "asset_bundle_impl.h"
 #include "asset_codec.h"
+#include "bundle_scenes.h"
 #include "engine/io/files.h"
 #include "engine/log.h"
 
@@ -174,6 +175,7 @@ AssetBundle::~AssetBundle() { Unload(false); }
 std::shared_ptr<AssetBundle> AssetBundle::Adopt(std::unique_ptr<Impl> impl) {
   std::shared_ptr<AssetBundle> bundle(new AssetBundle(std::move(impl)));
   OpenBundles().push_back(bundle.get());
+  bundle::RegisterBundleScenes(bundle);
   return bundle;
 }
 
@@ -271,6 +273,7 @@ std::string AssetBundle::Verify() const {
 void AssetBundle::Unload(bool unloadAllLoadedObjects) {
   if (impl_->unloaded) return;
   impl_->unloaded = true;
+  bundle::UnregisterBundleScenes(*this);
   if (unloadAllLoadedObjects) {
     for (auto& [key, asset] : impl_->loaded) asset->Invalidate();
   }

@@ -4,7 +4,8 @@
 // their objects. Loading a scene (single mode) destroys every object of the
 // loaded scenes except those marked to survive loads, which live in the
 // scene named "DontDestroyOnLoad". Scenes held in bundles come through
-// RegisterSource (a loader that builds the scene's objects).
+// RegisterSource (a loader that builds the scene's objects). The blank scene
+// "EmptyScene" (a black-clearing main camera, nothing else) is always built in.
 #pragma once
 
 #include <functional>
