@@ -9,8 +9,8 @@
 //
 // Weights are per shape, 0..100 (SkinnedMeshRenderer). A shape with several
 // frames interpolates between the two frames around the weight (below the
-// first frame, from the base mesh to the first frame); a weight beyond the
-// last frame extrapolates that frame.
+// first frame, from the base mesh to the first frame); past the last frame
+// the line through the last two frames goes on.
 #pragma once
 
 #include <cstdint>
