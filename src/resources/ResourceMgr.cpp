@@ -1,0 +1,395 @@
+#include "resources/ResourceMgr.h"
+
+#include <algorithm>
+#include <exception>
+#include <map>
+#include <utility>
+
+#include "engine/assets/instantiate.h"
+#include "engine/assets/template.h"
+#include "engine/bundle/asset_bundle.h"
+#include "frame/ClientLog.h"
+#include "resources/AssetBundleManager.h"
+#include "resources/ResourceObject.h"
+
+namespace tavo {
+
+namespace {
+
+using Record = std::shared_ptr<ResourceObject>;
+using RecordMap = std::map<std::string, Record, std::less<>>;
+
+Record Find(const RecordMap& map, std::string_view name) {
+  auto it = map.find(name);
+  return it == map.end() ? nullptr : it->second;
+}
+
+bool Holds(const RecordMap& map, const Record& record) {
+  auto it = map.find(record->_name);
+  return it != map.end() && it->second == record;
+}
+
+// Calls a requester's callback; an error it raises is logged with `tag`.
+void Deliver(const ResourceObject::Waiting& waiting, const ResObject& object, const std::string& tag,
+             const std::string& name) {
+  const ParamData* param = waiting.paramData ? &*waiting.paramData : nullptr;
+  try {
+    waiting.handler(object, param);
+  } catch (const std::exception& e) {
+    ClientLog::Instance().LogErrorTag(tag + name + " " + e.what());
+  } catch (...) {
+    ClientLog::Instance().LogErrorTag(tag + name + " unknown error");
+  }
+}
+
+// The entry a record reads: by kind for most codes, any entry of the name for
+// codes 0 and 9. nullptr (with the engine's error line for a bad entry) when
+// the bundle has none.
+std::shared_ptr<engine::Asset> TakeAsset(engine::AssetBundle& ab, const std::string& name, int32_t intType) {
+  if (intType == TypeInts::Object || intType == TypeInts::AudioClip) {
+    for (const auto& entry : ab.Entries()) {
+      if (entry.name == name) return ab.LoadAsset(name, entry.type);
+    }
+    return nullptr;
+  }
+  const auto type = EntryTypeOf(intType);
+  if (!type || !ab.Contains(name, *type)) return nullptr;
+  return ab.LoadAsset(name, *type);
+}
+
+// A new instance of a resource: a live copy of a prefab, else a copy of the
+// asset. Empty when the prefab cannot be instantiated.
+ResObject Spawn(const std::shared_ptr<engine::Asset>& res) {
+  if (res->Type() == engine::AssetType::Template) {
+    return ResObject(engine::Instantiate(static_cast<const engine::Template&>(*res)));
+  }
+  return ResObject(res->Clone());
+}
+
+void DestroyInstance(const ResObject& instance) {
+  if (engine::GameObject* go = instance.gameObject()) {
+    engine::GameObject::Destroy(go);
+  } else if (instance.asset()) {
+    instance.asset()->Invalidate();
+  }
+}
+
+}  // namespace
+
+struct ResourceMgr::Impl {
+  RecordMap _waitingResourceMap;
+  RecordMap _loadingResourceMap;
+  RecordMap _loadedResourceMap;
+  RecordMap _unLoadResourceMap;
+  // Handed-out object (instance id) → resource name.
+  std::map<int32_t, std::string> _objUsedResource;
+  // Scene and bundle resources: name → bundle name.
+  std::map<std::string, std::string, std::less<>> _sceneName2ABNameMap;
+  // Scratch list of the per-frame passes.
+  std::vector<Record> tempLoadeds;
+  uint64_t requests = 0;
+
+  // A record nobody holds or waits for lets go of its bundle in this frame's
+  // unload pass.
+  void CheckUnused(const Record& record) {
+    if (record->_refCount > 0 || !record->_actionList.empty() || !Holds(_loadedResourceMap, record)) return;
+    _loadedResourceMap.erase(record->_name);
+    _unLoadResourceMap[record->_name] = record;
+  }
+
+  // One more hand-out. A record let go of during its own serving (a callback
+  // gave back an earlier instance) is held again.
+  void AddRef(const Record& record) {
+    ++record->_refCount;
+    if (Holds(_unLoadResourceMap, record)) {
+      _unLoadResourceMap.erase(record->_name);
+      _loadedResourceMap[record->_name] = record;
+    }
+  }
+
+  void Serve(const Record& record) {
+    std::vector<ResourceObject::Waiting> waiting;
+    waiting.swap(record->_actionList);
+    const std::string& name = record->_name;
+    switch (HandOutOf(record->_intType)) {
+      case HandOut::Instance:
+        for (const auto& w : waiting) {
+          if (!w.handler.Alive()) continue;
+          ResObject instance = Spawn(record->_res);
+          if (!instance) {
+            ClientLog::Instance().LogErrorTag("SpawnObject error res:" + name + " cannot be instantiated");
+            continue;
+          }
+          _objUsedResource[instance.InstanceId()] = name;
+          AddRef(record);
+          Deliver(w, instance, "SpawnObject error res:", name);
+        }
+        CheckUnused(record);
+        break;
+      case HandOut::BundleOnly:
+        _sceneName2ABNameMap[name] = record->_abName;
+        for (const auto& w : waiting) {
+          ++record->_refCount;
+          Deliver(w, ResObject(), "SpawnObject error res:", name);
+        }
+        break;
+      case HandOut::SharedAsset:
+        for (const auto& w : waiting) {
+          if (!w.handler.Alive()) continue;
+          _objUsedResource.emplace(record->_res->InstanceId(), name);
+          AddRef(record);
+          Deliver(w, ResObject(record->_res), "SpawnResource error res:", name);
+        }
+        CheckUnused(record);
+        break;
+      case HandOut::Nothing:
+        break;
+    }
+  }
+
+  // The end of a record whose bundle or resource is missing: the error line,
+  // out of loading, its bundle hold given back; its callbacks are not called.
+  void Fail(const Record& record, const std::string& text) {
+    ClientLog::Instance().LogErrorTag(text);
+    if (Holds(_loadingResourceMap, record)) _loadingResourceMap.erase(record->_name);
+    if (Holds(_loadedResourceMap, record)) _loadedResourceMap.erase(record->_name);
+    AssetBundleManager::Instance().Unload(record->_abName);
+  }
+
+  void OnBundleLoaded(const Record& record, const std::shared_ptr<engine::AssetBundle>& ab) {
+    if (!Holds(_loadingResourceMap, record)) return;  // forgotten by a reset
+    if (!ab) {
+      Fail(record, "LoadResource resName:" + record->_name + " ab:" + record->_abName + " NULL error !");
+      return;
+    }
+    _loadingResourceMap.erase(record->_name);
+    _loadedResourceMap[record->_name] = record;
+    const HandOut kind = HandOutOf(record->_intType);
+    if (kind != HandOut::BundleOnly) {
+      record->_res = TakeAsset(*ab, record->_name, record->_intType);
+      if (!record->_res) {
+        Fail(record,
+             "LoadResource resName:" + record->_name + " ab:" + record->_abName + " asset not found error !");
+        return;
+      }
+    }
+    Serve(record);
+  }
+
+  void UpdateLoaded() {
+    tempLoadeds.clear();
+    for (const auto& [name, record] : _loadedResourceMap) {
+      if (!record->_actionList.empty()) tempLoadeds.push_back(record);
+    }
+    // Requesters' callbacks run from here: work on the collected list taken
+    // out of the scratch.
+    std::vector<Record> collected;
+    collected.swap(tempLoadeds);
+    for (const Record& record : collected) {
+      if (record->_actionList.empty() || !Holds(_loadedResourceMap, record)) continue;
+      if (record->_updateTimes > 0) {
+        --record->_updateTimes;
+        continue;
+      }
+      Serve(record);
+    }
+    collected.clear();
+    if (tempLoadeds.empty()) tempLoadeds.swap(collected);
+  }
+
+  void UpdateWaiting() {
+    if (_waitingResourceMap.empty() ||
+        static_cast<int32_t>(_loadingResourceMap.size()) > MAX_LOADING_COUNT - 1) {
+      return;
+    }
+    tempLoadeds.clear();
+    for (const auto& [name, record] : _waitingResourceMap) tempLoadeds.push_back(record);
+    std::sort(tempLoadeds.begin(), tempLoadeds.end(),
+              [](const Record& a, const Record& b) { return a->_order < b->_order; });
+    size_t moved = 0;
+    while (moved < tempLoadeds.size() &&
+           static_cast<int32_t>(_loadingResourceMap.size()) < MAX_LOADING_COUNT) {
+      const Record& record = tempLoadeds[moved++];
+      _waitingResourceMap.erase(record->_name);
+      _loadingResourceMap[record->_name] = record;
+    }
+    // A bundle that is open already answers within LoadAsync, and its
+    // requesters' callbacks run there: work from a copy.
+    const std::vector<Record> started(tempLoadeds.begin(),
+                                      tempLoadeds.begin() + static_cast<std::ptrdiff_t>(moved));
+    tempLoadeds.clear();
+    for (const Record& record : started) {
+      AssetBundleManager::Instance().LoadAsync(
+          record->_abName, record->_intType,
+          [this, record](std::shared_ptr<engine::AssetBundle> ab) { OnBundleLoaded(record, ab); },
+          record->_abFolderPath);
+    }
+  }
+
+  void UpdateUnload() {
+    if (_unLoadResourceMap.empty()) return;
+    RecordMap unload;
+    unload.swap(_unLoadResourceMap);
+    for (const auto& [name, record] : unload) AssetBundleManager::Instance().Unload(record->_abName);
+  }
+};
+
+ResourceMgr::ResourceMgr() : impl_(std::make_unique<Impl>()) {}
+ResourceMgr::~ResourceMgr() = default;
+
+void ResourceMgr::Init() { OnRelease(); }
+
+void ResourceMgr::OnRelease() {
+  // The maps are emptied in place: callbacks of bundles still opening find
+  // their records gone and do nothing.
+  Impl& m = *impl_;
+  m._waitingResourceMap.clear();
+  m._loadingResourceMap.clear();
+  m._loadedResourceMap.clear();
+  m._unLoadResourceMap.clear();
+  m._objUsedResource.clear();
+  m._sceneName2ABNameMap.clear();
+  m.tempLoadeds.clear();
+  m.requests = 0;
+}
+
+void ResourceMgr::LoadResourceAsync(std::string_view resName, int32_t intType,
+                                    const FinishLoadObjectHandler& finishLoadObjectHandler,
+                                    std::string_view abName, std::string_view abFolderPath,
+                                    const ParamData* paramData) {
+  if (resName.empty()) return;
+  ClientLog::Instance().Log("加载的资源： " + std::string(resName) + "   类型： " + std::to_string(intType) +
+                            "  外部地址： " + std::string(abFolderPath));
+  PreLoadResource(resName, intType, abName.empty() ? resName : abName, finishLoadObjectHandler, abFolderPath,
+                  paramData);
+}
+
+void ResourceMgr::PreLoadResource(std::string_view resName, int32_t intType, std::string_view abName,
+                                  const FinishLoadObjectHandler& finishLoadObjectHandler,
+                                  std::string_view abFolderPath, const ParamData* paramData) {
+  Impl& m = *impl_;
+  ResourceObject::Waiting waiting{finishLoadObjectHandler, std::nullopt};
+  if (paramData != nullptr) waiting.paramData = *paramData;
+
+  if (Record loaded = Find(m._loadedResourceMap, resName)) {
+    loaded->_actionList.push_back(std::move(waiting));
+    loaded->_updateTimes = 1;
+    return;
+  }
+  Record pending = Find(m._loadingResourceMap, resName);
+  if (!pending) pending = Find(m._waitingResourceMap, resName);
+  if (pending) {
+    pending->_actionList.push_back(std::move(waiting));
+    return;
+  }
+  if (Record unloading = Find(m._unLoadResourceMap, resName)) {
+    m._unLoadResourceMap.erase(unloading->_name);
+    m._loadedResourceMap[unloading->_name] = unloading;
+    unloading->_actionList.push_back(std::move(waiting));
+    unloading->_updateTimes = 1;
+    return;
+  }
+  auto record = std::make_shared<ResourceObject>();
+  record->_name = std::string(resName);
+  record->_intType = intType;
+  record->_abName = std::string(abName);
+  record->_abFolderPath = std::string(abFolderPath);
+  record->_order = ++m.requests;
+  record->_actionList.push_back(std::move(waiting));
+  m._waitingResourceMap[record->_name] = record;
+}
+
+void ResourceMgr::UnLoadResource(const ResObject& resObj, int32_t intType) {
+  switch (HandOutOf(intType)) {
+    case HandOut::Instance:
+    case HandOut::SharedAsset:
+      if (intType != TypeInts::AnimatorOverrideController) UnLoadObject(resObj);
+      break;
+    case HandOut::BundleOnly:
+      if (engine::Object* object = resObj.Get()) UnLoadAssetBundle(object->Name());
+      break;
+    case HandOut::Nothing:
+      break;
+  }
+}
+
+void ResourceMgr::UnLoadResource(std::string_view resName, int32_t intType) {
+  if (HandOutOf(intType) == HandOut::BundleOnly) UnLoadAssetBundle(resName);
+}
+
+void ResourceMgr::UnLoadObject(const ResObject& resInstanceObj) {
+  Impl& m = *impl_;
+  auto used = m._objUsedResource.find(resInstanceObj.InstanceId());
+  if (used == m._objUsedResource.end()) return;
+  Record record = Find(m._loadedResourceMap, used->second);
+  if (!record) {
+    ClientLog::Instance().LogErrorTag("UnLoadResource resObj NULL");
+    return;
+  }
+  --record->_refCount;
+  if (HandOutOf(record->_intType) == HandOut::SharedAsset) {
+    if (record->_refCount <= 0) m._objUsedResource.erase(used);
+  } else {
+    m._objUsedResource.erase(used);
+    DestroyInstance(resInstanceObj);
+  }
+  m.CheckUnused(record);
+}
+
+void ResourceMgr::UnLoadAssetBundle(std::string_view resName) {
+  Impl& m = *impl_;
+  auto it = m._sceneName2ABNameMap.find(resName);
+  if (it == m._sceneName2ABNameMap.end()) return;
+  AssetBundleManager::Instance().Unload(it->second);
+  m._sceneName2ABNameMap.erase(it);
+  if (auto loaded = m._loadedResourceMap.find(resName); loaded != m._loadedResourceMap.end()) {
+    m._loadedResourceMap.erase(loaded);
+  }
+}
+
+void ResourceMgr::LoadAllAssetsInAB(
+    std::string_view abName, engine::AssetType type,
+    std::function<void(const std::vector<std::shared_ptr<engine::Asset>>&)> handOut,
+    std::string_view abFolderPath) {
+  AssetBundleManager::Instance().LoadAsync(
+      abName, TypeInts::AssetBundle,
+      [type, handOut = std::move(handOut),
+       name = std::string(abName)](std::shared_ptr<engine::AssetBundle> ab) {
+        std::vector<std::shared_ptr<engine::Asset>> assets;
+        if (ab) {
+          assets = ab->LoadAllAssets(type);
+        } else {
+          ClientLog::Instance().LogErrorTag("LoadAllResourceInAB ab:" + name + " NULL error !");
+        }
+        handOut(assets);
+      },
+      abFolderPath);
+}
+
+void ResourceMgr::UnLoadAllResourceInAB(std::string_view abName) {
+  AssetBundleManager::Instance().Unload(abName);
+}
+
+void ResourceMgr::Update() {
+  impl_->UpdateLoaded();
+  impl_->UpdateWaiting();
+  impl_->UpdateUnload();
+}
+
+std::vector<ResourceState> ResourceMgr::GetStates() const {
+  const Impl& m = *impl_;
+  std::vector<ResourceState> states;
+  auto add = [&](const RecordMap& map, const char* state) {
+    for (const auto& [name, record] : map)
+      states.push_back({name, record->_intType, record->_refCount, state});
+  };
+  add(m._waitingResourceMap, "waiting");
+  add(m._loadingResourceMap, "loading");
+  add(m._loadedResourceMap, "loaded");
+  add(m._unLoadResourceMap, "unload");
+  std::sort(states.begin(), states.end(),
+            [](const ResourceState& a, const ResourceState& b) { return a.name < b.name; });
+  return states;
+}
+
+}  // namespace tavo
