@@ -74,6 +74,10 @@ struct TemplateNode {
 
 class Template final : public Asset {
  public:
+  // The type LoadAsset<Template> asks for; scene templates are loaded by
+  // AssetType::SceneTemplate.
+  static constexpr AssetType kType = AssetType::Template;
+
   // `type` is AssetType::Template (a prefab) or AssetType::SceneTemplate.
   explicit Template(std::string name = {}, AssetType type = AssetType::Template);
 
