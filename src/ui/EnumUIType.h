@@ -1,0 +1,12 @@
+// The kinds of panel the panel manager opens, one panel of each at a time.
+#pragma once
+
+#include <cstdint>
+
+namespace tavo {
+
+enum class EnumUIType : int32_t {
+  LOADING = 1,  // the loading panel of a scene switch
+};
+
+}  // namespace tavo
