@@ -11,7 +11,7 @@ packages=(
   libzstd-dev libxxhash-dev
   libcurl4-openssl-dev libcpp-httplib-dev
   libspng-dev libturbojpeg0-dev
-  libfreetype-dev fonts-droid-fallback libtweeny-dev
+  libfreetype-dev fonts-droid-fallback fonts-dejavu-core libtweeny-dev
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   openjdk-17-jdk-headless
   clang-14 libclang-rt-14-dev

@@ -30,6 +30,7 @@ uint64_t Key(char32_t cp, int size) { return (static_cast<uint64_t>(size) << 32)
 
 struct Font::Impl {
   FT_Face face = nullptr;
+  std::vector<FT_Face> fallbacks;
   std::string family;
   std::vector<uint8_t> atlas = std::vector<uint8_t>(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
   uint32_t version = 1;
@@ -42,11 +43,23 @@ struct Font::Impl {
 
   ~Impl() {
     if (face != nullptr) FT_Done_Face(face);
+    for (FT_Face f : fallbacks) FT_Done_Face(f);
   }
   void SetSize(int px) {
     if (px == current_size) return;
     FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(px));
+    for (FT_Face f : fallbacks) FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(px));
     current_size = px;
+  }
+  // The first face with a glyph for `cp`, and that glyph's index.
+  FT_Face FaceFor(char32_t cp, FT_UInt& index) const {
+    index = FT_Get_Char_Index(face, cp);
+    if (index != 0) return face;
+    for (FT_Face f : fallbacks) {
+      index = FT_Get_Char_Index(f, cp);
+      if (index != 0) return f;
+    }
+    return nullptr;
   }
   void Clear() {
     std::fill(atlas.begin(), atlas.end(), 0);
@@ -93,26 +106,43 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
   return std::shared_ptr<Font>(new Font(std::move(impl)));
 }
 
+bool Font::AddFallback(const std::string& path) {
+  FT_Face f = nullptr;
+  if (FT_New_Face(Library(), path.c_str(), 0, &f) != 0) {
+    Log::Error("Font fallback not added: cannot read a font from " + path);
+    return false;
+  }
+  if (impl_->current_size > 0) FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(impl_->current_size));
+  impl_->fallbacks.push_back(f);
+  // Glyphs recorded as missing may exist now.
+  std::erase_if(impl_->glyphs, [](const auto& g) { return !g.second.present; });
+  return true;
+}
+
 const std::string& Font::FamilyName() const { return impl_->family; }
 
-bool Font::HasGlyph(char32_t cp) const { return FT_Get_Char_Index(impl_->face, cp) != 0; }
+bool Font::HasGlyph(char32_t cp) const {
+  FT_UInt index = 0;
+  return impl_->FaceFor(cp, index) != nullptr;
+}
 
 Glyph Font::GetGlyph(char32_t cp, int pixelSize) {
   const int px = std::clamp(pixelSize, 4, 256);
   auto& m = *impl_;
   if (auto it = m.glyphs.find(Key(cp, px)); it != m.glyphs.end()) return it->second;
   Glyph g;
-  const FT_UInt index = FT_Get_Char_Index(m.face, cp);
-  if (index == 0) {
+  FT_UInt index = 0;
+  FT_Face face = m.FaceFor(cp, index);
+  if (face == nullptr) {
     m.glyphs.emplace(Key(cp, px), g);
     return g;
   }
   m.SetSize(px);
-  if (FT_Load_Glyph(m.face, index, FT_LOAD_RENDER) != 0) {
+  if (FT_Load_Glyph(face, index, FT_LOAD_RENDER) != 0) {
     m.glyphs.emplace(Key(cp, px), g);
     return g;
   }
-  const FT_GlyphSlot slot = m.face->glyph;
+  const FT_GlyphSlot slot = face->glyph;
   const FT_Bitmap& bmp = slot->bitmap;
   g.present = true;
   g.width = static_cast<int>(bmp.width);

@@ -68,31 +68,50 @@ void main() {
 }
 )";
 
-// Downsample with a soft threshold: keeps the light above u_threshold
-// (0: a plain copy). 4 taps around the pixel.
+// Downsample (4 taps). u_mode 0: a plain copy; 1: keep the light above
+// u_threshold (bloom); 2: depth of field, colour weighted by its circle of
+// confusion with the weight in alpha, so sharp surfaces do not bleed into the
+// blurred background.
 inline constexpr const char* kPrefilterFragment = R"(in vec2 v_uv;
 uniform sampler2D u_source;
+uniform sampler2D u_depth;
 uniform vec2 u_texel;
+uniform int u_mode;
 uniform float u_threshold;
+uniform vec2 u_clip;
+uniform float u_focusDistance;
+uniform float u_focusRange;
 layout(location = 0) out vec4 o_color;
+float LinearDepth(float d) {
+  float z = d * 2.0 - 1.0;
+  return 2.0 * u_clip.x * u_clip.y / (u_clip.y + u_clip.x - z * (u_clip.y - u_clip.x));
+}
 void main() {
-  vec3 c = 0.25 * (texture(u_source, v_uv + u_texel * vec2(-0.5, -0.5)).rgb +
-                   texture(u_source, v_uv + u_texel * vec2(0.5, -0.5)).rgb +
-                   texture(u_source, v_uv + u_texel * vec2(-0.5, 0.5)).rgb +
-                   texture(u_source, v_uv + u_texel * vec2(0.5, 0.5)).rgb);
-  if (u_threshold > 0.0) {
+  vec4 acc = vec4(0.0);
+  for (int i = 0; i < 4; ++i) {
+    vec2 uv = v_uv + u_texel * vec2(i == 0 || i == 2 ? -0.5 : 0.5, i < 2 ? -0.5 : 0.5);
+    vec3 c = texture(u_source, uv).rgb;
+    float w = 1.0;
+    if (u_mode == 2) {
+      float z = LinearDepth(texture(u_depth, uv).r);
+      w = clamp((abs(z - u_focusDistance) - u_focusRange) / max(u_focusRange, 0.01), 0.0, 1.0);
+    }
+    acc += vec4(c * w, w);
+  }
+  vec3 c = acc.a > 0.0 ? acc.rgb / acc.a : vec3(0.0);
+  if (u_mode == 1) {
     float bright = max(c.r, max(c.g, c.b));
     float knee = u_threshold * 0.5;
     float soft = clamp(bright - u_threshold + knee, 0.0, 2.0 * knee);
     soft = soft * soft / (4.0 * knee + 1e-4);
-    float contribution = max(soft, bright - u_threshold) / max(bright, 1e-4);
-    c *= contribution;
+    c *= max(soft, bright - u_threshold) / max(bright, 1e-4);
   }
-  o_color = vec4(c, 1.0);
+  o_color = u_mode == 2 ? vec4(c * acc.a * 0.25, acc.a * 0.25) : vec4(c, 1.0);
 }
 )";
 
-// One direction of a separable Gaussian of radius u_radius texels.
+// One direction of a separable Gaussian of radius u_radius texels (all four
+// channels: depth of field carries its weight in alpha).
 inline constexpr const char* kBlurFragment = R"(in vec2 v_uv;
 uniform sampler2D u_source;
 uniform vec2 u_direction;
@@ -101,15 +120,15 @@ layout(location = 0) out vec4 o_color;
 void main() {
   float sigma = max(u_radius, 0.5) * 0.5;
   int taps = int(min(ceil(u_radius), 24.0));
-  vec3 sum = texture(u_source, v_uv).rgb;
+  vec4 sum = texture(u_source, v_uv);
   float total = 1.0;
   for (int i = 1; i <= taps; ++i) {
     float w = exp(-0.5 * float(i * i) / (sigma * sigma));
     vec2 o = u_direction * float(i);
-    sum += (texture(u_source, v_uv + o).rgb + texture(u_source, v_uv - o).rgb) * w;
+    sum += (texture(u_source, v_uv + o) + texture(u_source, v_uv - o)) * w;
     total += 2.0 * w;
   }
-  o_color = vec4(sum / total, 1.0);
+  o_color = sum / total;
 }
 )";
 
@@ -151,7 +170,10 @@ void main() {
   } else if (u_dof == 1) {
     float z = LinearDepth(texture(u_depth, v_uv).r);
     float coc = clamp((abs(z - u_focusDistance) - u_focusRange) / max(u_focusRange, 0.01), 0.0, 1.0);
-    c = mix(c, texture(u_blurred, v_uv).rgb, coc);
+    vec4 b = texture(u_blurred, v_uv);
+    // Blurred colour of the out-of-focus surfaces only; where none is near, keep the pixel.
+    vec3 blurred = b.a > 1e-3 ? b.rgb / b.a : c;
+    c = mix(c, blurred, coc * clamp(b.a * 4.0, 0.0, 1.0));
   }
   if (u_bloomOn == 1) c += texture(u_bloom, v_uv).rgb * u_bloomIntensity;
   if (u_tonemap == 1) {

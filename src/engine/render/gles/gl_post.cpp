@@ -114,7 +114,13 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
     Ensure(halfA_, w / 2, h / 2, false);
     Ensure(halfB_, w / 2, h / 2, false);
     glUseProgram(pre->Id());
-    glUniform1f(pre->Uniform("u_threshold"), 0.0f);
+    const bool dof_weights = s.depthOfField && !s.blur;
+    glUniform1i(pre->Uniform("u_mode"), dof_weights ? 2 : 0);
+    Bind(1, scene_.depth);
+    glUniform1i(pre->Uniform("u_depth"), 1);
+    glUniform2f(pre->Uniform("u_clip"), nearFar.x, nearFar.y);
+    glUniform1f(pre->Uniform("u_focusDistance"), s.focusDistance);
+    glUniform1f(pre->Uniform("u_focusRange"), s.focusRange);
     Pass(halfA_, scene_.color, w, h, *pre);
     const float radius = (s.blur ? s.blurRadius : s.maxBlur) * px_scale * 0.5f;
     Blur(halfA_, halfB_, std::max(radius, 0.5f), programs);
@@ -124,9 +130,10 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
     Ensure(bloomA_, w / 4, h / 4, false);
     Ensure(bloomB_, w / 4, h / 4, false);
     glUseProgram(pre->Id());
+    glUniform1i(pre->Uniform("u_mode"), 1);
     glUniform1f(pre->Uniform("u_threshold"), std::max(s.bloomThreshold, 0.01f));
     Pass(bloomA_, scene_.color, w, h, *pre);
-    Blur(bloomA_, bloomB_, 6.0f * px_scale * 0.25f + 2.0f, programs);
+    Blur(bloomA_, bloomB_, 4.0f + 8.0f * px_scale, programs);
   }
   GlProgram* c = programs.Composite();
   glBindFramebuffer(GL_FRAMEBUFFER, 0);

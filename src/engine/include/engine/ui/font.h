@@ -1,5 +1,9 @@
 // A font read with FreeType, with the glyphs it has drawn kept in one atlas.
 //
+// A font may have fallback faces, tried in order for code points the first
+// face lacks (the CJK font has no Latin letters: a Latin face fills them in).
+// Line metrics come from the first face.
+//
 // Glyphs are rasterised on first use at the pixel size asked for and packed
 // into a square 8-bit coverage atlas; the renderer uploads the atlas again
 // whenever AtlasVersion() changes. A full atlas is cleared and refilled
@@ -40,6 +44,10 @@ class Font {
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
+
+  // Adds a fallback face read from `path`; false, with an error line, when
+  // it cannot be read (the font stays as it was).
+  bool AddFallback(const std::string& path);
 
   const std::string& FamilyName() const;
   bool HasGlyph(char32_t codepoint) const;

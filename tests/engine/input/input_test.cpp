@@ -1,0 +1,64 @@
+#include "engine/input/input.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/player_loop.h"
+#include "../core/test_support.h"
+
+namespace engine {
+namespace {
+
+class InputTest : public engine::test::EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Input::Reset();
+  }
+};
+
+TEST_F(InputTest, TouchesReadTheirPhaseInTheirFrameThenSettle) {
+  Input::InjectTouch(4, TouchPhase::Began, {10, 20});
+  EXPECT_EQ(Input::TouchCount(), 1);  // injected for the next frame, already listed
+  PlayerLoop::RunFrame();
+  ASSERT_EQ(Input::TouchCount(), 1);
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Began);
+  PlayerLoop::RunFrame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Stationary);
+  Input::InjectTouch(4, TouchPhase::Moved, {15, 30});
+  PlayerLoop::RunFrame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Moved);
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vec2(5, 10));
+  Input::InjectTouch(4, TouchPhase::Ended, {15, 30});
+  PlayerLoop::RunFrame();
+  EXPECT_EQ(Input::GetTouch(0).phase, TouchPhase::Ended);
+  PlayerLoop::RunFrame();
+  EXPECT_EQ(Input::TouchCount(), 0);
+}
+
+TEST_F(InputTest, EventsForFingersInTheWrongStateAreIgnoredWithAWarning) {
+  engine::test::LogCapture log;
+  Input::InjectTouch(1, TouchPhase::Moved, {0, 0});
+  Input::InjectTouch(1, TouchPhase::Began, {0, 0});
+  Input::InjectTouch(1, TouchPhase::Began, {0, 0});
+  PlayerLoop::RunFrame();
+  EXPECT_EQ(Input::TouchCount(), 1);
+  EXPECT_TRUE(log.Contains("W Input: touch 1 is not down; event ignored"));
+  EXPECT_TRUE(log.Contains("W Input: touch 1 began while already down; ignored"));
+}
+
+TEST_F(InputTest, MouseButtonEdgesLastOneFrame) {
+  Input::InjectMouse({5, 6}, true);
+  PlayerLoop::RunFrame();
+  EXPECT_TRUE(Input::GetMouseButtonDown());
+  EXPECT_TRUE(Input::GetMouseButton());
+  PlayerLoop::RunFrame();
+  EXPECT_FALSE(Input::GetMouseButtonDown());
+  EXPECT_TRUE(Input::GetMouseButton());
+  Input::InjectMouse({7, 8}, false);
+  PlayerLoop::RunFrame();
+  EXPECT_TRUE(Input::GetMouseButtonUp());
+  EXPECT_EQ(Input::MousePosition(), Vec2(7, 8));
+}
+
+}  // namespace
+}  // namespace engine

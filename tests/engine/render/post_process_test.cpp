@@ -1,0 +1,144 @@
+#include "engine/render/post_process.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/player_loop.h"
+#include "render_scene_support.h"
+
+namespace engine::render {
+namespace {
+
+class PostProcess : public test::GlesTest {
+ protected:
+  PostProcess() {
+    width_ = 240;
+    height_ = 180;
+  }
+  void SetUp() override {
+    GlesTest::SetUp();
+    RenderSettings::SetQuality(RenderQuality::ForDeviceLevel(2));
+    lit_ = test::ContentShader("SceneLitLux");
+    test::AddCamera({0, 0, -4}, {0, 0, 0}, {0.02f, 0.02f, 0.03f, 1});
+    volume_ = GameObject::Create("Volume")->AddComponent<PostProcessVolume>();
+  }
+  void TearDown() override {
+    RenderSettings::SetQuality(RenderQuality::ForDeviceLevel(2));
+    GlesTest::TearDown();
+  }
+  // An unlit-looking box: black albedo, light given by the emission (linear, may exceed 1).
+  GameObject* Glow(Vec3 pos, float emission, Vec3 size = Vec3(0.6f)) {
+    auto m = test::ColorMaterial(lit_, {0, 0, 0, 1});
+    m->SetColor("_EmissionColor", {emission, emission, emission, 1});
+    return test::AddMesh("Glow", test::BoxMesh(size), {m}, pos);
+  }
+  Image Frame() {
+    PlayerLoop::RunFrame();
+    Image img;
+    EXPECT_TRUE(Graphics::Current()->ReadBack(img));
+    return img;
+  }
+  int Red(const Image& img, int x, int y) const { return img.Pixel(x, y)[0]; }
+  // The energy of horizontal differences: lower for a blurrier frame.
+  static double Edges(const Image& img, int x0, int x1) {
+    double s = 0;
+    for (int y = 0; y < img.height; ++y) {
+      for (int x = std::max(1, x0); x < std::min(img.width, x1); ++x) {
+        const double d = img.Pixel(x, y)[0] - img.Pixel(x - 1, y)[0];
+        s += d * d;
+      }
+    }
+    return s;
+  }
+  std::shared_ptr<Shader> lit_;
+  PostProcessVolume* volume_ = nullptr;
+};
+
+TEST_F(PostProcess, BloomSpreadsLightPastBrightEdges) {
+  Glow({0, 0, 0}, 4.0f);
+  const Image plain = Frame();
+  volume_->settings.bloom = true;
+  volume_->settings.bloomIntensity = 1.0f;
+  const Image bloom = Frame();
+  // Just outside the box (which spans about x 108..132 at mid height).
+  EXPECT_LT(Red(plain, 100, 90), 20);
+  EXPECT_GT(Red(bloom, 100, 90), Red(plain, 100, 90) + 20);
+  // Far away, the background stays dark.
+  EXPECT_LT(Red(bloom, 5, 5), 20);
+}
+
+TEST_F(PostProcess, ToneMappingKeepsHighlightsApart) {
+  Glow({-0.8f, 0, 0}, 1.0f);
+  Glow({0.8f, 0, 0}, 3.0f);
+  const Image plain = Frame();
+  // Both clip to white without tone mapping.
+  EXPECT_EQ(Red(plain, 88, 90), 255);
+  EXPECT_EQ(Red(plain, 152, 90), 255);
+  volume_->settings.toneMapping = true;
+  const Image mapped = Frame();
+  EXPECT_LT(Red(mapped, 88, 90), Red(mapped, 152, 90) - 20);
+  EXPECT_LT(Red(mapped, 152, 90), 255);
+}
+
+TEST_F(PostProcess, BlurSoftensTheWholeFrame) {
+  Glow({0, 0, 0}, 0.8f);
+  const Image plain = Frame();
+  volume_->settings.blur = true;
+  volume_->settings.blurRadius = 10.0f;
+  const Image blurred = Frame();
+  EXPECT_LT(Edges(blurred, 0, width_), Edges(plain, 0, width_) * 0.6);
+}
+
+TEST_F(PostProcess, DepthOfFieldBlursOnlyWhatIsOutOfFocus) {
+  // In focus at 4 m: the left box; the right box is 10 m further.
+  Glow({-0.9f, 0, 0}, 0.8f);
+  Glow({2.5f, 0, 10.0f}, 0.8f, Vec3(1.2f));
+  volume_->settings.focusDistance = 4.0f;
+  volume_->settings.focusRange = 1.0f;
+  volume_->settings.maxBlur = 10.0f;
+  const Image plain = Frame();
+  volume_->settings.depthOfField = true;
+  const Image dof = Frame();
+  const double near_plain = Edges(plain, 0, width_ / 2);
+  const double far_plain = Edges(plain, width_ / 2, width_);
+  EXPECT_NEAR(Edges(dof, 0, width_ / 2), near_plain, near_plain * 0.1);
+  EXPECT_LT(Edges(dof, width_ / 2, width_), far_plain * 0.7);
+}
+
+TEST_F(PostProcess, DeviceLevelsAllowTheirEffectsOnly) {
+  Glow({0, 0, 0}, 4.0f);
+  const Image plain = Frame();
+  volume_->settings.bloom = true;
+  volume_->settings.toneMapping = true;
+  volume_->settings.blur = true;
+  volume_->settings.depthOfField = true;
+  RenderSettings::SetQuality(RenderQuality::ForDeviceLevel(0));
+  EXPECT_EQ(test::Compare(Frame(), plain, 0).maxAbs, 0) << "the low level runs no effect";
+  const RenderQuality mid = RenderQuality::ForDeviceLevel(1);
+  const PostProcessSettings s = mid.Allowed(volume_->settings);
+  EXPECT_TRUE(s.bloom);
+  EXPECT_TRUE(s.toneMapping);
+  EXPECT_TRUE(s.blur);
+  EXPECT_FALSE(s.depthOfField);
+  EXPECT_EQ(RenderQuality::ForDeviceLevel(7).deviceLevel, 2);
+  EXPECT_EQ(RenderQuality::ForDeviceLevel(-1).shadowMapSize, 0);
+}
+
+TEST_F(PostProcess, HighLevelFrameMatchesItsGolden) {
+  test::AddSun({45, 30, 0});
+  auto floor = test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1});
+  test::AddMesh("Floor", test::BoxMesh({8, 0.1f, 12}), {floor}, {0, -0.85f, 4});
+  auto red = test::ColorMaterial(lit_, {0.9f, 0.2f, 0.15f, 1});
+  red->SetFloat("_Smoothness", 0.7f);
+  test::AddMesh("Red", test::BoxMesh(Vec3(0.8f)), {red}, {-0.8f, -0.4f, 0.5f});
+  Glow({1.0f, -0.3f, 1.5f}, 3.0f, Vec3(0.5f));
+  test::AddMesh("Far", test::BoxMesh(Vec3(1.5f)), {test::ColorMaterial(lit_, {0.2f, 0.5f, 0.9f, 1})},
+                {-1.5f, 0, 9});
+  volume_->settings.bloom = true;
+  volume_->settings.toneMapping = true;
+  volume_->settings.depthOfField = true;
+  volume_->settings.focusDistance = 4.5f;
+  test::ExpectMatchesGolden(Frame(), "post_high_level");
+}
+
+}  // namespace
+}  // namespace engine::render
