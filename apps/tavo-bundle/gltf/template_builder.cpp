@@ -1,0 +1,187 @@
+#include "gltf/template_builder.h"
+
+#include <algorithm>
+
+namespace content::gltf {
+namespace {
+
+class Builder {
+ public:
+  Builder(const GltfImport& imp, const TemplateRequest& request, BuiltTemplate& out)
+      : imp_(imp), graph_(imp.graph()), request_(request), out_(out) {}
+
+  bool Run(std::string& error) {
+    auto asset = std::make_shared<engine::Template>(request_.name, request_.type);
+    if (request_.node >= 0) {
+      if (request_.type != engine::AssetType::Template ||
+          static_cast<size_t>(request_.node) >= graph_.nodes().size()) {
+        error = "node " + std::to_string(request_.node) + " does not exist";
+        return false;
+      }
+      base_ = request_.node;
+      prefix_ = graph_.nodes()[static_cast<size_t>(base_)].name;
+      roots_ = {request_.node};
+    } else {
+      if (request_.scene < 0 || request_.scene >= graph_.SceneCount()) {
+        error = "scene " + std::to_string(request_.scene) + " does not exist";
+        return false;
+      }
+      roots_ = graph_.SceneRoots(request_.scene);
+      if (request_.type == engine::AssetType::Template) prefix_ = request_.name;
+    }
+
+    std::vector<engine::TemplateNode> nodes;
+    for (const int r : roots_) {
+      engine::TemplateNode node;
+      if (!Node(r, node, error)) return false;
+      nodes.push_back(std::move(node));
+    }
+    if (request_.node < 0 && request_.type == engine::AssetType::Template) {
+      engine::TemplateNode root;
+      root.name = request_.name;
+      root.children = std::move(nodes);
+      asset->roots.push_back(std::move(root));
+    } else {
+      asset->roots = std::move(nodes);
+    }
+    if (std::string problem = asset->Validate(); !problem.empty()) {
+      error = problem;
+      return false;
+    }
+    out_.asset = std::move(asset);
+    return true;
+  }
+
+ private:
+  // The template path of a glTF node inside this template.
+  std::string Path(int node) const {
+    const std::string rel = graph_.RelativePath(base_, node);
+    if (prefix_.empty()) return rel;
+    return rel.empty() ? prefix_ : prefix_ + "/" + rel;
+  }
+
+  bool Inside(int node) const {
+    return std::any_of(roots_.begin(), roots_.end(), [&](int r) { return graph_.IsUnder(node, r); });
+  }
+
+  void UseMaterial(int material) {
+    if (std::find(out_.materials.begin(), out_.materials.end(), material) == out_.materials.end()) {
+      out_.materials.push_back(material);
+    }
+  }
+
+  engine::AssetReference Reference(engine::AssetType type, std::string name) {
+    engine::AssetReference ref;
+    ref.type = type;
+    ref.name = std::move(name);
+    return ref;
+  }
+
+  // The deepest node that has every joint below it (or is one).
+  int CommonAncestor(const std::vector<int>& joints) const {
+    int candidate = joints.front();
+    while (candidate != -1) {
+      const bool all = std::all_of(joints.begin(), joints.end(), [&](int j) { return graph_.IsUnder(j, candidate); });
+      if (all) return candidate;
+      candidate = graph_.nodes()[static_cast<size_t>(candidate)].parent;
+    }
+    return -1;
+  }
+
+  bool Renderers(int index, engine::TemplateNode& node, std::string& error) {
+    const tinygltf::Node& n = imp_.model().nodes[static_cast<size_t>(index)];
+    const int skin = n.skin < 0 ? -1 : n.skin;
+    const ImportedMesh* mesh = imp_.FindMesh(n.mesh, skin);
+    if (mesh == nullptr || !mesh->built.mesh) {
+      error = "node '" + node.name + "' shows a mesh that could not be imported" +
+              (mesh != nullptr ? ": " + mesh->error : "");
+      return false;
+    }
+    if (std::find(out_.meshes.begin(), out_.meshes.end(), mesh) == out_.meshes.end()) out_.meshes.push_back(mesh);
+
+    std::vector<engine::AssetReference> materials;
+    for (const int m : mesh->built.materials) {
+      const int material = m >= 0 && m < imp_.MaterialCount() ? m : -1;
+      UseMaterial(material);
+      materials.push_back(Reference(engine::AssetType::Material, request_.materialName(material)));
+    }
+    const engine::AssetReference meshRef = Reference(engine::AssetType::Mesh, request_.meshName(*mesh));
+
+    const bool skinned = skin >= 0;
+    if (!skinned && mesh->built.mesh->BlendShapeCount() == 0) {
+      engine::ComponentDescription filter;
+      filter.type = "MeshFilter";
+      filter.assets["mesh"] = {meshRef};
+      engine::ComponentDescription renderer;
+      renderer.type = "MeshRenderer";
+      renderer.assets["materials"] = std::move(materials);
+      node.components.push_back(std::move(filter));
+      node.components.push_back(std::move(renderer));
+      return true;
+    }
+
+    engine::ComponentDescription smr;
+    smr.type = "SkinnedMeshRenderer";
+    smr.assets["mesh"] = {meshRef};
+    smr.assets["materials"] = std::move(materials);
+    if (skinned) {
+      const tinygltf::Skin& s = imp_.model().skins[static_cast<size_t>(skin)];
+      std::vector<std::string> bones;
+      for (const int j : s.joints) {
+        if (j < 0 || static_cast<size_t>(j) >= graph_.nodes().size() || !Inside(j)) {
+          error = "node '" + node.name + "': skin joint " + std::to_string(j) + " lies outside the template";
+          return false;
+        }
+        bones.push_back(Path(j));
+      }
+      smr.nodes["bones"] = std::move(bones);
+      int rootBone = s.skeleton;
+      if (rootBone < 0 || static_cast<size_t>(rootBone) >= graph_.nodes().size() || !Inside(rootBone)) {
+        rootBone = CommonAncestor(s.joints);
+      }
+      if (rootBone >= 0 && Inside(rootBone)) smr.nodes["rootBone"] = {Path(rootBone)};
+    }
+    std::vector<float> weights = mesh->built.defaultWeights;
+    if (n.weights.size() == weights.size()) {
+      for (size_t i = 0; i < weights.size(); ++i) weights[i] = static_cast<float>(n.weights[i] * 100.0);
+    }
+    if (std::any_of(weights.begin(), weights.end(), [](float w) { return w != 0.0f; })) {
+      smr.floatLists["blendShapeWeights"] = std::move(weights);
+    }
+    node.components.push_back(std::move(smr));
+    return true;
+  }
+
+  bool Node(int index, engine::TemplateNode& node, std::string& error) {
+    const NodeInfo& info = graph_.nodes()[static_cast<size_t>(index)];
+    node.name = info.name;
+    node.localPosition = info.position;
+    node.localRotation = info.rotation;
+    node.localScale = info.scale;
+    if (imp_.model().nodes[static_cast<size_t>(index)].mesh >= 0 && !Renderers(index, node, error)) return false;
+    for (const int c : info.children) {
+      engine::TemplateNode child;
+      if (!Node(c, child, error)) return false;
+      node.children.push_back(std::move(child));
+    }
+    return true;
+  }
+
+  const GltfImport& imp_;
+  const SceneGraph& graph_;
+  const TemplateRequest& request_;
+  BuiltTemplate& out_;
+  int base_ = -1;
+  std::string prefix_;
+  std::vector<int> roots_;
+};
+
+}  // namespace
+
+bool BuildTemplate(const GltfImport& imp, const TemplateRequest& request, BuiltTemplate& out, std::string& error) {
+  out = BuiltTemplate{};
+  Builder builder(imp, request, out);
+  return builder.Run(error);
+}
+
+}  // namespace content::gltf

@@ -1,0 +1,79 @@
+// Test-side reading of glTF files, independent of the importer: the JSON of a
+// .gltf or .glb, its binary buffers (GLB chunk or external files), and float
+// accessors. Expected values in the importer tests come from here.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace tools_test {
+
+inline std::string ExternalPath(const std::string& relative) { return std::string(TAVO_EXTERNAL_DIR) + "/" + relative; }
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  const std::string text = s.str();
+  return {text.begin(), text.end()};
+}
+
+struct GltfJson {
+  nlohmann::json doc;
+  std::vector<std::vector<uint8_t>> buffers;
+
+  explicit GltfJson(const std::string& path) {
+    const std::vector<uint8_t> bytes = ReadBytes(path);
+    std::vector<uint8_t> bin;
+    if (bytes.size() >= 20 && std::memcmp(bytes.data(), "glTF", 4) == 0) {
+      uint32_t jsonLength;
+      std::memcpy(&jsonLength, bytes.data() + 12, 4);
+      doc = nlohmann::json::parse(bytes.begin() + 20, bytes.begin() + 20 + jsonLength);
+      const size_t binAt = 20 + jsonLength;
+      if (binAt + 8 <= bytes.size()) {
+        uint32_t binLength;
+        std::memcpy(&binLength, bytes.data() + binAt, 4);
+        bin.assign(bytes.begin() + static_cast<std::ptrdiff_t>(binAt + 8),
+                   bytes.begin() + static_cast<std::ptrdiff_t>(binAt + 8 + binLength));
+      }
+    } else {
+      doc = nlohmann::json::parse(bytes.begin(), bytes.end());
+    }
+    const std::filesystem::path dir = std::filesystem::path(path).parent_path();
+    for (const auto& b : doc.value("buffers", nlohmann::json::array())) {
+      if (!b.contains("uri")) {
+        buffers.push_back(bin);
+      } else if (b["uri"].get<std::string>().rfind("data:", 0) == 0) {
+        buffers.emplace_back();  // data URIs are not needed by these tests
+      } else {
+        buffers.push_back(ReadBytes((dir / b["uri"].get<std::string>()).string()));
+      }
+    }
+  }
+
+  const nlohmann::json& Accessor(int index) const { return doc["accessors"][static_cast<size_t>(index)]; }
+  size_t Count(int accessor) const { return Accessor(accessor)["count"].get<size_t>(); }
+
+  // A float accessor (no sparse), `components` floats an element.
+  std::vector<float> Floats(int accessor, int components) const {
+    const auto& a = Accessor(accessor);
+    const auto& view = doc["bufferViews"][a["bufferView"].get<size_t>()];
+    const auto& data = buffers[view["buffer"].get<size_t>()];
+    const size_t stride = view.value("byteStride", size_t(components) * 4);
+    const size_t base = view.value("byteOffset", size_t{0}) + a.value("byteOffset", size_t{0});
+    std::vector<float> out(Count(accessor) * size_t(components));
+    for (size_t i = 0; i < Count(accessor); ++i) {
+      std::memcpy(&out[i * size_t(components)], data.data() + base + i * stride, 4 * size_t(components));
+    }
+    return out;
+  }
+};
+
+}  // namespace tools_test
