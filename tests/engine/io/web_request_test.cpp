@@ -1,0 +1,101 @@
+#include "engine/io/web_request.h"
+
+#include <gtest/gtest.h>
+
+#include "../bundle/bundle_test_support.h"
+#include "../core/test_support.h"
+#include "local_http_server.h"
+
+namespace engine::io {
+namespace {
+
+class WebRequestTest : public test::EngineTest {
+ protected:
+  test::LocalHttpServer server;
+};
+
+TEST_F(WebRequestTest, OutcomesOfAGet) {
+  WebRequestOptions quick;
+  quick.lowSpeedSeconds = 1;
+  quick.maxBodyBytes = 1024;
+  quick.maxRedirects = 3;
+  struct Case {
+    const char* path;
+    long status;
+    const char* body;
+    const char* error;  // empty: success
+  };
+  const Case cases[] = {
+      {"/ok", 200, "hello", ""},
+      {"/missing", 404, "", "HTTP/1.1 404 Not Found"},
+      {"/stall", 0, "", "Timeout was reached"},
+      {"/short", 200, "", "Transferred a partial file"},
+      {"/big", 200, "", "body larger than 1024 bytes"},
+      {"/big-chunked", 200, "", "body larger than 1024 bytes"},
+      {"/loop", 302, "", "Number of redirects hit maximum amount"},
+      {"/to-file", 302, "", "Unsupported protocol"},
+  };
+  for (const Case& c : cases) {
+    const WebResponse r = HttpGet(server.Url(c.path), quick);
+    EXPECT_EQ(r.responseCode, c.status) << c.path;
+    EXPECT_EQ(std::string(r.body.begin(), r.body.end()), c.body) << c.path;
+    if (*c.error == '\0') {
+      EXPECT_TRUE(r.ok()) << c.path << ": " << r.error;
+    } else {
+      EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.path << ": " << r.error;
+    }
+  }
+}
+
+TEST_F(WebRequestTest, FileUrlsAreLocalReads) {
+  test::TempDir dir;
+  const std::string path = dir.Write("face.png", {9, 8, 7});
+  WebResponse r = HttpGet("file://" + path);
+  EXPECT_TRUE(r.ok());
+  EXPECT_EQ(r.responseCode, 200);
+  EXPECT_EQ(r.body, (std::vector<uint8_t>{9, 8, 7}));
+  r = HttpGet("file://" + dir.path() + "/none.png");
+  EXPECT_EQ(r.responseCode, 404);
+  EXPECT_NE(r.error.find("No such file or directory"), std::string::npos);
+  WebRequestOptions tiny;
+  tiny.maxBodyBytes = 2;
+  EXPECT_EQ(HttpGet("file://" + path, tiny).error, "body larger than 2 bytes");
+}
+
+TEST_F(WebRequestTest, AsyncRequestIsDoneAfterTheHandOff) {
+  auto request = WebRequest::Get(server.Url("/ok"));
+  EXPECT_FALSE(request->isDone());
+  request->WaitForCompletion();
+  ASSERT_TRUE(request->isDone());
+  EXPECT_EQ(request->response().responseCode, 200);
+  EXPECT_EQ(std::string(request->response().body.begin(), request->response().body.end()), "hello");
+}
+
+TEST_F(WebRequestTest, BundlesDownloadAndOpen) {
+  const test::SampleAssets s = test::MakeSampleAssets();
+  server.served = test::WriteBundle("avatarmaterial", {s.material.get(), s.texture.get(), s.shader.get()});
+  auto request = AssetBundleCreateRequest::LoadFromWebAsync(server.Url("/bytes"));
+  auto bundle = request->assetBundle();
+  ASSERT_NE(bundle, nullptr);
+  EXPECT_TRUE(request->isDone());
+  EXPECT_EQ(request->responseCode(), 200);
+  EXPECT_EQ(request->webError(), "");
+  EXPECT_NE(bundle->LoadAsset<Material>("face_sss_m"), nullptr);
+  bundle->Unload(true);
+
+  test::LogCapture log;
+  auto missing = AssetBundleCreateRequest::LoadFromWebAsync(server.Url("/nothing"));
+  EXPECT_EQ(missing->assetBundle(), nullptr);
+  EXPECT_EQ(missing->responseCode(), 404);
+  EXPECT_EQ(missing->webError(), "HTTP/1.1 404 Not Found");
+  EXPECT_TRUE(log.Contains("E AssetBundle download " + server.Url("/nothing") + ": HTTP/1.1 404 Not Found"));
+
+  server.served = {1, 2, 3, 4};
+  auto foreign = AssetBundleCreateRequest::LoadFromWebAsync(server.Url("/bytes"));
+  EXPECT_EQ(foreign->assetBundle(), nullptr);
+  EXPECT_EQ(foreign->webError(), "");
+  EXPECT_TRUE(log.Contains("not a bundle"));
+}
+
+}  // namespace
+}  // namespace engine::io
