@@ -10,6 +10,7 @@ class NullRenderer final : public Renderer {
   NullRenderer(int width, int height) : width_(width), height_(height) {}
   std::string_view Name() const override { return "null"; }
   void RenderFrame() override {}
+  void Finish() override {}
   bool ReadBack(Image& out) override;
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }

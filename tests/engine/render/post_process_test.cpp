@@ -1,4 +1,4 @@
-#include "engine/render/post_process.h"
+#include "engine/render/render_settings.h"
 
 #include <gtest/gtest.h>
 

@@ -6,6 +6,7 @@
 #include "engine/player_loop.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/graphics.h"
+#include "engine/render/render_settings.h"
 #include "render_scene_support.h"
 
 namespace engine::render {
@@ -162,6 +163,32 @@ TEST_F(SkinnedRender, JawOpenChangesTheMouthRegionOnly) {
   smr->SetBlendShapeWeight(jaw, 0.0f);
   const test::DiffStats back = test::Compare(Frame(), neutral, 0);
   EXPECT_EQ(back.maxAbs, 0);
+}
+
+// The two places blend shapes can be applied draw the same face.
+TEST_F(SkinnedRender, GpuAndCpuBlendShapesDrawTheSameFace) {
+  test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
+  test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
+  GameObject* head = GameObject::Create("head");
+  auto* smr = head->AddComponent<SkinnedMeshRenderer>();
+  smr->SetSharedMesh(Face());
+  smr->bones = {head->transform()};
+  smr->sharedMaterials = {test::ColorMaterial(test::ContentShader("Skin_SSS"), {0.95f, 0.75f, 0.65f, 1})};
+  smr->SetBlendShapeWeight(0, 70.0f);
+  smr->SetBlendShapeWeight(1, 100.0f);
+  RenderSettings::SetBlendShapeMode(BlendShapeMode::Cpu);
+  const Image cpu = Frame();
+  RenderSettings::SetBlendShapeMode(BlendShapeMode::Gpu);
+  const Image gpu = Frame();
+  smr->SetBlendShapeWeight(0, 0.0f);
+  smr->SetBlendShapeWeight(1, 0.0f);
+  const Image gpu_neutral = Frame();
+  RenderSettings::SetBlendShapeMode(BlendShapeMode::Cpu);
+  const Image cpu_neutral = Frame();
+  const test::DiffStats d = test::Compare(cpu, gpu, 3);
+  EXPECT_EQ(d.fractionOver, 0.0) << "max difference " << d.maxAbs;
+  EXPECT_EQ(test::Compare(cpu_neutral, gpu_neutral, 3).fractionOver, 0.0);
+  EXPECT_GT(test::Compare(cpu, cpu_neutral, 3).fractionOver, 0.0) << "the weights changed nothing";
 }
 
 TEST_F(SkinnedRender, BentColumnFollowsItsUpperBone) {

@@ -10,7 +10,7 @@
 #include <GLES3/gl3.h>
 
 #include "engine/math.h"
-#include "engine/render/post_process.h"
+#include "engine/render/render_settings.h"
 #include "render/gles/gl_program_cache.h"
 
 namespace engine::render::gles {

@@ -18,10 +18,11 @@
 namespace engine::render::gles {
 
 // Texture units: 0 stays white (unset samplers read it), 1 bones, 2 shadow
-// map, 3 and up the material's textures.
+// map, 3 blend-shape deltas, 4 and up the material's textures.
 inline constexpr GLint kUnitBones = 1;
 inline constexpr GLint kUnitShadow = 2;
-inline constexpr GLint kUnitFirstMaterial = 3;
+inline constexpr GLint kUnitMorphs = 3;
+inline constexpr GLint kUnitFirstMaterial = 4;
 
 class ProgramCache {
  public:

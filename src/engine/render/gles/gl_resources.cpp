@@ -110,6 +110,7 @@ GlResources::~GlResources() {
 
 void GlResources::FreeMesh(GlMesh& m) {
   glDeleteVertexArrays(1, &m.vao);
+  glDeleteTextures(1, &m.morphs);
   const GLuint b[] = {m.positions, m.normals, m.rest, m.indices};
   glDeleteBuffers(4, b);
   m = GlMesh{};
@@ -123,7 +124,7 @@ void GlResources::FreeState(GlRendererState& s) {
   s.vao = s.positions = s.normals = s.bones = 0;
 }
 
-const GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
+GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   const engine::Mesh& m = *mesh;
   MeshEntry& e = meshes_[m.InstanceId()];
   const bool same = !e.asset.expired() && e.verticesData == m.vertices.data() &&
@@ -150,7 +151,14 @@ const GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
     g.boundsMax = glm::max(g.boundsMax, v);
   }
   g.skinned = !m.boneWeights.empty() && !m.bindposes.empty();
-  if (m.BlendShapeCount() > 0) g.sparse = std::make_shared<SparseBlendShapes>(m);
+  if (m.BlendShapeCount() > 0) {
+    g.sparse = std::make_shared<SparseBlendShapes>(m);
+    int slot = 0;
+    for (const auto& shape : m.blendShapes) {
+      g.frameSlots.push_back(slot);
+      slot += static_cast<int>(shape.frames.size());
+    }
+  }
 
   std::vector<RestVertex> rest(m.vertices.size());
   for (size_t i = 0; i < rest.size(); ++i) {
@@ -296,6 +304,36 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     }
   }
   return s.vao;
+}
+
+GLuint GlResources::Morphs(GlMesh& mesh, const engine::Mesh& source) {
+  if (mesh.morphs != 0) return mesh.morphs;
+  const size_t n = static_cast<size_t>(mesh.vertexCount);
+  size_t frames = 0;
+  for (const auto& s : source.blendShapes) frames += s.frames.size();
+  const size_t texels = frames * n * 2;
+  const size_t rows = (texels + 2047) / 2048;
+  std::vector<Vec4> data(rows * 2048, Vec4(0.0f));
+  size_t slot = 0;
+  for (const auto& s : source.blendShapes) {
+    for (const auto& f : s.frames) {
+      for (size_t v = 0; v < n; ++v) {
+        const size_t i = (slot * n + v) * 2;
+        if (f.deltaVertices.size() == n) data[i] = Vec4(f.deltaVertices[v], 0.0f);
+        if (f.deltaNormals.size() == n) data[i + 1] = Vec4(f.deltaNormals[v], 0.0f);
+      }
+      ++slot;
+    }
+  }
+  GLuint t = 0;
+  glGenTextures(1, &t);
+  glBindTexture(GL_TEXTURE_2D, t);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 2048, static_cast<GLsizei>(std::max<size_t>(rows, 1)), 0, GL_RGBA,
+               GL_FLOAT, data.data());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  mesh.morphs = t;
+  return t;
 }
 
 GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame) {

@@ -36,6 +36,10 @@ struct GlMesh {
   Vec3 boundsMax{0.0f};
   bool skinned = false;
   std::shared_ptr<SparseBlendShapes> sparse;
+  // The first texture slot of each blend shape's frames (GPU blend shapes).
+  std::vector<int> frameSlots;
+  // Dense position and normal deltas of every frame, made on first GPU use.
+  GLuint morphs = 0;
   // Distinct for every upload: per-renderer state made for an older upload is remade.
   uint64_t generation = 0;
 };
@@ -63,7 +67,7 @@ class GlResources {
 
   // The GPU mesh, uploading it if needed; nullptr (error line once) for a
   // mesh that fails Mesh::Validate.
-  const GlMesh* Mesh(const std::shared_ptr<engine::Mesh>& mesh);
+  GlMesh* Mesh(const std::shared_ptr<engine::Mesh>& mesh);
   // The GPU texture, or the white texture for nullptr.
   GLuint Texture(const std::shared_ptr<Texture2D>& texture);
   // The font's atlas as an R8 texture, re-uploaded when the atlas changed.
@@ -78,6 +82,8 @@ class GlResources {
   // blend-shape weights, one with the renderer's streamed positions and
   // normals (weights applied on the CPU, uploaded only when they changed).
   GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
+  // The delta texture of `mesh` for GPU blend shapes (made on first use).
+  GLuint Morphs(GlMesh& mesh, const engine::Mesh& source);
   // Uploads the skinning matrices of `rendererId` and returns their texture.
   GLuint Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame);
 

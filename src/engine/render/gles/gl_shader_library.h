@@ -3,7 +3,9 @@
 // Vertex stage: the vertex inputs (a_position, a_normal, a_tangent, a_uv,
 // a_joints, a_weights), the transform uniforms and TavoWorldVertex(), which
 // applies skinning (bone matrices in a float texture, 4 texels a bone).
-// Blend shapes are already applied to a_position / a_normal by the renderer.
+// Blend shapes are applied to a_position / a_normal by the renderer on the
+// CPU, or here from the delta texture (BlendShapeMode::Gpu): up to 64 active
+// frames, their texture slots and factors packed four to a vector.
 // Fragment stage: tavo_FragColor, the directional light, the ambient colour,
 // the camera position and TavoShadow() (3x3 PCF on the light's shadow map).
 // Material properties reach a shader as uniforms of the same name
@@ -25,6 +27,16 @@ uniform mat4 tavo_ViewProj;
 uniform mat4 tavo_LightViewProj;
 uniform int tavo_BoneCount;
 uniform highp sampler2D tavo_Bones;
+uniform int tavo_MorphCount;
+uniform int tavo_MorphVertexCount;
+uniform ivec4 tavo_MorphSlots[16];
+uniform vec4 tavo_MorphFactors[16];
+uniform highp sampler2D tavo_Morphs;
+// Texel `c` (0 position, 1 normal) of vertex `v` in frame slot `slot`.
+vec3 TavoMorphDelta(int slot, int v, int c) {
+  int i = (slot * tavo_MorphVertexCount + v) * 2 + c;
+  return texelFetch(tavo_Morphs, ivec2(i % 2048, i / 2048), 0).xyz;
+}
 struct TavoVertexData { vec3 position; vec3 normal; vec4 tangent; vec2 uv; };
 mat4 TavoBone(int i) {
   return mat4(texelFetch(tavo_Bones, ivec2(0, i), 0), texelFetch(tavo_Bones, ivec2(1, i), 0),
@@ -39,10 +51,18 @@ TavoVertexData TavoWorldVertex() {
     m = TavoBone(j.x) * a_weights.x + TavoBone(j.y) * a_weights.y +
         TavoBone(j.z) * a_weights.z + TavoBone(j.w) * a_weights.w;
   }
+  vec3 pos = a_position;
+  vec3 nrm = a_normal;
+  for (int k = 0; k < tavo_MorphCount; ++k) {
+    int slot = tavo_MorphSlots[k / 4][k % 4];
+    float f = tavo_MorphFactors[k / 4][k % 4];
+    pos += TavoMorphDelta(slot, gl_VertexID, 0) * f;
+    nrm += TavoMorphDelta(slot, gl_VertexID, 1) * f;
+  }
   TavoVertexData v;
-  v.position = (m * vec4(a_position, 1.0)).xyz;
+  v.position = (m * vec4(pos, 1.0)).xyz;
   mat3 n = mat3(m);
-  v.normal = normalize(n * a_normal);
+  v.normal = normalize(n * nrm);
   v.tangent = vec4(normalize(n * a_tangent.xyz + vec3(1e-6)), a_tangent.w);
   v.uv = a_uv;
   return v;

@@ -8,7 +8,7 @@
 
 #include "engine/log.h"
 #include "engine/render/camera_math.h"
-#include "engine/render/post_process.h"
+#include "engine/render/render_settings.h"
 #include "engine/transform.h"
 #include "engine/ui/ui_draw_list.h"
 #include "render/frame_scene.h"
@@ -34,6 +34,8 @@ bool IsTransparent(const Material* m) {
   return m != nullptr && m->HasFloat("_Surface") && m->GetFloat("_Surface") >= 1.0f;
 }
 
+constexpr size_t kMaxGpuFrames = 64;
+
 Vec3 SrgbToLinear(const Vec3& c) { return glm::pow(glm::max(c, Vec3(0.0f)), Vec3(2.2f)); }
 
 bool HasExtension(const char* name) {
@@ -56,6 +58,9 @@ struct GlesRenderer::Impl {
   std::unique_ptr<UiPass> ui;
   FrameScene scene;
   ui::UiDrawList uiList;
+  std::vector<ActiveFrame> morphFrames;
+  std::vector<GLint> morphSlots;
+  std::vector<float> morphFactors;
   uint32_t frame = 0;
   // The shadow map.
   GLuint shadowFbo = 0;
@@ -176,9 +181,31 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
 
 void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view,
                                   bool transparentPass) {
-  const GlMesh* gm = resources->Mesh(item.mesh);
+  GlMesh* gm = resources->Mesh(item.mesh);
   if (gm == nullptr) return;
-  const GLuint vao = resources->Vertices(item.renderer->InstanceId(), *gm, *item.mesh, item.weights, frame);
+  // GPU blend shapes: the active frames go to the vertex shader with the
+  // mesh's own vertices (more than 64 frames fall back to the CPU for this draw).
+  morphFrames.clear();
+  bool gpu_morph = false;
+  if (gm->sparse && item.weights != nullptr && RenderSettings::GetBlendShapeMode() == BlendShapeMode::Gpu) {
+    gm->sparse->ActiveFrames(*item.weights, morphFrames);
+    gpu_morph = morphFrames.size() <= kMaxGpuFrames;
+    if (!gpu_morph) morphFrames.clear();
+  }
+  const GLuint vao = gpu_morph ? gm->vao
+                               : resources->Vertices(item.renderer->InstanceId(), *gm, *item.mesh, item.weights, frame);
+  gpu_morph = gpu_morph && !morphFrames.empty();
+  if (gpu_morph) {
+    morphSlots.assign(kMaxGpuFrames, 0);
+    morphFactors.assign(kMaxGpuFrames, 0.0f);
+    for (size_t k = 0; k < morphFrames.size(); ++k) {
+      morphSlots[k] = gm->frameSlots[static_cast<size_t>(morphFrames[k].shape)] + morphFrames[k].frame;
+      morphFactors[k] = morphFrames[k].factor;
+    }
+    glActiveTexture(GL_TEXTURE0 + kUnitMorphs);
+    glBindTexture(GL_TEXTURE_2D, resources->Morphs(*gm, *item.mesh));
+    glActiveTexture(GL_TEXTURE0);
+  }
   const bool skinned = gm->skinned && !item.skin.empty();
   const GLuint bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : 0;
   glBindVertexArray(vao);
@@ -197,6 +224,13 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     glUniformMatrix4fv(p->Uniform("tavo_ViewProj"), 1, GL_FALSE, &view.viewProj[0][0]);
     glUniformMatrix4fv(p->Uniform("tavo_LightViewProj"), 1, GL_FALSE, &view.lightViewProj[0][0]);
     glUniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
+    glUniform1i(p->Uniform("tavo_MorphCount"), static_cast<GLint>(morphFrames.size()));
+    if (gpu_morph) {
+      glUniform1i(p->Uniform("tavo_MorphVertexCount"), gm->vertexCount);
+      glUniform4iv(p->Uniform("tavo_MorphSlots[0]"), 16, morphSlots.data());
+      glUniform4fv(p->Uniform("tavo_MorphFactors[0]"), 16, morphFactors.data());
+      glUniform1i(p->Uniform("tavo_Morphs"), kUnitMorphs);
+    }
     glActiveTexture(GL_TEXTURE0 + kUnitBones);
     glBindTexture(GL_TEXTURE_2D, skinned ? bones : resources->White());
     glUniform1i(p->Uniform("tavo_Bones"), kUnitBones);
@@ -306,6 +340,8 @@ void GlesRenderer::RenderFrame() {
   m.resources->Collect(m.frame);
   m.egl->SwapBuffers();
 }
+
+void GlesRenderer::Finish() { glFinish(); }
 
 bool GlesRenderer::ReadBack(Image& out) {
   const int w = ScreenWidth();

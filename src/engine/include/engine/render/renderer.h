@@ -23,6 +23,10 @@ class Renderer {
   // Draws one frame: every enabled camera in depth order with its camera
   // stack, each camera's post-processing, then the screen-space canvases.
   virtual void RenderFrame() = 0;
+  // Blocks until the drawing of the last frame is done (the GPU runs behind
+  // the calls that queue it): for hosts that pace frames themselves and for
+  // benchmarks.
+  virtual void Finish() = 0;
   // Copies the frame last drawn into `out` (screen size, rows top first).
   // Main thread; a read-back and one copy, nothing more.
   virtual bool ReadBack(Image& out) = 0;

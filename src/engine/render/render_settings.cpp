@@ -1,4 +1,4 @@
-#include "engine/render/post_process.h"
+#include "engine/render/render_settings.h"
 
 #include <algorithm>
 
@@ -10,6 +10,11 @@ namespace {
 RenderQuality& Current() {
   static RenderQuality q = RenderQuality::ForDeviceLevel(2);
   return q;
+}
+
+BlendShapeMode& Mode() {
+  static BlendShapeMode m = BlendShapeMode::Cpu;
+  return m;
 }
 
 Vec3& Ambient() {
@@ -69,6 +74,9 @@ PostProcessSettings ActivePostProcess() {
   }
   return best != nullptr ? best->settings : PostProcessSettings{};
 }
+
+BlendShapeMode GetBlendShapeMode() { return Mode(); }
+void SetBlendShapeMode(BlendShapeMode mode) { Mode() = mode; }
 
 Vec3 AmbientColor() { return Ambient(); }
 void SetAmbientColor(const Vec3& color) { Ambient() = color; }
