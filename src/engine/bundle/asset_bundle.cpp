@@ -79,7 +79,7 @@ bool AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry, std::vector<
   std::vector<uint8_t> raw;
   std::span<const uint8_t> stored;
   if (!source->Read(entry.offset, entry.size, raw, stored, error)) return false;
-  if (XXH64(stored.data(), stored.size(), 0) != entry.checksum) {
+  if (bundle::kVerifyChecksums && XXH64(stored.data(), stored.size(), 0) != entry.checksum) {
     error = "checksum mismatch";
     return false;
   }

@@ -82,7 +82,7 @@ bool ParseHeader(std::span<const uint8_t> bytes, uint64_t available, BundleHeade
   h.dataSize = r.U64();
   h.tableChecksum = r.U64();
   const uint64_t checksum = r.U64();
-  if (checksum != XXH64(bytes.data(), kHeaderSize - 8, 0)) {
+  if (kVerifyChecksums && checksum != XXH64(bytes.data(), kHeaderSize - 8, 0)) {
     error = "corrupt header (checksum mismatch)";
     return false;
   }
@@ -121,7 +121,7 @@ bool ParseTable(const BundleHeader& h, std::span<const uint8_t> bytes, BundleTab
     error = "truncated table";
     return false;
   }
-  if (XXH64(bytes.data(), bytes.size(), 0) != h.tableChecksum) {
+  if (kVerifyChecksums && XXH64(bytes.data(), bytes.size(), 0) != h.tableChecksum) {
     error = "corrupt table (checksum mismatch)";
     return false;
   }

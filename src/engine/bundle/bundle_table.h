@@ -10,6 +10,14 @@
 
 namespace engine::bundle {
 
+// Fuzzing builds let wrong checksums pass, so that the fuzzer reaches the
+// checks and decoders behind them; every other build verifies them.
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+inline constexpr bool kVerifyChecksums = false;
+#else
+inline constexpr bool kVerifyChecksums = true;
+#endif
+
 struct BundleHeader {
   uint32_t version = kVersion;
   uint32_t entryCount = 0;
