@@ -1,0 +1,27 @@
+// Component descriptions written in a recipe, for template nodes:
+//
+//   {"node": "Avatar/Armature", "type": "Animator", "enabled": true,
+//    "numbers": {"speed": 1}, "strings": {...}, "vectors": {"color": [1, 1, 1, 1]},
+//    "floatLists": {...}, "assets": {"controller": [{"type": "controller", "name": "Body"}]},
+//    "nodes": {"bones": ["Avatar/Armature/Hips"]}}
+//
+// "node" is the path of the template node that gets the component.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/assets/template.h"
+
+namespace content {
+
+// Reads one description; false with the reason when it breaks the format.
+bool ReadComponentJson(const nlohmann::json& j, std::string& nodePath, engine::ComponentDescription& out,
+                       std::string& error);
+
+// Adds a description to the node at `path` (see Template). False when no
+// node has that path.
+bool AttachComponent(engine::Template& t, const std::string& path, engine::ComponentDescription description);
+
+}  // namespace content

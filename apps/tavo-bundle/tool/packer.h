@@ -1,0 +1,32 @@
+// Packing: a recipe's assets built from their sources and written as one
+// bundle file.
+//
+// Deterministic: the same recipe and sources give the same bytes. A template
+// brings along what it shows unless told otherwise: the meshes of its nodes,
+// their materials (built from the glTF materials with the template's shader,
+// default "Standard") and those materials' textures, each named as in the
+// glTF file unless the recipe lists it with a name of its own. A texture that
+// cannot be decoded (KTX2 / Basis) is reported and left out; the rest is
+// packed. A bundle with declared dependencies carries them in the entry
+// "AssetBundleDependencies" (type manifest), which `tavo-bundle manifest`
+// reads.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tool/recipe.h"
+#include "tool/source_cache.h"
+
+namespace content {
+
+// The entry that records a bundle's declared dependencies.
+inline constexpr const char* kDependenciesEntry = "AssetBundleDependencies";
+
+// The bundle file's bytes, or nothing with the first problem ("assets[2]
+// (mesh 'Body'): ..."). Progress and warning lines go to `note`.
+std::optional<std::vector<uint8_t>> PackRecipe(const Recipe& recipe, const NoteFn& note, std::string& error);
+
+}  // namespace content

@@ -1,0 +1,197 @@
+#include "tool/recipe.h"
+
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+
+#include "gltf/json_depth.h"
+
+namespace content {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr size_t kMaxDepth = 32;
+
+// The keys each asset type may have besides "type", "name", "source" and
+// "compression".
+const std::map<engine::AssetType, std::set<std::string>>& AllowedKeys() {
+  using engine::AssetType;
+  static const std::map<AssetType, std::set<std::string>> keys = {
+      {AssetType::Mesh, {"mesh", "skin"}},
+      {AssetType::Template,
+       {"node", "scene", "shader", "materials", "includeMeshes", "includeMaterials", "components"}},
+      {AssetType::SceneTemplate, {"scene", "shader", "materials", "includeMeshes", "includeMaterials", "components"}},
+      {AssetType::Material, {"shader", "material", "floats", "colors", "textures", "keywords"}},
+      {AssetType::Texture2D, {"image", "wrap", "filter", "mipmaps", "linear"}},
+      {AssetType::AnimationClip, {"animation", "root", "loop", "frameRate"}},
+      {AssetType::Shader, {"vertex", "fragment", "lod"}},
+      {AssetType::TextAsset, {"text"}},
+      {AssetType::AnimatorController, {"default", "states"}},
+      {AssetType::AnimatorOverrideController, {"base", "clips"}},
+  };
+  return keys;
+}
+
+// Types whose recipe entries read a source file.
+bool NeedsSource(engine::AssetType t) {
+  using engine::AssetType;
+  return t == AssetType::Mesh || t == AssetType::Template || t == AssetType::SceneTemplate ||
+         t == AssetType::Texture2D || t == AssetType::AnimationClip;
+}
+
+// Types that must be named in the recipe.
+bool NeedsName(engine::AssetType t) {
+  using engine::AssetType;
+  return t == AssetType::Shader || t == AssetType::AnimatorController ||
+         t == AssetType::AnimatorOverrideController || t == AssetType::Template || t == AssetType::SceneTemplate;
+}
+
+std::string Resolve(const std::string& folder, const std::string& file) {
+  const fs::path p(file);
+  return p.is_absolute() ? p.lexically_normal().string() : (fs::path(folder) / p).lexically_normal().string();
+}
+
+std::string ReadSpec(const json& a, size_t index, const std::string& folder, engine::bundle::Compression fallback,
+                     AssetSpec& spec) {
+  spec.where = "assets[" + std::to_string(index) + "]";
+  if (!a.is_object()) return "is not an object";
+  const auto type = a.find("type");
+  if (type == a.end() || !type->is_string()) return "has no \"type\"";
+  const auto parsed = engine::AssetTypeFromName(type->get<std::string>());
+  if (!parsed || *parsed == engine::AssetType::Manifest) return "unknown type \"" + type->get<std::string>() + "\"";
+  spec.type = *parsed;
+  const std::set<std::string>& allowed = AllowedKeys().at(spec.type);
+  for (const auto& [key, value] : a.items()) {
+    if (key == "type") continue;
+    if (key == "name" || key == "source" || key == "compression" || key == "vertex" || key == "fragment") {
+      if (!value.is_string() || value.get<std::string>().empty()) return "\"" + key + "\" must be a non-empty string";
+      if ((key == "vertex" || key == "fragment") && allowed.count(key) == 0) return "unknown key \"" + key + "\"";
+      continue;
+    }
+    if (allowed.count(key) == 0) return "unknown key \"" + key + "\"";
+    spec.fields[key] = value;
+  }
+  spec.name = a.value("name", "");
+  const std::string typeName(engine::AssetTypeName(spec.type));
+  spec.where += " (" + typeName + (spec.name.empty() ? "" : " '" + spec.name + "'") + ")";
+  if (spec.name.size() > engine::bundle::kMaxNameBytes) return "the name is too long";
+  if (NeedsName(spec.type) && spec.name.empty()) return "needs a \"name\"";
+  if (a.contains("source")) spec.source = Resolve(folder, a["source"].get<std::string>());
+  if (NeedsSource(spec.type) && spec.source.empty()) return "needs a \"source\"";
+  if (spec.type == engine::AssetType::TextAsset && spec.source.empty() == !spec.fields.contains("text")) {
+    return "needs either a \"source\" or a \"text\"";
+  }
+  if (spec.type == engine::AssetType::Shader) {
+    if (!a.contains("vertex") || !a.contains("fragment")) return "needs \"vertex\" and \"fragment\" files";
+    spec.fields["vertex"] = Resolve(folder, a["vertex"].get<std::string>());
+    spec.fields["fragment"] = Resolve(folder, a["fragment"].get<std::string>());
+  }
+  if (spec.type == engine::AssetType::Material && !spec.fields.contains("shader")) return "needs a \"shader\"";
+  spec.compression = fallback;
+  if (a.contains("compression")) {
+    const std::string c = a["compression"].get<std::string>();
+    if (c == "zstd") {
+      spec.compression = engine::bundle::Compression::Zstd;
+    } else if (c == "none") {
+      spec.compression = engine::bundle::Compression::None;
+    } else {
+      return "compression must be \"zstd\" or \"none\"";
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+std::optional<Recipe> ParseRecipe(const std::string& text, const std::string& folder, std::string& error) {
+  if (gltf::JsonNestingDepth(text) > kMaxDepth) {
+    error = "nests deeper than " + std::to_string(kMaxDepth) + " levels";
+    return std::nullopt;
+  }
+  json doc = json::parse(text, nullptr, false);
+  if (doc.is_discarded()) {
+    error = "is not JSON";
+    return std::nullopt;
+  }
+  try {
+    if (!doc.is_object()) {
+      error = "is not a JSON object";
+      return std::nullopt;
+    }
+    for (const auto& [key, value] : doc.items()) {
+      if (key != "bundle" && key != "dependencies" && key != "compression" && key != "assets") {
+        error = "unknown key \"" + key + "\"";
+        return std::nullopt;
+      }
+    }
+    Recipe r;
+    if (!doc.contains("bundle") || !doc["bundle"].is_string() || doc["bundle"].get<std::string>().empty() ||
+        doc["bundle"].get<std::string>().size() > engine::bundle::kMaxNameBytes) {
+      error = "needs a \"bundle\" name";
+      return std::nullopt;
+    }
+    r.bundle = doc["bundle"].get<std::string>();
+    if (doc.contains("dependencies")) {
+      const json& deps = doc["dependencies"];
+      if (!deps.is_array()) {
+        error = "\"dependencies\" must be a list of bundle names";
+        return std::nullopt;
+      }
+      std::set<std::string> seen;
+      for (const json& d : deps) {
+        if (!d.is_string() || d.get<std::string>().empty() || d.get<std::string>() == r.bundle ||
+            !seen.insert(d.get<std::string>()).second) {
+          error = "\"dependencies\" must name other bundles, each once";
+          return std::nullopt;
+        }
+        r.dependencies.push_back(d.get<std::string>());
+      }
+    }
+    auto compression = engine::bundle::Compression::Zstd;
+    if (doc.contains("compression")) {
+      const json& c = doc["compression"];
+      if (c == "none") {
+        compression = engine::bundle::Compression::None;
+      } else if (c != "zstd") {
+        error = "\"compression\" must be \"zstd\" or \"none\"";
+        return std::nullopt;
+      }
+    }
+    if (!doc.contains("assets") || !doc["assets"].is_array()) {
+      error = "needs an \"assets\" list";
+      return std::nullopt;
+    }
+    for (size_t i = 0; i < doc["assets"].size(); ++i) {
+      AssetSpec spec;
+      if (std::string problem = ReadSpec(doc["assets"][i], i, folder, compression, spec); !problem.empty()) {
+        error = spec.where + ": " + problem;
+        return std::nullopt;
+      }
+      r.assets.push_back(std::move(spec));
+    }
+    return r;
+  } catch (const std::exception& e) {
+    error = e.what();
+    return std::nullopt;
+  }
+}
+
+std::optional<Recipe> ReadRecipe(const std::string& path, std::string& error) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    error = "cannot be read";
+    return std::nullopt;
+  }
+  const std::string folder = fs::absolute(fs::path(path)).parent_path().string();
+  auto recipe = ParseRecipe(text.str(), folder, error);
+  if (recipe) recipe->path = path;
+  return recipe;
+}
+
+}  // namespace content
