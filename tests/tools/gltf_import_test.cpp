@@ -124,7 +124,40 @@ INSTANTIATE_TEST_SUITE_P(
                       "gltf/morph/AnimatedMorphCube/glTF/AnimatedMorphCube.gltf",
                       "gltf/morph/MorphPrimitivesTest/glTF/MorphPrimitivesTest.gltf",
                       "gltf/morph/MorphStressTest/glTF/MorphStressTest.gltf", "gltf/skin-morph/RobotExpressive.glb",
-                      "face/facecap.glb", "vrm/Godette/Godette_vrm_v4.vrm"));
+                      "face/facecap.glb", "vrm/Godette/Godette_vrm_v4.vrm"),
+    [](const ::testing::TestParamInfo<const char*>& info) { return tools_test::TestName(info.param); });
+
+// Positions and normals are mirrored in X and every triangle has two corners
+// swapped, against the raw floats and indices of the file.
+TEST(GltfConventions, MirrorsXAndFlipsWinding) {
+  const std::string path = ExternalPath("gltf/skin/RiggedSimple.glb");
+  const GltfJson g(path);
+  std::string error;
+  const auto imp = GltfImport::ReadFile(path, error);
+  ASSERT_TRUE(imp) << error;
+  const json& prim = g.doc["meshes"][0]["primitives"][0];
+  const std::vector<float> pos = g.Floats(prim["attributes"]["POSITION"].get<int>(), 3);
+  const std::vector<float> nrm = g.Floats(prim["attributes"]["NORMAL"].get<int>(), 3);
+  const json& ia = g.Accessor(prim["indices"].get<int>());
+  const json& view = g.doc["bufferViews"][ia["bufferView"].get<size_t>()];
+  ASSERT_EQ(ia["componentType"].get<int>(), 5123);
+  const uint8_t* raw = g.buffers[0].data() + view.value("byteOffset", size_t{0}) + ia.value("byteOffset", size_t{0});
+
+  const engine::Mesh& m = *imp->meshes().front().built.mesh;
+  ASSERT_EQ(m.vertices.size() * 3, pos.size());
+  for (size_t i = 0; i < m.vertices.size(); ++i) {
+    EXPECT_EQ(m.vertices[i], engine::Vec3(-pos[i * 3], pos[i * 3 + 1], pos[i * 3 + 2]));
+    EXPECT_EQ(m.normals[i], engine::Vec3(-nrm[i * 3], nrm[i * 3 + 1], nrm[i * 3 + 2]));
+  }
+  ASSERT_EQ(m.indices.size(), g.Count(prim["indices"].get<int>()));
+  for (size_t t = 0; t < m.indices.size(); t += 3) {
+    uint16_t tri[3];
+    std::memcpy(tri, raw + t * 2, 6);
+    EXPECT_EQ(m.indices[t], tri[0]);
+    EXPECT_EQ(m.indices[t + 1], tri[2]);
+    EXPECT_EQ(m.indices[t + 2], tri[1]);
+  }
+}
 
 }  // namespace
 }  // namespace content::gltf

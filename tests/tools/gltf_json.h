@@ -3,6 +3,7 @@
 // accessors. Expected values in the importer tests come from here.
 #pragma once
 
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +17,15 @@
 namespace tools_test {
 
 inline std::string ExternalPath(const std::string& relative) { return std::string(TAVO_EXTERNAL_DIR) + "/" + relative; }
+
+// A test name from a sample path: its file stem, letters and digits only.
+inline std::string TestName(const std::string& path) {
+  std::string name;
+  for (const char c : std::filesystem::path(path).stem().string()) {
+    if (std::isalnum(static_cast<unsigned char>(c))) name += c;
+  }
+  return name;
+}
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
