@@ -1,0 +1,35 @@
+#include "avatar/AvatarShape.h"
+
+#include <tuple>
+
+#include "engine/json/read.h"
+
+namespace tavo {
+
+std::array<std::array<float, 3>, 16> Joint_Offset::Triples() const {
+  std::array<std::array<float, 3>, 16> out{};
+  size_t i = 0;
+  std::apply(
+      [&](const auto&... member) {
+        auto take = [&](const std::vector<float>& v) {
+          for (size_t k = 0; k < 3 && k < v.size(); ++k) out[i][k] = v[k];
+          ++i;
+        };
+        (take(this->*(member.field)), ...);
+      },
+      JsonMembers());
+  return out;
+}
+
+std::array<float, 71> Blend_Shapes::Weights() const {
+  std::array<float, 71> out{};
+  size_t i = 0;
+  std::apply([&](const auto&... member) { ((out[i++] = this->*(member.field)), ...); }, JsonMembers());
+  return out;
+}
+
+bool ParseAvatarShape(std::string_view text, AvatarShape& out, std::string& error) {
+  return engine::json::Read(text, out, error);
+}
+
+}  // namespace tavo
