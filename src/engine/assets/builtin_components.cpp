@@ -21,6 +21,7 @@
 #include "engine/assets/light.h"
 #include "engine/assets/mesh_renderer.h"
 #include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/ui/ui_components.h"
 
 namespace engine::assets {
 namespace {
@@ -120,6 +121,8 @@ void RegisterBuiltInComponents() {
   RegisterComponent<Camera>(ReadCamera);
   RegisterComponent<Light>(ReadLight);
   RegisterComponent<Animator>(ReadAnimator);
+  // The UI widgets and the post-processing volume (engine/ui/ui_components.h).
+  ui::RegisterUiComponents();
 }
 
 }  // namespace engine::assets

@@ -3,7 +3,8 @@
 
 namespace engine::assets {
 
-// MeshFilter, MeshRenderer, SkinnedMeshRenderer, Camera, Light, Animator.
+// MeshFilter, MeshRenderer, SkinnedMeshRenderer, Camera, Light, Animator,
+// and the UI and post-processing components (engine/ui/ui_components.h).
 void RegisterBuiltInComponents();
 
 }  // namespace engine::assets

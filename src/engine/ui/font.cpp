@@ -181,6 +181,16 @@ float Font::Ascender(int pixelSize) {
   return static_cast<float>(impl_->face->size->metrics.ascender) / 64.0f;
 }
 
+namespace {
+std::shared_ptr<Font>& DefaultSlot() {
+  static std::shared_ptr<Font> f;
+  return f;
+}
+}  // namespace
+
+void SetDefaultFont(std::shared_ptr<Font> font) { DefaultSlot() = std::move(font); }
+const std::shared_ptr<Font>& DefaultFont() { return DefaultSlot(); }
+
 const std::vector<uint8_t>& Font::Atlas() const { return impl_->atlas; }
 uint32_t Font::AtlasVersion() const { return impl_->version; }
 

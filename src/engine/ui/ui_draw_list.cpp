@@ -61,12 +61,13 @@ void BuildUiDrawList(const Camera* camera, int screenWidth, int screenHeight, Ui
         Quad(out, a, bf, {0.0f, 1.0f}, {fill, 0.0f}, img->color);
         Close(out);
       } else if (auto* txt = dynamic_cast<Text*>(&g)) {
-        if (!txt->font || txt->text.empty()) return;
+        const std::shared_ptr<Font>& font = txt->font ? txt->font : DefaultFont();
+        if (!font || txt->text.empty()) return;
         const int px = std::max(1, static_cast<int>(static_cast<float>(txt->fontSize) * scale + 0.5f));
         const TextLayout layout =
-            LayoutText(*txt->font, txt->text, px, r.size * scale, txt->alignment, txt->wrap);
+            LayoutText(*font, txt->text, px, r.size * scale, txt->alignment, txt->wrap);
         if (layout.quads.empty()) return;
-        Use(out, nullptr, txt->font);
+        Use(out, nullptr, font);
         for (const auto& q : layout.quads) Quad(out, a + q.min, a + q.max, q.uvMin, q.uvMax, txt->color);
         Close(out);
       }

@@ -66,4 +66,9 @@ class Font {
   std::unique_ptr<Impl> impl_;
 };
 
+// The font of Text elements that name none (those made from templates): the
+// host or module sets it at start-up from the font files of its package.
+void SetDefaultFont(std::shared_ptr<Font> font);
+const std::shared_ptr<Font>& DefaultFont();
+
 }  // namespace engine::ui

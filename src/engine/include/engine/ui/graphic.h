@@ -37,7 +37,8 @@ class Text final : public Graphic {
  public:
   Text() { raycastTarget = false; }
   std::string text;
-  // Shared font; without one the text is not drawn.
+  // Shared font; without one the default font (SetDefaultFont), and without
+  // that the text is not drawn.
   std::shared_ptr<Font> font;
   // In canvas units.
   int fontSize = 28;
