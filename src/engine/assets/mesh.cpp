@@ -1,6 +1,8 @@
 #include "engine/assets/mesh.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace engine {
 namespace {
@@ -17,6 +19,20 @@ std::string SizeError(std::string_view what, const std::vector<V>& stream, size_
 }
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// True when no component is infinite or NaN (all exponent bits set).
+bool AllFinite(const std::vector<Vec3>& v) {
+  static_assert(sizeof(Vec3) == 12);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(v.data());
+  const size_t floats = v.size() * 3;
+  uint32_t bad = 0;
+  for (size_t i = 0; i < floats; ++i) {
+    uint32_t bits;
+    std::memcpy(&bits, bytes + i * 4, 4);
+    bad |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+  }
+  return bad == 0;
+}
 
 }  // namespace
 
@@ -58,11 +74,17 @@ std::string Mesh::Validate() const {
   if (!StreamSized(tangents, n)) return SizeError("tangents", tangents, n);
   if (!StreamSized(uv, n)) return SizeError("uv", uv, n);
   if (!StreamSized(boneWeights, n)) return SizeError("boneWeights", boneWeights, n);
-  for (size_t i = 0; i < n; ++i) {
-    if (!Finite(vertices[i])) return "vertex " + std::to_string(i) + " is not finite";
+  // Each check runs as one branch-free pass first (meshes can be large) and
+  // looks for the culprit only when the pass found one.
+  if (!AllFinite(vertices)) {
+    for (size_t i = 0; i < n; ++i) {
+      if (!Finite(vertices[i])) return "vertex " + std::to_string(i) + " is not finite";
+    }
   }
-  for (uint32_t index : indices) {
-    if (index >= n) return "index " + std::to_string(index) + " past " + std::to_string(n) + " vertices";
+  uint32_t maxIndex = 0;
+  for (uint32_t index : indices) maxIndex = std::max(maxIndex, index);
+  if (!indices.empty() && maxIndex >= n) {
+    return "index " + std::to_string(maxIndex) + " past " + std::to_string(n) + " vertices";
   }
   for (size_t i = 0; i < subMeshes.size(); ++i) {
     const auto& s = subMeshes[i];
@@ -70,13 +92,25 @@ std::string Mesh::Validate() const {
       return "sub-mesh " + std::to_string(i) + " runs past " + std::to_string(indices.size()) + " indices";
     }
   }
+  const auto bones = static_cast<uint32_t>(std::min<size_t>(bindposes.size(), UINT32_MAX));
+  uint32_t badWeight = 0;
   for (const BoneWeight& w : boneWeights) {
     for (int k = 0; k < 4; ++k) {
-      if (w.weight[k] == 0.0f) continue;
-      if (!std::isfinite(w.weight[k])) return "bone weight is not finite";
-      if (w.boneIndex[k] < 0 || static_cast<size_t>(w.boneIndex[k]) >= bindposes.size()) {
-        return "bone index " + std::to_string(w.boneIndex[k]) + " past " + std::to_string(bindposes.size()) +
-               " bind poses";
+      uint32_t bits;
+      std::memcpy(&bits, &w.weight[k], 4);
+      const bool used = w.weight[k] != 0.0f;
+      badWeight |= static_cast<uint32_t>((bits & 0x7F800000u) == 0x7F800000u);
+      badWeight |= static_cast<uint32_t>(used & (static_cast<uint32_t>(w.boneIndex[k]) >= bones));
+    }
+  }
+  if (badWeight != 0) {
+    for (const BoneWeight& w : boneWeights) {
+      for (int k = 0; k < 4; ++k) {
+        if (!std::isfinite(w.weight[k])) return "bone weight is not finite";
+        if (w.weight[k] != 0.0f && (w.boneIndex[k] < 0 || static_cast<size_t>(w.boneIndex[k]) >= bindposes.size())) {
+          return "bone index " + std::to_string(w.boneIndex[k]) + " past " + std::to_string(bindposes.size()) +
+                 " bind poses";
+        }
       }
     }
   }

@@ -32,12 +32,11 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::Open(std::unique_ptr<bundl
                                                            std::string& error) {
   auto impl = std::make_unique<Impl>();
   const uint64_t size = source->Size();
-  std::vector<uint8_t> buffer;
   std::span<const uint8_t> bytes;
-  if (!source->Read(0, std::min<uint64_t>(size, bundle::kHeaderSize), buffer, bytes, error)) return nullptr;
+  if (!source->Read(0, std::min<uint64_t>(size, bundle::kHeaderSize), bytes, error)) return nullptr;
   bundle::BundleHeader header;
   if (!bundle::ParseHeader(bytes, size, header, error)) return nullptr;
-  if (!source->Read(header.tableOffset, header.tableSize, buffer, bytes, error)) return nullptr;
+  if (!source->Read(header.tableOffset, header.tableSize, bytes, error)) return nullptr;
   if (!bundle::ParseTable(header, bytes, impl->table, error)) return nullptr;
   // Entry offsets are kept from the bundle start from here on.
   for (bundle::EntryInfo& e : impl->table.entries) e.offset += header.dataOffset;
@@ -76,20 +75,14 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenMemory(std::vector<uin
 
 bool AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer,
                                     std::span<const uint8_t>& payload, std::string& error) const {
-  std::vector<uint8_t> raw;
   std::span<const uint8_t> stored;
-  if (!source->Read(entry.offset, entry.size, raw, stored, error)) return false;
+  if (!source->Read(entry.offset, entry.size, stored, error)) return false;
   if (bundle::kVerifyChecksums && XXH64(stored.data(), stored.size(), 0) != entry.checksum) {
     error = "checksum mismatch";
     return false;
   }
   if (entry.compression == bundle::Compression::None) {
-    if (!raw.empty()) {
-      buffer = std::move(raw);
-      payload = buffer;
-    } else {
-      payload = stored;
-    }
+    payload = stored;
     return true;
   }
   const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());

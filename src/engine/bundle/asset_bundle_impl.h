@@ -22,8 +22,9 @@ struct AssetBundle::Impl {
   // Opens bundle bytes or a whole bundle file in memory (any thread).
   static std::unique_ptr<Impl> OpenMemory(std::vector<uint8_t> bytes, std::string& error);
 
-  // The stored bytes of an entry, checked against its checksum and
-  // decompressed. False with the reason.
+  // The payload of an entry: its stored bytes checked against the checksum,
+  // then decompressed into `buffer` when compressed (else a view of the
+  // source). False with the reason.
   bool ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload,
                    std::string& error) const;
   const bundle::EntryInfo* FindEntry(std::string_view name, AssetType type) const;

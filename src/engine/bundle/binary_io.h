@@ -7,6 +7,9 @@
 #pragma once
 
 #include <bit>
+#include <compare>
+#include <cstddef>
+#include <iterator>
 #include <cstdint>
 #include <cstring>
 #include <span>
@@ -47,6 +50,61 @@ class ByteWriter {
 
  private:
   std::vector<uint8_t> data_;
+};
+
+// Reads elements of T from bytes that need not be aligned for T, so a vector
+// can be built from them in one pass (no zero-filling first).
+template <class T>
+class UnalignedIterator {
+ public:
+  using iterator_category = std::random_access_iterator_tag;
+  using value_type = T;
+  using difference_type = std::ptrdiff_t;
+  using pointer = const T*;
+  using reference = T;
+
+  UnalignedIterator() = default;
+  explicit UnalignedIterator(const uint8_t* p) : p_(p) {}
+  T operator*() const {
+    T v;
+    std::memcpy(&v, p_, sizeof(T));
+    return v;
+  }
+  T operator[](difference_type n) const { return *(*this + n); }
+  UnalignedIterator& operator++() {
+    p_ += sizeof(T);
+    return *this;
+  }
+  UnalignedIterator operator++(int) {
+    auto old = *this;
+    ++*this;
+    return old;
+  }
+  UnalignedIterator& operator--() {
+    p_ -= sizeof(T);
+    return *this;
+  }
+  UnalignedIterator operator--(int) {
+    auto old = *this;
+    --*this;
+    return old;
+  }
+  UnalignedIterator& operator+=(difference_type n) {
+    p_ += n * static_cast<difference_type>(sizeof(T));
+    return *this;
+  }
+  UnalignedIterator& operator-=(difference_type n) { return *this += -n; }
+  friend UnalignedIterator operator+(UnalignedIterator a, difference_type n) { return a += n; }
+  friend UnalignedIterator operator+(difference_type n, UnalignedIterator a) { return a += n; }
+  friend UnalignedIterator operator-(UnalignedIterator a, difference_type n) { return a -= n; }
+  friend difference_type operator-(UnalignedIterator a, UnalignedIterator b) {
+    return (a.p_ - b.p_) / static_cast<difference_type>(sizeof(T));
+  }
+  friend bool operator==(UnalignedIterator a, UnalignedIterator b) { return a.p_ == b.p_; }
+  friend auto operator<=>(UnalignedIterator a, UnalignedIterator b) { return a.p_ <=> b.p_; }
+
+ private:
+  const uint8_t* p_ = nullptr;
 };
 
 class ByteReader {
@@ -91,7 +149,7 @@ class ByteReader {
     return ok() ? n : 0;
   }
 
-  // `count` raw elements.
+  // `count` raw elements, copied straight into a vector of that size.
   template <class T>
   bool Array(std::vector<T>& out, size_t count) {
     static_assert(std::is_trivially_copyable_v<T>);
@@ -100,8 +158,8 @@ class ByteReader {
       Fail("array of " + std::to_string(count) + " elements exceeds the data left");
       return false;
     }
-    out.resize(count);
-    if (count != 0) std::memcpy(out.data(), bytes_.data() + pos_, count * sizeof(T));
+    const uint8_t* first = bytes_.data() + pos_;
+    out.assign(UnalignedIterator<T>(first), UnalignedIterator<T>(first + count * sizeof(T)));
     pos_ += count * sizeof(T);
     return true;
   }

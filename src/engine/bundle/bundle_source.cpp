@@ -1,6 +1,7 @@
 #include "bundle_source.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,36 +20,43 @@ bool InRange(uint64_t offset, uint64_t size, uint64_t total, std::string& error)
   return true;
 }
 
+// The file mapped read-only: entries are decoded straight from the page cache
+// without a copy. Bundle files are not changed while they are open (a file cut
+// short under a live mapping would fault on access).
 class FileSource final : public BundleSource {
  public:
-  FileSource(int fd, uint64_t base, uint64_t size) : fd_(fd), base_(base), size_(size) {}
-  ~FileSource() override { ::close(fd_); }
+  FileSource(const uint8_t* map, uint64_t mapSize, uint64_t base) : map_(map), map_size_(mapSize), base_(base) {}
+  ~FileSource() override {
+    if (map_ != nullptr) ::munmap(const_cast<uint8_t*>(map_), static_cast<size_t>(map_size_));
+  }
 
-  uint64_t Size() const override { return size_; }
+  uint64_t Size() const override { return map_size_ - base_; }
 
-  bool Read(uint64_t offset, uint64_t size, std::vector<uint8_t>& buffer, std::span<const uint8_t>& view,
-            std::string& error) const override {
-    if (!InRange(offset, size, size_, error)) return false;
-    buffer.resize(static_cast<size_t>(size));
-    uint64_t done = 0;
-    while (done < size) {
-      const ssize_t n = ::pread(fd_, buffer.data() + done, static_cast<size_t>(size - done),
-                                static_cast<off_t>(base_ + offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        error = n < 0 ? std::string("read failed: ") + std::strerror(errno) : "truncated: the file ended early";
-        return false;
-      }
-      done += static_cast<uint64_t>(n);
-    }
-    view = buffer;
+  bool Read(uint64_t offset, uint64_t size, std::span<const uint8_t>& view, std::string& error) const override {
+    if (!InRange(offset, size, Size(), error)) return false;
+    view = std::span<const uint8_t>(map_ + base_ + offset, static_cast<size_t>(size));
+    Prefault(view);
     return true;
   }
 
  private:
-  int fd_;
+  // A large entry is about to be read through: map its pages in one call
+  // rather than one fault at a time (a hint; older kernels ignore it).
+  static void Prefault(std::span<const uint8_t> view) {
+#ifdef MADV_POPULATE_READ
+    if (view.size() < (size_t{1} << 20)) return;
+    const auto page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<uintptr_t>(view.data()) & ~(page - 1);
+    const auto end = reinterpret_cast<uintptr_t>(view.data() + view.size());
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_READ);
+#else
+    (void)view;
+#endif
+  }
+
+  const uint8_t* map_;
+  uint64_t map_size_;
   uint64_t base_;
-  uint64_t size_;
 };
 
 class BytesSource final : public BundleSource {
@@ -57,8 +65,7 @@ class BytesSource final : public BundleSource {
 
   uint64_t Size() const override { return bytes_.size() - base_; }
 
-  bool Read(uint64_t offset, uint64_t size, std::vector<uint8_t>&, std::span<const uint8_t>& view,
-            std::string& error) const override {
+  bool Read(uint64_t offset, uint64_t size, std::span<const uint8_t>& view, std::string& error) const override {
     if (!InRange(offset, size, Size(), error)) return false;
     view = std::span<const uint8_t>(bytes_).subspan(static_cast<size_t>(base_ + offset), static_cast<size_t>(size));
     return true;
@@ -90,7 +97,18 @@ std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t o
             std::to_string(offset);
     return nullptr;
   }
-  return std::make_unique<FileSource>(fd, offset, fileSize - offset);
+  const uint8_t* map = nullptr;
+  if (fileSize > 0) {
+    void* p = ::mmap(nullptr, static_cast<size_t>(fileSize), PROT_READ, MAP_PRIVATE, fd, 0);
+    if (p == MAP_FAILED) {
+      error = std::string("cannot map the file: ") + std::strerror(errno);
+      ::close(fd);
+      return nullptr;
+    }
+    map = static_cast<const uint8_t*>(p);
+  }
+  ::close(fd);  // the mapping stays valid without the descriptor
+  return std::make_unique<FileSource>(map, fileSize, offset);
 }
 
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset) {

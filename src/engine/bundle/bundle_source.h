@@ -1,5 +1,6 @@
-// Where an open bundle's bytes come from: a file from a byte offset, or
-// bytes held in memory. Reads are bounds-checked against the source size.
+// Where an open bundle's bytes come from: a file (mapped) from a byte offset,
+// or bytes held in memory. Reads are bounds-checked against the source size
+// and hand out views that live as long as the source.
 #pragma once
 
 #include <cstdint>
@@ -15,10 +16,9 @@ class BundleSource {
   virtual ~BundleSource() = default;
   // Bytes from the bundle start to the end of the source.
   virtual uint64_t Size() const = 0;
-  // `size` bytes at `offset` (from the bundle start) in `view`, copied into
-  // `buffer` when the source is not in memory. False with the reason.
-  virtual bool Read(uint64_t offset, uint64_t size, std::vector<uint8_t>& buffer, std::span<const uint8_t>& view,
-                    std::string& error) const = 0;
+  // `size` bytes at `offset` (from the bundle start) in `view`. False with
+  // the reason.
+  virtual bool Read(uint64_t offset, uint64_t size, std::span<const uint8_t>& view, std::string& error) const = 0;
 };
 
 // Opens a file; the bundle starts at byte `offset`. nullptr with the reason.
