@@ -9,6 +9,7 @@
 #include "engine/game_object.h"
 #include "engine/render/graphics.h"
 #include "engine/render/post_process.h"
+#include "engine/render/render_settings.h"
 #include "frame/ClientLog.h"
 #include "resources/ResourceMgr.h"
 
