@@ -4,6 +4,8 @@
 
 #include "../bundle/bundle_test_support.h"
 #include "../core/test_support.h"
+#include "engine/assets/texture_request.h"
+#include "engine/render/png_writer.h"
 #include "local_http_server.h"
 
 namespace engine::io {
@@ -99,3 +101,40 @@ TEST_F(WebRequestTest, BundlesDownloadAndOpen) {
 
 }  // namespace
 }  // namespace engine::io
+
+namespace engine {
+namespace {
+
+class TextureRequestTest : public test::EngineTest {
+ protected:
+  test::LocalHttpServer server;
+};
+
+TEST_F(TextureRequestTest, DownloadsAndDecodesOffTheMainThread) {
+  Texture2D source;
+  source.SetPixels(2, 1, {255, 0, 0, 255, 0, 255, 0, 128});
+  render::Image img{2, 1, source.pixels()};
+  ASSERT_TRUE(render::EncodePng(img, server.served));
+  auto request = TextureRequest::Get(server.Url("/bytes"));
+  request->WaitForCompletion();
+  ASSERT_TRUE(request->isDone());
+  ASSERT_NE(request->texture(), nullptr) << request->error();
+  EXPECT_EQ(request->texture()->Name(), "bytes");
+  EXPECT_EQ(request->texture()->pixels(), source.pixels());
+  EXPECT_EQ(request->responseCode(), 200);
+
+  server.served = {'n', 'o', 'p', 'e'};
+  auto garbage = TextureRequest::Get(server.Url("/bytes"));
+  garbage->WaitForCompletion();
+  EXPECT_EQ(garbage->texture(), nullptr);
+  EXPECT_EQ(garbage->error(), "not a PNG or JPEG image");
+
+  auto missing = TextureRequest::Get(server.Url("/absent.png"));
+  missing->WaitForCompletion();
+  EXPECT_EQ(missing->texture(), nullptr);
+  EXPECT_EQ(missing->responseCode(), 404);
+  EXPECT_EQ(missing->error(), "HTTP/1.1 404 Not Found");
+}
+
+}  // namespace
+}  // namespace engine
