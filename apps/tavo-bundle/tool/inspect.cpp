@@ -1,6 +1,11 @@
 #include "tool/inspect.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
+#include <vector>
+
+#include <xxhash.h>
 
 #include "engine/bundle/asset_bundle.h"
 
@@ -11,6 +16,83 @@ std::shared_ptr<engine::AssetBundle> Open(const std::string& path, std::string& 
   auto bundle = engine::AssetBundle::LoadFromFile(path, engine::bundle::kPreambleSize);
   if (!bundle) error = "'" + path + "' is not a bundle file that opens";
   return bundle;
+}
+
+// Little-endian reads from a byte range; a read past the end sets `ok` false.
+struct Cursor {
+  const unsigned char* p;
+  size_t left;
+  bool ok = true;
+  uint64_t Int(int bytes) {
+    if (!ok || left < static_cast<size_t>(bytes)) {
+      ok = false;
+      return 0;
+    }
+    uint64_t v = 0;
+    for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
+    p += bytes;
+    left -= static_cast<size_t>(bytes);
+    return v;
+  }
+  void Skip(uint64_t n) {
+    if (!ok || left < n) {
+      ok = false;
+      return;
+    }
+    p += n;
+    left -= static_cast<size_t>(n);
+  }
+};
+
+// Checks the stored bytes of every entry against the checksum in the table,
+// reading the file as docs/BUNDLE_FORMAT.md lays it out (the bundle has
+// opened, so header and table are known to hold together); one line in
+// `problems` for each entry that fails.
+void CheckChecksums(const std::string& path, const engine::AssetBundle& bundle, std::vector<std::string>& problems) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<unsigned char> header(engine::bundle::kHeaderSize);
+  in.seekg(static_cast<std::streamoff>(engine::bundle::kPreambleSize));
+  if (!in.read(reinterpret_cast<char*>(header.data()), static_cast<std::streamsize>(header.size()))) {
+    problems.push_back("the header cannot be read");
+    return;
+  }
+  Cursor h{header.data() + 24, header.size() - 24};
+  const uint64_t tableOffset = h.Int(8);
+  const uint64_t tableSize = h.Int(8);
+  const uint64_t dataOffset = h.Int(8);
+  std::vector<unsigned char> table(static_cast<size_t>(std::min<uint64_t>(tableSize, engine::bundle::kMaxTableBytes)));
+  in.seekg(static_cast<std::streamoff>(engine::bundle::kPreambleSize + tableOffset));
+  if (!in.read(reinterpret_cast<char*>(table.data()), static_cast<std::streamsize>(table.size()))) {
+    problems.push_back("the table cannot be read");
+    return;
+  }
+  Cursor t{table.data(), table.size()};
+  t.Skip(t.Int(4));  // the bundle name
+  std::vector<char> stored;
+  for (size_t i = 0; i < bundle.Entries().size() && t.ok; ++i) {
+    const uint64_t nameLength = t.Int(2);
+    if (!t.ok || t.left < nameLength) break;
+    const std::string name(reinterpret_cast<const char*>(t.p), static_cast<size_t>(nameLength));
+    t.Skip(nameLength);
+    const auto type = engine::AssetTypeFromCode(static_cast<uint32_t>(t.Int(1)));
+    t.Skip(3);  // compression, reserved
+    const uint64_t offset = t.Int(8);
+    const uint64_t size = t.Int(8);
+    t.Skip(8);  // uncompressed size
+    const uint64_t checksum = t.Int(8);
+    if (!t.ok) break;
+    const std::string label =
+        "entry '" + name + "' (" + std::string(type ? engine::AssetTypeName(*type) : "?") + "): ";
+    stored.resize(static_cast<size_t>(std::min<uint64_t>(size, engine::bundle::kMaxEntryBytes)));
+    in.clear();
+    in.seekg(static_cast<std::streamoff>(engine::bundle::kPreambleSize + dataOffset + offset));
+    if (!in.read(stored.data(), static_cast<std::streamsize>(stored.size()))) {
+      problems.push_back(label + "its bytes cannot be read");
+    } else if (XXH64(stored.data(), stored.size(), 0) != checksum) {
+      problems.push_back(label + "checksum mismatch");
+    }
+  }
+  if (!t.ok) problems.push_back("the table cannot be read");
 }
 
 }  // namespace
@@ -35,11 +117,17 @@ bool ListBundle(const std::string& path, std::ostream& out, std::string& error) 
 bool VerifyBundle(const std::string& path, std::ostream& out, std::string& error) {
   const auto bundle = Open(path, error);
   if (!bundle) return false;
-  const std::string problem = bundle->Verify();
+  std::vector<std::string> problems;
+  CheckChecksums(path, *bundle, problems);
+  // With every checksum sound, the engine's own check decodes each entry.
+  if (problems.empty()) {
+    if (std::string problem = bundle->Verify(); !problem.empty()) problems.push_back(problem);
+  }
   const size_t count = bundle->Entries().size();
   bundle->Unload(true);
-  if (!problem.empty()) {
-    error = "'" + path + "': " + problem;
+  if (!problems.empty()) {
+    error = "'" + path + "': " + problems.front();
+    for (size_t i = 1; i < problems.size(); ++i) error += "\n  " + problems[i];
     return false;
   }
   out << "ok: '" << path << "': " << count << " entries, every checksum and payload sound\n";
