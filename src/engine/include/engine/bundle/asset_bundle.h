@@ -38,7 +38,8 @@ class AssetBundle final : public Object {
 
   // Opens the bundle that starts at byte `offset` of a file (421 for bundle
   // files). nullptr, with an error line, when it cannot be opened. The file
-  // stays open until Unload.
+  // stays mapped into memory until Unload; it must not be cut short while the
+  // bundle is open.
   static std::shared_ptr<AssetBundle> LoadFromFile(std::string_view location, uint64_t offset);
   // Opens bundle bytes held in memory: either bundle data, or a whole bundle
   // file (its preamble is recognised and skipped).
