@@ -2,6 +2,7 @@
 
 #include "engine/assets/skinned_mesh_renderer.h"
 #include "engine/player_loop.h"
+#include "engine/render/camera_math.h"
 #include "gltf_scene_support.h"
 #include "render_scene_support.h"
 
@@ -72,6 +73,80 @@ TEST_F(GltfRender, MorphStressTestShapes) {
   const Image morphed = Frame();
   test::ExpectMatchesGolden(morphed, "gltf_morph_stress");
   EXPECT_GT(test::Compare(neutral, morphed, 24).fractionOver, 0.01) << "the shapes changed nothing";
+}
+
+// The recorded face model with its 52 expression shapes: jawOpen at 1 changes
+// the mouth region only (the triangles its deltas touch, on screen).
+TEST_F(GltfRender, FacecapJawOpenChangesTheMouthOnly) {
+  auto skin = test::ContentShader("Skin_SSS");
+  Light* sun = test::AddSun({0, 0, 0}, LightShadows::None);
+  sun->intensity = 0.8f;
+  auto model = test::InstantiateGltf(test::ExternalPath("face/facecap.glb"), skin);
+  ASSERT_NE(model.root, nullptr);
+  SkinnedMeshRenderer* head = nullptr;
+  for (auto* r : model.root->GetComponentsInChildren<SkinnedMeshRenderer>()) {
+    if (r->sharedMesh()->GetBlendShapeIndex("jawOpen") >= 0) head = r;
+  }
+  ASSERT_NE(head, nullptr);
+  const Mesh& mesh = *head->sharedMesh();
+  const int jaw = mesh.GetBlendShapeIndex("jawOpen");
+  // Frame the head: its bounds in world space, the camera in front of it.
+  const Mat4 world = head->transform()->LocalToWorldMatrix();
+  Vec3 lo(1e9f);
+  Vec3 hi(-1e9f);
+  for (const Vec3& v : mesh.vertices) {
+    const Vec3 w = Vec3(world * Vec4(v, 1.0f));
+    lo = glm::min(lo, w);
+    hi = glm::max(hi, w);
+  }
+  const Vec3 centre = (lo + hi) * 0.5f;
+  const float size = glm::length(hi - lo);
+  // The camera in front of the face: where the mouth's normals point.
+  const auto& frame = mesh.blendShapes[static_cast<size_t>(jaw)].frames.back();
+  Vec3 facing(0.0f);
+  for (size_t v = 0; v < mesh.vertices.size(); ++v) {
+    if (!frame.deltaVertices.empty() && frame.deltaVertices[v] != Vec3(0.0f)) facing += mesh.normals[v];
+  }
+  facing = glm::normalize(Vec3(world * Vec4(facing, 0.0f)) * Vec3(1, 0, 1));
+  Camera* cam = test::AddCamera(centre + facing * size * 1.4f, {0, 0, 0});
+  cam->transform()->localRotation = glm::quatLookAtLH(-facing, kUp);
+  // The light from above the camera, a little to one side.
+  const Vec3 side = glm::cross(kUp, facing);
+  sun->transform()->localRotation = glm::quatLookAtLH(glm::normalize(-facing - kUp * 0.6f + side * 0.4f), kUp);
+  const Image neutral = Frame();
+  head->SetBlendShapeWeight(jaw, 100.0f);
+  const Image open = Frame();
+  test::ExpectMatchesGolden(open, "gltf_facecap_jaw_open");
+
+  Vec2 slo(1e9f);
+  Vec2 shi(-1e9f);
+  for (size_t t = 0; t + 2 < mesh.indices.size(); t += 3) {
+    bool moved = false;
+    for (size_t k = 0; k < 3; ++k) {
+      const uint32_t v = mesh.indices[t + k];
+      moved = moved || (!frame.deltaVertices.empty() && frame.deltaVertices[v] != Vec3(0.0f)) ||
+              (!frame.deltaNormals.empty() && frame.deltaNormals[v] != Vec3(0.0f));
+    }
+    if (!moved) continue;
+    for (size_t k = 0; k < 3; ++k) {
+      const uint32_t v = mesh.indices[t + k];
+      const Vec3 d = frame.deltaVertices.empty() ? Vec3(0.0f) : frame.deltaVertices[v];
+      for (const Vec3& p : {mesh.vertices[v], mesh.vertices[v] + d}) {
+        const Vec3 s = WorldToScreenPoint(*cam, Vec3(world * Vec4(p, 1.0f)));
+        slo = glm::min(slo, Vec2(s));
+        shi = glm::max(shi, Vec2(s));
+      }
+    }
+  }
+  const glm::ivec4 box = test::DiffBox(neutral, open, 6);
+  ASSERT_LE(box.x, box.z) << "jawOpen changed nothing";
+  const int margin = 3;
+  EXPECT_GE(box.x, static_cast<int>(slo.x) - margin);
+  EXPECT_LE(box.z, static_cast<int>(shi.x) + margin);
+  EXPECT_GE(box.y, height_ - static_cast<int>(shi.y) - margin);
+  EXPECT_LE(box.w, height_ - static_cast<int>(slo.y) + margin);
+  // The mouth region is the lower part of the face, not all of it.
+  EXPECT_LT(shi.y - slo.y, (WorldToScreenPoint(*cam, hi).y - WorldToScreenPoint(*cam, lo).y) * 0.8f);
 }
 
 }  // namespace
