@@ -260,18 +260,20 @@ def to_glb(doc):
     if lights:
         gl["extensionsUsed"] = ["KHR_lights_punctual"]
         gl["extensions"] = {"KHR_lights_punctual": {"lights": lights}}
-    gl["accessors"] = w.accessors
-    gl["bufferViews"] = w.views
     while len(w.bin) % 4:
         w.bin.append(0)
-    gl["buffers"] = [{"byteLength": len(w.bin)}]
+    if w.bin:
+        gl["accessors"] = w.accessors
+        gl["bufferViews"] = w.views
+        gl["buffers"] = [{"byteLength": len(w.bin)}]
 
     text = json.dumps(gl, separators=(",", ":"), ensure_ascii=False).encode("utf-8")
     while len(text) % 4:
         text += b" "
-    total = 12 + 8 + len(text) + 8 + len(w.bin)
+    total = 12 + 8 + len(text) + (8 + len(w.bin) if w.bin else 0)
     out = bytearray()
     out += struct.pack("<4sII", b"glTF", 2, total)
     out += struct.pack("<I4s", len(text), b"JSON") + text
-    out += struct.pack("<I4s", len(w.bin), b"BIN\x00") + w.bin
+    if w.bin:
+        out += struct.pack("<I4s", len(w.bin), b"BIN\x00") + w.bin
     return bytes(out)
