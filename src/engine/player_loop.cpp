@@ -11,6 +11,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/routine.h"
+#include "engine/send_message.h"
 #include "scene_internal.h"
 
 namespace engine::PlayerLoop {
@@ -149,6 +150,7 @@ void RemoveEndOfFrameHook(int id) {
 void RunFrame() {
   Application::BeginFrame();
   SceneManager::ProcessPendingLoads();
+  DeliverSentMessages();
 
   for (const Handle<Component>& h : Snapshot()) {
     Component* c = h.Get();
@@ -192,6 +194,7 @@ void Quit() {
   for (auto& r : S().routines) r.handle.destroy();
   S().routines.clear();
   PendingDestroy().clear();
+  DropSentMessages();
   SceneManager::UnloadAll();
 }
 

@@ -5,6 +5,7 @@
 #include "core/MainLoopScript.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "frame/AppMessageHandler.h"
 #include "frame/DontDestroyGlobal.h"
 #include "frame/GameRoot.h"
 
@@ -14,7 +15,8 @@ namespace {
 void BuildFirstScene(engine::Scene&) {
   engine::GameObject::Create("GameRoot")->AddComponent<GameRoot>();
   // The host addresses this object by name; it lives for the whole run.
-  engine::GameObject::DontDestroyOnLoad(engine::GameObject::Create("AppMessageHandler"));
+  // (The handler marks its object to survive scene loads.)
+  engine::GameObject::Create("AppMessageHandler")->AddComponent<AppMessageHandler>();
   engine::GameObject::Create("MainLoop")->AddComponent<MainLoopScript>();
 
   engine::GameObject* ui_system = engine::GameObject::Create("UISystem");

@@ -1,7 +1,8 @@
 // The player loop: one call runs one frame on the main thread.
 //
 // Order within a frame:
-//   1. the clock advances (Application::BeginFrame);
+//   1. the clock advances (Application::BeginFrame); pending scene loads are
+//      done; the host's queued SendMessage calls are delivered (send_message.h);
 //   2. Update of every active, enabled component (Start first where it has not
 //      run yet), keep-across-loads objects first, then each scene, depth first;
 //   3. routines waiting for the next frame, for seconds or for a condition;

@@ -1,0 +1,14 @@
+#include "avatar_scenes/PlayerModel.h"
+
+namespace tavo {
+
+void PlayerModel::SetPlayerInfo(const PlayerInfo& info) {
+  PlayerName = info.name;
+  PlayerId = info.id;
+  PlayerURLs = info.assetURLs;
+  PlayerSex = info.gender;
+  PlayerMaterialName = info.material;
+  PlayerDecorationURL = info.decorationURL;
+}
+
+}  // namespace tavo

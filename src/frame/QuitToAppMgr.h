@@ -1,0 +1,14 @@
+// Leaves the 3D content when the host asks for it (host message 1007).
+#pragma once
+
+#include "frame/Singleton.h"
+
+namespace tavo {
+
+class QuitToAppMgr : public Singleton<QuitToAppMgr> {
+ public:
+  // Switches to the blank scene and removes the chat room's players.
+  void OnQuitToAppMgr();
+};
+
+}  // namespace tavo
