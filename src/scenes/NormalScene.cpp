@@ -1,5 +1,7 @@
 #include "scenes/NormalScene.h"
 
+#include "frame/AppBridge.h"
+#include "frame/MessageClass.h"
 #include "scenes/ProfileMgr.h"
 
 namespace tavo {
@@ -30,7 +32,7 @@ void NormalScene::OnSceneResLoaded() {
 void NormalScene::OnFinish() {
   if (!_data) return;
   if (_data->FinishCallBack) _data->FinishCallBack();
-  // message 2003 to the host: wired with the host link
+  AppBridge::sendMessageToAvatarAppAndro(OutgoingText::kLoadSceneFinish);
 }
 
 }  // namespace tavo
