@@ -10,6 +10,8 @@
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
 #include "options.h"
+#include "resource_state.h"
+#include "scene_state.h"
 #include "script.h"
 
 namespace tavo_host {
@@ -53,6 +55,8 @@ int Run(const std::vector<std::string>& args) {
   host.options = *options;
 
   RegisterCoreActions();
+  RegisterSceneState();
+  RegisterResourceState();
 
   std::vector<ScriptAction> script;
   if (!host.options.script.empty()) {

@@ -8,6 +8,8 @@
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "frame/ClientLog.h"
+#include "resources/AssetBundleManager.h"
+#include "resources/ResourceMgr.h"
 
 namespace tavo {
 
@@ -73,6 +75,8 @@ void MainLoopScript::RunNextFrameCalls() {
 }
 
 void MainLoopScript::RunSteps(float delta) {
+  AssetBundleManager::Instance().Update();
+  ResourceMgr::Instance().Update();
   EventMgr::Instance().Update();
   RunPriority(EUpdatePriority::Realtime, delta);
   RunNextFrameCalls();

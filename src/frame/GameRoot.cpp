@@ -2,6 +2,11 @@
 
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "resources/AssetBundleManager.h"
+#include "resources/ResourceMgr.h"
+#include "scenes/ProfileMgr.h"
+#include "scenes/SceneMgr.h"
+#include "ui/UIManager.h"
 
 namespace tavo {
 
@@ -17,6 +22,16 @@ void GameRoot::ResetManagers() {
   //  1 panel manager, 2 scene switcher, 3 chat room, 4 avatar viewer,
   //  5 viewer player, 6 avatar creator, 7 bundles, 8 resources,
   //  9 player model, 10 quality profile.
+  // 1 panel manager
+  UIManager::Instance().Init();
+  // 2 scene switcher
+  SceneMgr::Instance().OnRelease();
+  // 7 bundles
+  AssetBundleManager::Instance().OnRelease();
+  // 8 resources
+  ResourceMgr::Instance().OnRelease();
+  // 10 quality profile
+  ProfileMgr::Instance().OnRelease();
 }
 
 }  // namespace tavo

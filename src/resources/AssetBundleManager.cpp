@@ -70,7 +70,10 @@ engine::Routine LoadAssetBundleFromUrl(std::weak_ptr<AssetBundleObject> record, 
                                        engine::io::WebRequestOptions options) {
   ClientLog::Instance().Log("uri:路径 " + path);
   auto request = engine::AssetBundleCreateRequest::LoadFromWebAsync(path, options);
-  co_await engine::WaitUntil{[request] { return request->isDone(); }};
+  // A named awaitable: g++ 12 destroys a lambda temporary inside a co_await
+  // expression twice.
+  engine::WaitUntil downloaded{[request] { return request->isDone(); }};
+  co_await std::move(downloaded);
   if (Record alive = record.lock()) {
     alive->_webRequest = request;
   } else if (auto ab = request->assetBundle()) {
@@ -461,8 +464,8 @@ std::vector<AssetBundleState> AssetBundleManager::GetStates() const {
   std::vector<AssetBundleState> states;
   auto add = [&](const RecordMap& map, const char* state) {
     for (const auto& [key, record] : map) {
-      states.push_back(
-          {key, record->_refCount, state, record->_ab != nullptr, Holds(m._unloadABList, record)});
+      states.push_back({key, record->_refCount, state, record->_ab != nullptr, Holds(m._unloadABList, record),
+                        record->_dependLoadingCount});
     }
   };
   add(m._readyABList, "ready");

@@ -47,6 +47,8 @@ struct AssetBundleState {
   bool open = false;
   // The count reached 0; the record is closed once it has a bundle.
   bool unloadPending = false;
+  // Dependencies not yet finished.
+  int32_t dependLoadingCount = 0;
 };
 
 class AssetBundleManager : public Singleton<AssetBundleManager> {

@@ -1,0 +1,193 @@
+// 100 bundles of 1 MB each (one 1 MB text entry), loaded through the asset
+// bundle manager: requested at once, ten loading at a time, frames run until
+// every callback has run. Argument 0: the callbacks only take the bundle (an
+// open reads its header and table); argument 1: each callback also takes the
+// 1 MB entry out, so every byte is read and decoded. Against reading the same
+// files whole in a plain loop; the files are in the page cache for all. Prints
+// the ratio of the plain loop's time to each manager run (goal: at least 0.5).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/MainLoopScript.h"
+#include "engine/application.h"
+#include "engine/assets/text_asset.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/bundle/bundle_writer.h"
+#include "engine/bundle/manifest.h"
+#include "engine/game_object.h"
+#include "engine/io/files.h"
+#include "engine/player_loop.h"
+#include "engine/scene.h"
+#include "resources/AssetBundleManager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kBundles = 100;
+constexpr size_t kBundleBytes = size_t{1} << 20;
+
+std::string BundleName(int i) { return "b" + std::to_string(i); }
+
+// A package root with the bundles under assets/Android/; removed at exit.
+class Package {
+ public:
+  Package() {
+    std::string pattern = (fs::temp_directory_path() / "tavo-resource-bench-XXXXXX").string();
+    root_ = fs::path(mkdtemp(pattern.data()));
+    fs::create_directories(Dir());
+    std::mt19937 rng(7);
+    engine::Manifest manifest;
+    for (int i = 0; i < kBundles; ++i) {
+      manifest.SetBundle(BundleName(i) + ".ab", {});
+      std::string bytes(kBundleBytes, '\0');
+      for (char& c : bytes) c = static_cast<char>(rng());
+      engine::bundle::BundleWriter writer(BundleName(i));
+      writer.Add(engine::TextAsset(BundleName(i), std::move(bytes)), engine::bundle::Compression::None);
+      writer.WriteFile((Dir() / BundleName(i)).string());
+    }
+    engine::bundle::BundleWriter manifestWriter("Android");
+    manifestWriter.Add(manifest);
+    manifestWriter.WriteFile((Dir() / "Android").string());
+  }
+  ~Package() {
+    std::error_code ignored;
+    fs::remove_all(root_, ignored);
+  }
+  const fs::path& Root() const { return root_; }
+  fs::path Dir() const { return root_ / "assets" / "Android"; }
+
+ private:
+  fs::path root_;
+};
+
+Package& ThePackage() {
+  static Package package;
+  return package;
+}
+
+void SetUpScene() {
+  engine::PlayerLoop::Quit();
+  engine::Application::SetClockMode(engine::ClockMode::FixedStep);
+  engine::Application::SetDataPath(ThePackage().Root().string());
+  engine::SceneManager::RegisterBuiltIn("Bench", [](engine::Scene&) {});
+  engine::SceneManager::LoadScene("Bench");
+  engine::GameObject::Create("MainLoop")->AddComponent<tavo::MainLoopScript>();
+  engine::PlayerLoop::RunFrame();
+}
+
+void BM_PlainReadLoop(benchmark::State& state) {
+  Package& package = ThePackage();
+  size_t total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBundles; ++i) {
+      auto bytes = engine::io::ReadAllBytes((package.Dir() / BundleName(i)).string());
+      total += bytes ? bytes->size() : 0;
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * kBundleBytes);
+}
+
+// The engine alone, no manager: each bundle opened and its entry taken out,
+// one after the other.
+void BM_EngineOpenAndTakeLoop(benchmark::State& state) {
+  Package& package = ThePackage();
+  size_t total = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < kBundles; ++i) {
+      auto ab = engine::AssetBundle::LoadFromFile((package.Dir() / BundleName(i)).string(), 421);
+      if (!ab) continue;
+      if (auto text = ab->LoadAsset<engine::TextAsset>(BundleName(i))) total += text->bytes().size();
+      ab->Unload(true);
+    }
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * kBundleBytes);
+}
+
+void BM_ThroughAssetBundleManager(benchmark::State& state) {
+  const bool takeAsset = state.range(0) != 0;
+  SetUpScene();
+  auto& abm = tavo::AssetBundleManager::Instance();
+  abm.OnRelease();
+  int64_t frames = 0;
+  size_t total = 0;
+  for (auto _ : state) {
+    int done = 0;
+    for (int i = 0; i < kBundles; ++i) {
+      const std::string name = BundleName(i);
+      abm.LoadAsync(
+          name, 8,
+          [&done, &total, name, takeAsset](std::shared_ptr<engine::AssetBundle> ab) {
+            if (ab && takeAsset) {
+              if (auto text = ab->LoadAsset<engine::TextAsset>(name)) total += text->bytes().size();
+            }
+            ++done;
+          },
+          "");
+    }
+    while (done < kBundles) {
+      engine::PlayerLoop::RunFrame();
+      ++frames;
+    }
+    state.PauseTiming();
+    for (int i = 0; i < kBundles; ++i) abm.Unload(BundleName(i));
+    engine::PlayerLoop::RunFrame();  // closes them
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(total);
+  state.counters["frames"] =
+      benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kAvgIterations);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * kBundleBytes);
+  abm.OnRelease();
+  engine::PlayerLoop::Quit();
+}
+
+// Keeps each run's real time per iteration to print the ratio at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+};
+
+}  // namespace
+
+BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_EngineOpenAndTakeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ThroughAssetBundleManager)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto plain = reporter.seconds.find("BM_PlainReadLoop/real_time");
+  for (const char* arg : {"0", "1"}) {
+    const auto manager =
+        reporter.seconds.find(std::string("BM_ThroughAssetBundleManager/") + arg + "/real_time");
+    if (plain == reporter.seconds.end() || manager == reporter.seconds.end() || manager->second <= 0)
+      continue;
+    std::printf("ratio plain loop / manager (%s) = %.2f (goal >= 0.5)\n",
+                arg[0] == '0' ? "bundles opened" : "entries taken out", plain->second / manager->second);
+  }
+  const auto engine = reporter.seconds.find("BM_EngineOpenAndTakeLoop/real_time");
+  const auto taken = reporter.seconds.find("BM_ThroughAssetBundleManager/1/real_time");
+  if (engine != reporter.seconds.end() && taken != reporter.seconds.end() && taken->second > 0) {
+    std::printf("ratio engine loop / manager (entries taken out) = %.2f\n", engine->second / taken->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
