@@ -16,12 +16,66 @@ const engine::BlendShapeFrame* FrameOf(const engine::Mesh& mesh, const BakeEntry
   return shape.frames.empty() ? nullptr : &shape.frames.front();
 }
 
-// out[k] += w * delta[k] over n floats; written so the compiler vectorises it.
-void AddScaled(float* __restrict out, const float* __restrict delta, size_t n, float w) {
-  for (size_t k = 0; k < n; ++k) out[k] += w * delta[k];
+// Up to this many shapes are added in one pass over a stream, so the output
+// is read and written once per group rather than once per shape (the
+// group's delta streams and the output stay within what the prefetchers follow).
+constexpr size_t kGroup = 8;
+
+// out[k] += w[0] * d[0][k] + ... + w[G-1] * d[G-1][k] over n floats, added in
+// shape order (the same sums as one shape at a time); written so the
+// compiler vectorises it.
+template <size_t G>
+void AddScaledGroup(float* __restrict out, const float* const* d, const float* w, size_t n) {
+  const float* __restrict p[G];
+  float f[G];
+  for (size_t g = 0; g < G; ++g) {
+    p[g] = d[g];
+    f[g] = w[g];
+  }
+  for (size_t k = 0; k < n; ++k) {
+    float s = out[k];
+    for (size_t g = 0; g < G; ++g) s += f[g] * p[g][k];
+    out[k] = s;
+  }
 }
 
-const float* Floats(const std::vector<engine::Vec3>& v) { return reinterpret_cast<const float*>(v.data()); }
+void AddScaled(float* out, const float* const* d, const float* w, size_t count, size_t n) {
+  switch (count) {
+    case 1: AddScaledGroup<1>(out, d, w, n); break;
+    case 2: AddScaledGroup<2>(out, d, w, n); break;
+    case 3: AddScaledGroup<3>(out, d, w, n); break;
+    case 4: AddScaledGroup<4>(out, d, w, n); break;
+    case 5: AddScaledGroup<5>(out, d, w, n); break;
+    case 6: AddScaledGroup<6>(out, d, w, n); break;
+    case 7: AddScaledGroup<7>(out, d, w, n); break;
+    case 8: AddScaledGroup<8>(out, d, w, n); break;
+    default: break;
+  }
+}
+
+// Collects the delta streams that fit one output stream and adds them in groups.
+class StreamBake {
+ public:
+  StreamBake(float* out, size_t n) : out_(out), n_(n) {}
+  void Add(const std::vector<engine::Vec3>& delta, float weight) {
+    if (delta.size() * 3 != n_) return;
+    deltas_[count_] = reinterpret_cast<const float*>(delta.data());
+    weights_[count_] = weight;
+    if (++count_ == kGroup) Flush();
+  }
+  void Flush() {
+    AddScaled(out_, deltas_, weights_, count_, n_);
+    count_ = 0;
+  }
+
+ private:
+  float* out_;
+  size_t n_;
+  const float* deltas_[kGroup] = {};
+  float weights_[kGroup] = {};
+  size_t count_ = 0;
+};
+
 float* Floats(std::vector<engine::Vec3>& v) { return reinterpret_cast<float*>(v.data()); }
 
 }  // namespace
@@ -38,15 +92,19 @@ void BakeBlendShapes(engine::Mesh& mesh, std::span<const BakeEntry> entries) {
     tangents.resize(n);
     for (size_t v = 0; v < n; ++v) tangents[v] = engine::Vec3(mesh.tangents[v]);
   }
+  StreamBake bakePositions(Floats(positions), 3 * n);
+  StreamBake bakeNormals(Floats(normals), hasNormals ? 3 * n : 0);
+  StreamBake bakeTangents(Floats(tangents), hasTangents ? 3 * n : 0);
   for (const BakeEntry& e : entries) {
     const engine::BlendShapeFrame* f = FrameOf(mesh, e);
     if (f == nullptr) continue;
-    if (f->deltaVertices.size() == n) AddScaled(Floats(positions), Floats(f->deltaVertices), 3 * n, e.weight);
-    if (hasNormals && f->deltaNormals.size() == n) AddScaled(Floats(normals), Floats(f->deltaNormals), 3 * n, e.weight);
-    if (hasTangents && f->deltaTangents.size() == n) {
-      AddScaled(Floats(tangents), Floats(f->deltaTangents), 3 * n, e.weight);
-    }
+    bakePositions.Add(f->deltaVertices, e.weight);
+    if (hasNormals) bakeNormals.Add(f->deltaNormals, e.weight);
+    if (hasTangents) bakeTangents.Add(f->deltaTangents, e.weight);
   }
+  bakePositions.Flush();
+  bakeNormals.Flush();
+  bakeTangents.Flush();
   mesh.vertices = std::move(positions);
   if (hasNormals) mesh.normals = std::move(normals);
   if (hasTangents) {

@@ -114,9 +114,20 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSub
     hasWeights = hasWeights || !p.mesh->boneWeights.empty();
   }
 
-  // Built aside: an input may be this mesh itself.
+  // Built aside: an input may be this mesh itself. Every stream is sized
+  // once, so the merge copies each byte once.
+  size_t indexCount = 0;
+  for (const Piece& p : pieces) {
+    for (const SubMeshDescriptor& r : p.ranges) indexCount += r.indexCount;
+  }
   Mesh out;
   out.vertices.reserve(vertexCount);
+  if (hasNormals) out.normals.reserve(vertexCount);
+  if (hasTangents) out.tangents.reserve(vertexCount);
+  if (hasUv) out.uv.reserve(vertexCount);
+  if (hasWeights) out.boneWeights.reserve(vertexCount);
+  out.bindposes.reserve(boneCount);
+  out.indices.reserve(indexCount);
   for (const Piece& p : pieces) {
     const Mesh& m = *p.mesh;
     const size_t n = m.vertices.size();
@@ -136,7 +147,10 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSub
     out.bindposes.insert(out.bindposes.end(), m.bindposes.begin(), m.bindposes.end());
     for (const SubMeshDescriptor& r : p.ranges) {
       const uint32_t start = static_cast<uint32_t>(out.indices.size());
-      for (uint32_t k = 0; k < r.indexCount; ++k) out.indices.push_back(m.indices[r.indexStart + k] + p.vertexBase);
+      out.indices.resize(start + r.indexCount);
+      const uint32_t* from = m.indices.data() + r.indexStart;
+      uint32_t* to = out.indices.data() + start;
+      for (uint32_t k = 0; k < r.indexCount; ++k) to[k] = from[k] + p.vertexBase;
       if (!mergeSubMeshes) out.subMeshes.push_back({start, r.indexCount});
     }
   }

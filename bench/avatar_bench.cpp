@@ -1,0 +1,213 @@
+// Face-shape baking and body merging, each against a plain-memory baseline
+// measured in the same run:
+//   - TestBlendShape with 71 non-zero weights on a 20,000-vertex head, in
+//     bytes read and written per second, against a streaming triad
+//     a[i] = b[i] + s * c[i] over arrays far larger than the caches;
+//   - CombineBody of 24 visible body pieces against copying the merged
+//     mesh's bytes (a copy of the output mesh).
+// Freed memory is kept in the process (no trimming, no per-allocation
+// mappings), so both sides of each ratio pay for their memory traffic and not
+// for the kernel handing pages back and forth, which varies with the load of
+// the machine.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "avatar/Avatar.h"
+#include "core/GlobalValue.h"
+#include "engine/assets/material.h"
+#include "engine/assets/mesh.h"
+#include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/game_object.h"
+#include "engine/player_loop.h"
+#include "engine/scene.h"
+
+namespace {
+
+constexpr int kHeadVertices = 20000;
+constexpr int kPieces = 24;
+constexpr int kPieceVertices = 1000;
+
+void FreshScene() {
+  engine::PlayerLoop::Quit();
+  engine::SceneManager::RegisterBuiltIn("AvatarBench", [](engine::Scene&) {});
+  engine::SceneManager::LoadScene("AvatarBench");
+}
+
+// 64 MiB per array: three of them dwarf any cache.
+void BM_StreamTriad(benchmark::State& state) {
+  const size_t n = size_t{16} << 20;
+  std::vector<float> a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
+  const float s = 0.5f;
+  for (auto _ : state) {
+    float* __restrict pa = a.data();
+    const float* __restrict pb = b.data();
+    const float* __restrict pc = c.data();
+    for (size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+    benchmark::ClobberMemory();
+  }
+  benchmark::DoNotOptimize(a.data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(3 * n * sizeof(float)));
+}
+
+std::shared_ptr<engine::Mesh> Head() {
+  auto m = std::make_shared<engine::Mesh>("head");
+  for (int v = 0; v < kHeadVertices; ++v) {
+    const float f = static_cast<float>(v);
+    m->vertices.push_back({f * 1e-4f, 0.5f, 0.1f});
+    m->normals.push_back({0.0f, 0.0f, -1.0f});
+    m->tangents.push_back({1.0f, 0.0f, 0.0f, 1.0f});
+  }
+  for (std::string_view name : tavo::kFaceShapeNames) {
+    engine::BlendShapeFrame f;
+    f.deltaVertices.assign(kHeadVertices, engine::Vec3(1e-6f, 2e-6f, 0.0f));
+    f.deltaNormals.assign(kHeadVertices, engine::Vec3(0.0f, 1e-6f, 0.0f));
+    f.deltaTangents.assign(kHeadVertices, engine::Vec3(0.0f, 0.0f, 1e-6f));
+    m->blendShapes.push_back({std::string(tavo::GlobalValue::FaceBlendShapeStr) + std::string(name), {f}});
+  }
+  return m;
+}
+
+void BM_TestBlendShape(benchmark::State& state) {
+  tavo::Avatar avatar;
+  avatar.cacheHeadMesh = Head();
+  std::vector<float> weights(71);
+  for (size_t i = 0; i < weights.size(); ++i) weights[i] = 0.02f + 0.01f * static_cast<float>(i % 50);
+  for (auto _ : state) {
+    // Baking again on the baked mesh costs the same; the values stay small.
+    avatar.TestBlendShape(weights);
+    benchmark::DoNotOptimize(avatar.cacheHeadMesh->vertices.data());
+  }
+  // Read: 71 shapes of three delta streams, the three base streams; written: the three streams.
+  const int64_t deltas = 71LL * 3 * kHeadVertices * static_cast<int64_t>(sizeof(engine::Vec3));
+  const int64_t streams = static_cast<int64_t>(kHeadVertices) * (2 * sizeof(engine::Vec3) + sizeof(engine::Vec4));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (deltas + 2 * streams));
+}
+
+// A base model whose "BodyCull" holds kPieces visible skinned pieces on a
+// ten-bone skeleton.
+engine::GameObject* Body(const std::shared_ptr<engine::Shader>& shader) {
+  engine::GameObject* model = engine::GameObject::Create("base");
+  engine::Transform* at = engine::GameObject::Create("root", model->transform())->transform();
+  std::vector<engine::Handle<engine::Transform>> skeleton;
+  for (int b = 0; b < 10; ++b) {
+    at = engine::GameObject::Create("bone" + std::to_string(b), at)->transform();
+    skeleton.emplace_back(at);
+  }
+  engine::GameObject* bodyCull = engine::GameObject::Create("BodyCull", model->transform());
+  auto skin = std::make_shared<engine::Material>(shader, "skin_m");
+  skin->SetFloat("_Roughness", 0.5f);
+  for (int p = 0; p < kPieces; ++p) {
+    auto mesh = std::make_shared<engine::Mesh>("piece" + std::to_string(p));
+    for (int v = 0; v < kPieceVertices; ++v) {
+      const float f = static_cast<float>(v);
+      mesh->vertices.push_back({f, f, f});
+      mesh->normals.push_back({0, 0, 1});
+      mesh->tangents.push_back({1, 0, 0, 1});
+      mesh->uv.push_back({f, f});
+      engine::BoneWeight w;
+      w.boneIndex = {v % 4, (v + 1) % 4, 0, 0};
+      w.weight = {0.5f, 0.5f, 0, 0};
+      mesh->boneWeights.push_back(w);
+    }
+    for (int t = 0; t + 2 < kPieceVertices; ++t) {
+      mesh->indices.insert(mesh->indices.end(), {uint32_t(t), uint32_t(t + 1), uint32_t(t + 2)});
+    }
+    mesh->bindposes.assign(4, engine::Mat4(1.0f));
+    engine::GameObject* piece = engine::GameObject::Create("Piece" + std::to_string(p), bodyCull->transform());
+    auto* r = piece->AddComponent<engine::SkinnedMeshRenderer>();
+    r->SetSharedMesh(mesh);
+    r->sharedMaterials = {skin};
+    for (int b = 0; b < 4; ++b) r->bones.push_back(skeleton[static_cast<size_t>((p + b) % 10)]);
+  }
+  return model;
+}
+
+void BM_CombineBody(benchmark::State& state) {
+  FreshScene();
+  auto shader = std::make_shared<engine::Shader>("Skin_SSS");
+  tavo::Avatar avatar;
+  avatar.cacheShader = shader;
+  engine::GameObject* model = Body(shader);
+  avatar._baseModel = model;
+  engine::GameObject* bodyCull = model->transform()->Find("BodyCull")->gameObject();
+  for (auto _ : state) {
+    state.PauseTiming();
+    // The frame frees the renderer the last merge replaced; then the pieces show again.
+    engine::PlayerLoop::RunFrame();
+    for (const auto& piece : bodyCull->Children()) piece->SetActive(true);
+    state.ResumeTiming();
+    avatar.CombineBody();
+  }
+  avatar._baseModel.Reset();
+  engine::PlayerLoop::Quit();
+}
+
+void BM_CopyMergedMesh(benchmark::State& state) {
+  FreshScene();
+  auto shader = std::make_shared<engine::Shader>("Skin_SSS");
+  tavo::Avatar avatar;
+  avatar.cacheShader = shader;
+  engine::GameObject* model = Body(shader);
+  avatar._baseModel = model;
+  avatar.CombineBody();
+  const auto merged = model->transform()->Find("BodyCull")->gameObject()->GetComponent<engine::SkinnedMeshRenderer>()->sharedMesh();
+  for (auto _ : state) {
+    auto copy = merged->Copy();
+    benchmark::DoNotOptimize(copy->vertices.data());
+  }
+  state.counters["vertices"] = static_cast<double>(merged->VertexCount());
+  avatar._baseModel.Reset();
+  engine::PlayerLoop::Quit();
+}
+
+// Keeps each run's figures to print the ratios at the end.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    for (const Run& run : runs) {
+      if (run.run_type != Run::RT_Iteration) continue;
+      seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+      if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end()) {
+        bytesPerSecond[run.benchmark_name()] = it->second.value;
+      }
+    }
+    ConsoleReporter::ReportRuns(runs);
+  }
+  std::map<std::string, double> seconds;
+  std::map<std::string, double> bytesPerSecond;
+};
+
+}  // namespace
+
+BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TestBlendShape)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CombineBody)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK(BM_CopyMergedMesh)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+int main(int argc, char** argv) {
+  mallopt(M_MMAP_THRESHOLD, 256 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  const auto& bw = reporter.bytesPerSecond;
+  const auto triad = bw.find("BM_StreamTriad/real_time");
+  const auto bake = bw.find("BM_TestBlendShape/real_time");
+  if (triad != bw.end() && bake != bw.end() && triad->second > 0) {
+    std::printf("TestBlendShape bandwidth / streaming triad = %.2f (goal >= 0.4)\n", bake->second / triad->second);
+  }
+  const auto& s = reporter.seconds;
+  const auto combine = s.find("BM_CombineBody/real_time");
+  const auto copy = s.find("BM_CopyMergedMesh/real_time");
+  if (combine != s.end() && copy != s.end() && copy->second > 0) {
+    std::printf("CombineBody / copying the merged mesh = %.2f (goal <= 3)\n", combine->second / copy->second);
+  }
+  benchmark::Shutdown();
+  return 0;
+}
