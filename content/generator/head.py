@@ -67,7 +67,7 @@ class HeadStyle:
         self.rz_back = 0.098 if female else 0.100
         self.jaw_taper = 0.27 if female else 0.17
         self.nose = 0.85 if female else 1.0
-        self.lips = 1.2 if female else 0.9
+        self.lips = 1.0 if female else 0.85
         self.chin = 0.8 if female else 1.1
         self.tilt = 0.8 if female else 0.3
 
@@ -147,8 +147,8 @@ class Head:
         d += 0.004 * vm.bump(a, 42.0, 15.0) * vm.bump(theta, -10.0, 12.0)
         # Lips, with a crease at the mouth line.
         if -48.0 < theta < -28.0 and a < 24.0:
-            d += s.lips * 0.006 * vm.bump(theta, -36.0, 2.9) * vm.band(a, 0.0, 12.0, 6.0)
-            d += s.lips * 0.0065 * vm.bump(theta, -40.6, 3.3) * vm.band(a, 0.0, 11.0, 6.0)
+            d += s.lips * 0.006 * vm.bump(theta, -36.0, 2.5) * vm.band(a, 0.0, 11.0, 5.0)
+            d += s.lips * 0.0065 * vm.bump(theta, -40.4, 2.8) * vm.band(a, 0.0, 10.0, 5.0)
             d -= 0.0015 * vm.bump(theta, MOUTH_LINE, 1.2) * vm.band(a, 0.0, MOUTH_HALF, 3.0)
             d -= 0.0015 * vm.bump(a, 0.0, 3.0) * vm.bump(theta, -31.0, 3.0)
         # Chin.

@@ -88,7 +88,7 @@ def cloth_builder(female, kind):
         rings = [r for r in style.torso if r[0] >= 0.96]
         top = torso_rings(rings, grow=g)
         c, e1, e2, r1, r2 = top[-1]
-        top[-1] = (vm.add(c, (0.0, 0.012, 0.0)), e1, e2, style.neck + 0.016, style.neck + 0.014)
+        top[-1] = (vm.add(c, (0.0, 0.028, 0.0)), e1, e2, style.neck + 0.006, style.neck + 0.005)
         tube(b, top, 16, UV_TOP, torso_weights)
         for side in (1.0, -1.0):
             _arm_sleeve(b, style, side, g, UV_TOP, to_wrist=True)
@@ -110,7 +110,7 @@ def cloth_builder(female, kind):
         rings = [r for r in style.torso if r[0] >= 0.98]
         top = torso_rings(rings, grow=g)
         c, e1, e2, r1, r2 = top[-1]
-        top[-1] = (vm.add(c, (0.0, 0.005, 0.0)), e1, e2, style.neck + 0.03, style.neck + 0.022)
+        top[-1] = (vm.add(c, (0.0, 0.02, 0.0)), e1, e2, style.neck + 0.008, style.neck + 0.007)
         tube(b, top, 16, UV_TOP, torso_weights)
         for side in (1.0, -1.0):
             _arm_sleeve(b, style, side, g, UV_TOP, to_wrist=True)

@@ -20,12 +20,18 @@ def box_node(name, centre, half, material, uv_scale=1.0, rotation=None):
     return mesh_node(name, b, [material], translation=centre, rotation=rotation or (0.0, 0.0, 0.0, 1.0))
 
 
-def floor_node(name, half_x, half_z, material, tiles=4.0, y=0.0):
+def floor_node(name, half_x, half_z, material, tiles=4.0, y=0.0, cells=12):
+    """A floor made of cells (so every part of it is near some vertex)."""
     b = Builder()
     b.submesh()
-    corners = [b.vert((-half_x, y, -half_z), (0.0, 0.0)), b.vert((half_x, y, -half_z), (tiles, 0.0)),
-               b.vert((half_x, y, half_z), (tiles, tiles)), b.vert((-half_x, y, half_z), (0.0, tiles))]
-    b.quad(corners[0], corners[1], corners[2], corners[3], (0.0, 1.0, 0.0))
+    rows = []
+    for i in range(cells + 1):
+        row = []
+        for j in range(cells + 1):
+            u, v = j / cells, i / cells
+            row.append(b.vert((-half_x + 2 * half_x * u, y, -half_z + 2 * half_z * v), (u * tiles, v * tiles)))
+        rows.append(row)
+    b.grid(rows, lambda i, j: (0.0, 1.0, 0.0))
     return mesh_node(name, b, [material])
 
 

@@ -135,11 +135,13 @@ def capsule(name, front, shell, glass, trim, id_material, controller):
     opens ("Capsule_up", turned about a hinge at the top) and a lower ring
     ("Capsule_down") whose second material shows the barcode."""
     root = Node(name)
-    hinge = (0.0, 2.05, 0.0)
+    # A door on a vertical hinge at one side: the front swings out to the
+    # left of the character, the back to the right.
+    hinge = (0.72 if front else -0.72, 0.36, 0.0)
     up = Node("Capsule_up", translation=hinge)
     b = Builder()
     b.submesh()
-    _capsule_half(b, front, 0.62, 2.05, 0.72, True)
+    _capsule_half(b, front, 0.36, 2.05, 0.72, True)
     b.transform(lambda p: vm.sub(p, hinge))
     # A window band, a little outside the shell.
     b2 = Builder()
@@ -151,12 +153,12 @@ def capsule(name, front, shell, glass, trim, id_material, controller):
     down = Node("Capsule_down")
     d = Builder()
     d.submesh()
-    _capsule_half(d, front, 0.12, 0.62, 0.74, False)
+    _capsule_half(d, front, 0.12, 0.36, 0.74, False)
     d.submesh()
     # The ID plate on the outside of the ring.
     z = -0.76 if front else 0.76
-    plate = [d.vert((-0.16, 0.24, z), (0.0, 1.0)), d.vert((0.16, 0.24, z), (1.0, 1.0)),
-             d.vert((0.16, 0.52, z), (1.0, 0.0)), d.vert((-0.16, 0.52, z), (0.0, 0.0))]
+    plate = [d.vert((-0.17, 0.15, z), (0.0, 1.0)), d.vert((0.17, 0.15, z), (1.0, 1.0)),
+             d.vert((0.17, 0.33, z), (1.0, 0.0)), d.vert((-0.17, 0.33, z), (0.0, 0.0))]
     d.quad(plate[0], plate[1], plate[2], plate[3], (0.0, 0.0, -1.0 if front else 1.0))
     down.mesh = d.to_mesh(name + "_down", [trim, id_material])
     root.add(down)
@@ -216,7 +218,7 @@ def sapsule_document():
     clips = []
     for cap_up, tag, sign in ((front_up, "front", 1.0), (back_up, "back", -1.0)):
         times = [0.0, 0.5, 1.2]
-        rots = [vm.quat_euler(0.0, 0.0, 0.0), vm.quat_euler(sign * 40.0, 0.0, 0.0), vm.quat_euler(sign * 105.0, 0.0, 0.0)]
+        rots = [vm.quat_euler(0.0, 0.0, 0.0), vm.quat_euler(0.0, -sign * 35.0, 0.0), vm.quat_euler(0.0, -sign * 125.0, 0.0)]
         clips.append(Clip("capsule_open_" + tag, [Channel(cap_up, "rotation", times, rots)]))
         clips.append(Clip("capsule_closed_" + tag, [Channel(cap_up, "rotation", [0.0, 1.0],
                                                             [rots[0], rots[0]])]))

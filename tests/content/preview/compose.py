@@ -36,6 +36,8 @@ class Model:
         self.parts = []
         self.overrides = {}
         self.weights = {}
+        # Names of mesh nodes (and their subtrees) not drawn.
+        self.hidden = set()
 
     def add_part(self, path):
         self.parts.append(Gltf(path))
@@ -43,6 +45,9 @@ class Model:
     def pose(self, anim_gltf, clip, time):
         """Takes a clip's local transforms by node name (clips from another file)."""
         sampled = anim_gltf.sample(clip, time)
+        if anim_gltf is self.g:
+            self.overrides.update(sampled)
+            return
         names = {anim_gltf.nodes()[i]["name"]: v for i, v in sampled.items()}
         self.overrides = {}
         for i, n in enumerate(self.g.nodes()):
@@ -72,12 +77,30 @@ class Model:
                     pm = by_name.get(g.nodes()[parent]["name"]) if parent is not None else self.placement
                     local_names[name] = vm.mat4_mul(pm if pm is not None else self.placement, g.local(i))
                     by_name[name] = local_names[name]
+            hidden = self._hidden(g)
             for i, n in enumerate(g.nodes()):
-                if "mesh" not in n:
+                if "mesh" not in n or i in hidden:
                     continue
                 if g is not self.g and "skin" not in n:
                     continue
                 self._draw_mesh(raster, cam, g, i, n, by_name, own)
+
+    def _posed_world(self, g, index):
+        return g.world(self.overrides)[index]
+
+    def _hidden(self, g):
+        out = set()
+        if not self.hidden:
+            return out
+        par = g.parents()
+        for i in range(len(g.nodes())):
+            j = i
+            while j is not None:
+                if g.nodes()[j].get("name") in self.hidden:
+                    out.add(i)
+                    break
+                j = par.get(j)
+        return out
 
     def _draw_mesh(self, raster, cam, g, index, node, by_name, own):
         mesh = g.json["meshes"][node["mesh"]]
@@ -118,7 +141,7 @@ class Model:
                     out_n.append(vm.normalize(sn))
                 pos, nrm = out_p, out_n
             else:
-                m = vm.mat4_mul(self.placement, own[index])
+                m = vm.mat4_mul(self.placement, self._posed_world(g, index) if self.overrides and g is self.g else own[index])
                 pos = [vm.mat4_point(m, p) for p in pos]
                 nrm = [vm.normalize(vm.mat4_dir(m, n)) for n in nrm]
             tex, color = _texture(g, prim)
