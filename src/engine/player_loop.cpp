@@ -26,6 +26,7 @@ struct RunningRoutine {
 struct LoopState {
   std::vector<RunningRoutine> routines;
   std::vector<std::pair<int, FrameHook>> end_hooks;
+  std::vector<std::pair<int, FrameHook>> update_hooks;
   int next_hook_id = 1;
 };
 
@@ -115,6 +116,17 @@ void ResumeRoutines(bool end_of_frame) {
   }
 }
 
+void RunHooks(const std::vector<std::pair<int, FrameHook>>& list, const char* what) {
+  const auto hooks = list;  // a hook may add or remove hooks
+  for (const auto& [id, hook] : hooks) {
+    try {
+      hook();
+    } catch (const std::exception& e) {
+      Log::Error(std::string(what) + " failed: " + e.what());
+    }
+  }
+}
+
 }  // namespace
 
 std::vector<Handle<Object>>& PendingDestroy() {
@@ -147,6 +159,18 @@ void RemoveEndOfFrameHook(int id) {
               hooks.end());
 }
 
+int AddUpdateHook(FrameHook hook) {
+  const int id = S().next_hook_id++;
+  S().update_hooks.emplace_back(id, std::move(hook));
+  return id;
+}
+
+void RemoveUpdateHook(int id) {
+  auto& hooks = S().update_hooks;
+  hooks.erase(std::remove_if(hooks.begin(), hooks.end(), [id](const auto& h) { return h.first == id; }),
+              hooks.end());
+}
+
 void RunFrame() {
   Application::BeginFrame();
   SceneManager::ProcessPendingLoads();
@@ -163,6 +187,7 @@ void RunFrame() {
     Guarded(c, "Update", [&] { c->Update(); });
   }
 
+  RunHooks(S().update_hooks, "update hook");
   ResumeRoutines(false);
 
   for (const Handle<Component>& h : Snapshot()) {
@@ -172,14 +197,7 @@ void RunFrame() {
   }
 
   ResumeRoutines(true);
-  const auto hooks = S().end_hooks;
-  for (const auto& [id, hook] : hooks) {
-    try {
-      hook();
-    } catch (const std::exception& e) {
-      Log::Error(std::string("end-of-frame hook failed: ") + e.what());
-    }
-  }
+  RunHooks(S().end_hooks, "end-of-frame hook");
 
   auto pending = std::move(PendingDestroy());
   PendingDestroy().clear();
