@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
 
 #include "engine/assets/asset.h"
 #include "engine/game_object.h"
@@ -21,7 +22,8 @@ class ResObject {
   // Implicit, so a holder of the plain object can give it back.
   ResObject(engine::GameObject* instance)
       : gameObject_(instance), instanceId_(instance != nullptr ? instance->InstanceId() : 0) {}
-  ResObject(std::shared_ptr<engine::Asset> asset)
+  template <class T, class = std::enable_if_t<std::is_base_of_v<engine::Asset, T>>>
+  ResObject(std::shared_ptr<T> asset)
       : asset_(std::move(asset)), instanceId_(asset_ ? asset_->InstanceId() : 0) {}
 
   // The scene object, while it lives; nullptr otherwise.

@@ -194,7 +194,7 @@ TEST_F(ResourceMgrTest, AShaderHandedOutTwiceAndGivenBackTwiceIsNotDestroyed) {
   EXPECT_EQ(Resource("alpha_shader")->refCount, 2);
   rm.UnLoadResource(d.got[0].object, TypeInts::Shader);
   EXPECT_EQ(Resource("alpha_shader")->refCount, 1);
-  rm.UnLoadResource(d.got[1].object, TypeInts::Shader);
+  rm.UnLoadResource(shader, TypeInts::Shader);  // the typed asset gives back as well
   EXPECT_FALSE(shader->Destroyed());
   EXPECT_EQ(Resource("alpha_shader")->state, "unload");
   rm.UnLoadResource(d.got[1].object, TypeInts::Shader);  // a third time: ignored
