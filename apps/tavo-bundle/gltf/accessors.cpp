@@ -141,16 +141,22 @@ std::string ReadComponents(const tinygltf::Model& model, int index, int componen
     return where + "matrices must be floats";
   }
   const uint64_t count = a.count;
+  if (count * uint64_t(components) > kMaxAccessorValues) {
+    return where + "count " + std::to_string(a.count) + " is too large";
+  }
   const uint64_t elementBytes = uint64_t(compBytes) * uint64_t(components);
   const bool norm = normalize && a.normalized;
-  out.assign(static_cast<size_t>(count * uint64_t(components)), T{0});
-
+  if (a.bufferView < 0 && count > kMaxZeroAccessorCount) {
+    return where + "count " + std::to_string(a.count) + " is too large for an accessor without data";
+  }
+  Run run;
   if (a.bufferView >= 0) {
-    Run run;
     if (std::string p = LocateRun(model, a.bufferView, a.byteOffset, count, elementBytes, true, run); !p.empty()) {
-      out.clear();
       return where + p;
     }
+  }
+  out.assign(static_cast<size_t>(count * uint64_t(components)), T{0});
+  if (a.bufferView >= 0) {
     for (size_t i = 0; i < count; ++i) {
       ReadElement(run.data + i * run.stride, components, compBytes, a.componentType, norm,
                   out.data() + i * size_t(components));

@@ -17,8 +17,13 @@
 
 namespace content::gltf {
 
-// Largest accessor count accepted.
+// Largest accessor count accepted, and largest number of values (count
+// times components) one accessor may give.
 inline constexpr size_t kMaxAccessorCount = size_t{1} << 24;
+inline constexpr uint64_t kMaxAccessorValues = uint64_t{1} << 26;
+// An accessor without a buffer view (all zeros, or only sparse values) costs
+// nothing in the file, so its count is held lower.
+inline constexpr size_t kMaxZeroAccessorCount = size_t{1} << 20;
 
 // Accessor `index` as `components` floats an element (its type must have that
 // many components: 1 SCALAR, 2 VEC2, 3 VEC3, 4 VEC4, 16 MAT4). Integer

@@ -15,6 +15,9 @@ constexpr float kFrameRate = 30.0f;
 // has to be written as linear keys.
 constexpr float kStepEpsilon = 1.0e-4f;
 constexpr size_t kMaxSampledKeys = size_t{1} << 22;
+// Most keys one clip may read, over all its channels (channels may share a
+// sampler, so the file's size does not bound this).
+constexpr uint64_t kMaxClipKeys = uint64_t{1} << 24;
 
 enum class Kind { Translation, Rotation, Scale };
 
@@ -97,7 +100,7 @@ void SampleCubic(Keys& k, int comps) {
     linear.values.insert(linear.values.end(), &k.values[i * comps], &k.values[i * comps] + comps);
     if (i + 1 == n) break;
     const float dt = k.times[i + 1] - t0;
-    const int steps = std::max(1, static_cast<int>(std::ceil(dt * kFrameRate)));
+    const int steps = static_cast<int>(std::clamp(std::ceil(dt * kFrameRate), 1.0f, 1.0e6f));
     for (int s = 1; s < steps && linear.times.size() < kMaxSampledKeys; ++s) {
       const float u = static_cast<float>(s) / static_cast<float>(steps);
       const float u2 = u * u, u3 = u2 * u;
@@ -149,6 +152,7 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
   const tinygltf::Animation& anim = model.animations[static_cast<size_t>(animation)];
   const std::string label = "animation " + std::to_string(animation) + " '" + anim.name + "'";
   std::map<int, NodeChannels> byNode;
+  uint64_t keysRead = 0;
   size_t weightChannels = 0;
   size_t outside = 0;
   for (size_t c = 0; c < anim.channels.size(); ++c) {
@@ -181,8 +185,14 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
       ++outside;
       continue;
     }
+    const tinygltf::AnimationSampler& sampler = anim.samplers[static_cast<size_t>(ch.sampler)];
+    keysRead += static_cast<uint64_t>(std::max<int64_t>(0, AccessorCount(model, sampler.input)));
+    if (keysRead > kMaxClipKeys) {
+      error = label + ": more than " + std::to_string(kMaxClipKeys) + " keys";
+      return nullptr;
+    }
     Keys keys;
-    if (!ReadKeys(model, anim.samplers[static_cast<size_t>(ch.sampler)], kind, keys, error)) {
+    if (!ReadKeys(model, sampler, kind, keys, error)) {
       error = label + ": channel " + std::to_string(c) + ": " + error;
       return nullptr;
     }

@@ -1,14 +1,19 @@
 #include "gltf/gltf_importer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <utility>
 
+#include "gltf/accessors.h"
 #include "gltf/animation_builder.h"
 #include "gltf/texture_builder.h"
 
 namespace content::gltf {
+namespace {
+constexpr uint64_t kMaxDocumentVertices = uint64_t{1} << 25;
+}  // namespace
 
 std::unique_ptr<GltfImport> GltfImport::ReadFile(const std::string& path, std::string& error,
                                                  const ImportProgress& progress) {
@@ -48,6 +53,22 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   for (size_t m = 0; m < model.meshes.size(); ++m) {
     const auto used = pairs.lower_bound({static_cast<int>(m), -1});
     if (used == pairs.end() || used->first != static_cast<int>(m)) pairs.insert({static_cast<int>(m), -1});
+  }
+
+  // The vertices (and morph deltas) all meshes would have, before any is
+  // built: one mesh may be imported for many skins, so the file's size does
+  // not bound this.
+  uint64_t cost = 0;
+  for (const auto& [mesh, skin] : pairs) {
+    for (const tinygltf::Primitive& p : model.meshes[static_cast<size_t>(mesh)].primitives) {
+      const auto position = p.attributes.find("POSITION");
+      const int64_t count = position == p.attributes.end() ? 0 : AccessorCount(model, position->second);
+      cost += static_cast<uint64_t>(std::max<int64_t>(count, 0)) * (1 + p.targets.size());
+    }
+  }
+  if (cost > kMaxDocumentVertices) {
+    error = "its meshes hold more than " + std::to_string(kMaxDocumentVertices) + " vertices and morph deltas";
+    return false;
   }
 
   std::map<std::string, int> nameCount;

@@ -12,7 +12,9 @@ namespace {
 
 constexpr size_t kMaxJoints = 1u << 16;
 constexpr size_t kMaxTargets = 1024;
-constexpr size_t kMaxVertices = size_t{1} << 26;
+constexpr size_t kMaxVertices = size_t{1} << 24;
+// Most morph deltas (targets times vertices) one mesh may have.
+constexpr size_t kMaxMorphDeltas = size_t{1} << 24;
 
 // One primitive read from the document, still in glTF space.
 struct PrimitiveData {
@@ -137,8 +139,8 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, P
   }
   if (!Triangulate(p.mode, indices, d.triangles, error)) return false;
 
-  if (p.targets.size() > kMaxTargets) {
-    error = std::to_string(p.targets.size()) + " morph targets";
+  if (p.targets.size() > kMaxTargets || n * p.targets.size() > kMaxMorphDeltas) {
+    error = std::to_string(p.targets.size()) + " morph targets of " + std::to_string(n) + " vertices";
     return false;
   }
   d.targets.resize(p.targets.size());
@@ -294,8 +296,9 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
       return false;
     }
     totalVertices += d.vertexCount;
-    if (totalVertices > kMaxVertices) {
-      error = label + ": more than " + std::to_string(kMaxVertices) + " vertices";
+    if (totalVertices > kMaxVertices || totalVertices * d.targets.size() > kMaxMorphDeltas) {
+      error = label + ": more than " + std::to_string(kMaxVertices) + " vertices or " +
+              std::to_string(kMaxMorphDeltas) + " morph deltas";
       return false;
     }
     if (skin != nullptr && d.joints[0].empty()) {

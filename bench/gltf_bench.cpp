@@ -1,0 +1,161 @@
+// Reading a bundle that holds a 30 MB mesh through the engine's reader,
+// against importing the mesh's source .glb with tinygltf (and converting it
+// to the engine's mesh, as packing does), side by side in one run. Both read
+// files that are in the page cache. Prints the speed ratio; goal: reading the
+// bundle at least 5 times faster than importing the .glb. tinygltf's parse
+// alone, without the conversion, is shown for comparison.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+#include "engine/assets/mesh.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/log.h"
+#include "gltf/gltf_importer.h"
+#include "tool/packer.h"
+#include "tool/recipe.h"
+#include "tools/synthetic_gltf.h"
+
+namespace {
+
+// 650 x 650 vertices with positions, normals, tangents and uv, 32-bit
+// indices: a 30 MB mesh entry.
+constexpr int kSide = 650;
+constexpr int kVertices = kSide * kSide;
+
+// The .glb and the bundle packed from it, written once per run.
+struct Files {
+  std::filesystem::path dir;
+  std::string glb;
+  std::string bundle;
+  uint64_t meshBytes = 0;
+  Files() {
+    dir = std::filesystem::temp_directory_path() / ("tavo-gltf-bench-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    glb = (dir / "grid.glb").string();
+    bundle = (dir / "grid").string();
+    const std::vector<uint8_t> bytes = tools_test::GridGlb(kSide);
+    std::ofstream(glb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    std::string error;
+    const auto recipe = content::ParseRecipe(
+        R"({"bundle": "grid", "compression": "none", "assets": [{"type": "mesh", "source": "grid.glb"}]})",
+        dir.string(), error);
+    const auto packed = recipe ? content::PackRecipe(*recipe, {}, error) : std::nullopt;
+    if (!packed) {
+      std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+      return;
+    }
+    std::ofstream(bundle, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()),
+                                                  static_cast<std::streamsize>(packed->size()));
+    const auto b = engine::AssetBundle::LoadFromFile(bundle, engine::bundle::kPreambleSize);
+    if (b) {
+      for (const auto& e : b->Entries()) meshBytes += e.type == engine::AssetType::Mesh ? e.size : 0;
+      b->Unload(true);
+    }
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+Files& TheFiles() {
+  static Files files;
+  return files;
+}
+
+void BM_BundleReadMesh(benchmark::State& state) {
+  for (auto _ : state) {
+    auto bundle = engine::AssetBundle::LoadFromFile(TheFiles().bundle, engine::bundle::kPreambleSize);
+    auto mesh = bundle ? bundle->LoadAsset<engine::Mesh>("Grid") : nullptr;
+    if (!mesh || mesh->VertexCount() != kVertices) {
+      state.SkipWithError("the mesh did not load");
+      return;
+    }
+    benchmark::DoNotOptimize(mesh->vertices.data());
+    bundle->Unload(true);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFiles().meshBytes));
+}
+
+void BM_GltfImportMesh(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string error;
+    auto imp = content::gltf::GltfImport::ReadFile(TheFiles().glb, error);
+    if (!imp || !imp->meshes().front().built.mesh || imp->meshes().front().built.mesh->VertexCount() != kVertices) {
+      state.SkipWithError("the glb did not import");
+      return;
+    }
+    benchmark::DoNotOptimize(imp->meshes().front().built.mesh->vertices.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFiles().meshBytes));
+}
+
+void BM_TinygltfParseOnly(benchmark::State& state) {
+  for (auto _ : state) {
+    std::string error;
+    auto doc = content::gltf::ReadDocumentFile(TheFiles().glb, error);
+    if (!doc) {
+      state.SkipWithError("the glb did not parse");
+      return;
+    }
+    benchmark::DoNotOptimize(doc->model.buffers.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFiles().meshBytes));
+}
+
+BENCHMARK(BM_BundleReadMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GltfImportMesh)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TinygltfParseOnly)->Unit(benchmark::kMillisecond);
+
+// Keeps each run's wall time per iteration to print the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& r : runs) {
+      if (!r.error_occurred) real_[r.benchmark_name()] = r.GetAdjustedRealTime();
+    }
+  }
+  // Speed of `a` relative to `b`: time of b / time of a (the medians when
+  // run with --benchmark_repetitions).
+  void SpeedRatio(const char* what, std::string a, std::string b, const char* goal) {
+    if (real_.count(a + "_median") && real_.count(b + "_median")) {
+      a += "_median";
+      b += "_median";
+    }
+    if (!real_.count(a) || !real_.count(b) || real_[a] == 0.0) return;
+    std::printf("ratio %-58s %8.3f  %s\n", what, real_[b] / real_[a], goal);
+  }
+
+ private:
+  std::map<std::string, double> real_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
+    if (level != engine::LogLevel::Info) std::fprintf(stderr, "%s\n", engine::Log::FormatLine(level, line).c_str());
+  });
+  benchmark::Initialize(&argc, argv);
+  const Files& files = TheFiles();
+  std::printf("source .glb: %.1f MB, mesh entry: %.1f MB (uncompressed)\n",
+              static_cast<double>(std::filesystem::file_size(files.glb)) / 1e6,
+              static_cast<double>(files.meshBytes) / 1e6);
+  RatioReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  std::printf("\n");
+  reporter.SpeedRatio("speed: bundle mesh read / .glb import with tinygltf", "BM_BundleReadMesh", "BM_GltfImportMesh",
+                      "goal >= 5");
+  reporter.SpeedRatio("speed: bundle mesh read / tinygltf parse alone", "BM_BundleReadMesh", "BM_TinygltfParseOnly",
+                      "shown only");
+  return 0;
+}
