@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
+#include "link_actions.h"
 #include "options.h"
 #include "resource_state.h"
 #include "scene_state.h"
@@ -57,6 +58,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterCoreActions();
   RegisterSceneState();
   RegisterResourceState();
+  RegisterLinkActions();
 
   std::vector<ScriptAction> script;
   if (!host.options.script.empty()) {

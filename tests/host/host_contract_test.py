@@ -32,7 +32,9 @@ class HostContract(unittest.TestCase):
     def test_plain_run_exits_zero(self):
         r = run(["--frames", "3", "--render", "none"], cwd=self.dir)
         self.assertEqual(r.returncode, 0, r.stderr)
-        self.assertEqual(r.stdout, "")
+        # Only the face-driving callback's registration calls (remove, then register).
+        self.assertEqual(r.stdout, '{"frame":1,"call":"AVATARRemoveFaceDrivingDataCallback"}\n'
+                                   '{"frame":1,"call":"AVATARRegisterFaceDrivingDataCallback"}\n')
 
     def test_dump_holds_the_kept_objects(self):
         script = self.write_script('{"frame":2,"dump":"d.json"}\n')

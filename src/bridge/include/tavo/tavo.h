@@ -1,0 +1,87 @@
+/* The Tavo avatar module: the C API a host links against (libtavo).
+ *
+ * One module runs per process at a time. Threads: tavo_create, tavo_destroy,
+ * tavo_run_frame, tavo_deliver_touch and tavo_set_receiver on the host's main
+ * thread (the one that runs the frames); tavo_send_message and
+ * tavo_deliver_face on any thread. Texts are UTF-8. No function keeps a
+ * pointer it was given after it returns.
+ *
+ * A host embedded in a Java VM uses the JNI entry points of the class
+ * com.tavo.avatar.TavoModule instead (shipped in tavo.jar); its outgoing
+ * texts and face frames then go through the host's Java classes.
+ */
+#ifndef TAVO_TAVO_H_
+#define TAVO_TAVO_H_
+
+#include <stddef.h>
+
+#if defined(_WIN32)
+#define TAVO_API __declspec(dllexport)
+#else
+#define TAVO_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct tavo_module tavo_module;
+
+typedef enum tavo_renderer {
+  TAVO_RENDERER_GLES = 0, /* OpenGL ES 3.0 through EGL (headless without a window) */
+  TAVO_RENDERER_NONE = 1  /* draws nothing */
+} tavo_renderer;
+
+typedef struct tavo_settings {
+  const char* package_path; /* the app package root: bundles under assets/Android/ */
+  int width;                /* the surface size in pixels, 1 to 8192 */
+  int height;
+  tavo_renderer renderer;
+  void* native_window; /* ANativeWindow* on Android; NULL: a headless surface */
+  int realtime;        /* 0: fixed-step clock (repeatable runs); 1: wall clock */
+} tavo_settings;
+
+typedef enum tavo_touch_phase {
+  TAVO_TOUCH_BEGAN = 0,
+  TAVO_TOUCH_MOVED = 1,
+  TAVO_TOUCH_ENDED = 2,
+  TAVO_TOUCH_CANCELED = 3
+} tavo_touch_phase;
+
+/* Receives each text the module sends to the host, exactly as sent, on the
+ * main thread during tavo_run_frame. `text` is valid for the call only. */
+typedef void (*tavo_receiver)(void* user_data, const char* text, size_t length);
+
+/* Starts the module and loads its first scene. NULL, with an error line on
+ * stderr, when the settings are unusable or a module is already running. */
+TAVO_API tavo_module* tavo_create(const tavo_settings* settings);
+/* Stops the module; every scene and object is destroyed. NULL is ignored. */
+TAVO_API void tavo_destroy(tavo_module* module);
+
+/* Sets (or with NULL clears) the receiver of outgoing texts. */
+TAVO_API void tavo_set_receiver(tavo_module* module, tavo_receiver receiver, void* user_data);
+
+/* Calls `method` of the scene object named `object` with one text, at the
+ * start of the next frame: the host's messages go to method "AppToTavo" of
+ * object "AppMessageHandler". Returns 0, or -1 for NULL arguments. */
+TAVO_API int tavo_send_message(tavo_module* module, const char* object, const char* method, const char* text);
+
+/* Runs one frame. */
+TAVO_API void tavo_run_frame(tavo_module* module);
+
+/* One frame of face tracking, on the calling thread, through the face-driving
+ * callback the module registered: the head's euler angles (radians) and the
+ * expression weights. Returns 0, or -1 when no callback is registered yet
+ * (before the first frame) or an argument is NULL. */
+TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const float* euler_angles,
+                               size_t euler_count, const float* blend_shapes, size_t blend_count);
+
+/* A touch for the next frame, in pixels of the surface, origin at the top
+ * left (as hosts report them). */
+TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, tavo_touch_phase phase, float x, float y);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* TAVO_TAVO_H_ */

@@ -1,0 +1,83 @@
+package com.tavo.avatar;
+
+/**
+ * The Tavo avatar module for a host that runs in a Java VM: load libtavo
+ * (System.loadLibrary("tavo") or System.load(path)), then call these methods.
+ *
+ * <p>One module runs per process at a time. create, destroy, runFrame and
+ * deliverTouch on the thread that runs the frames; sendMessage on any thread.
+ *
+ * <p>The module talks back through two classes of the host, named at create
+ * (null keeps the defaults):
+ * <pre>
+ * package com.tavo.avatar.host;
+ * public final class AvatarMessenger {
+ *   public static void sendMessageToApp(String message);
+ *   public static void AVATARRemoveFaceDrivingDataCallback();
+ *   public static void AVATARRegisterFaceDrivingDataCallback(FaceDrivingDataCallback callback);
+ * }
+ * public interface FaceDrivingDataCallback {
+ *   void OnAvatarFaceCallBack(String userId, float[] eulerAngles, float[] blendShapes);
+ * }
+ * </pre>
+ * The module registers its callback when its first frame runs, and again
+ * (after the remove call) each time a module is created. The host calls
+ * OnAvatarFaceCallBack of the registered callback on any thread, once per
+ * face frame: the head's euler angles in radians and the 51 expression weights.
+ */
+public final class TavoModule {
+    public static final int RENDERER_GLES = 0;
+    public static final int RENDERER_NONE = 1;
+
+    public static final int TOUCH_BEGAN = 0;
+    public static final int TOUCH_MOVED = 1;
+    public static final int TOUCH_ENDED = 2;
+    public static final int TOUCH_CANCELED = 3;
+
+    public static final String MESSAGE_OBJECT = "AppMessageHandler";
+    public static final String MESSAGE_METHOD = "AppToTavo";
+
+    private TavoModule() {}
+
+    /** Starts the module and loads its first scene; false when it cannot start. */
+    public static boolean create(String packagePath, int width, int height, int renderer, boolean realtime,
+                                 String messengerClass, String callbackInterface) {
+        return nativeCreate(packagePath, width, height, renderer, realtime, messengerClass, callbackInterface);
+    }
+
+    /** Stops the module; every scene and object is destroyed. */
+    public static void destroy() {
+        nativeDestroy();
+    }
+
+    /** Calls a method of a named scene object with one text, at the start of the next frame. */
+    public static void sendMessage(String object, String method, String text) {
+        nativeSendMessage(object, method, text);
+    }
+
+    /** Sends one host message (the whole envelope) to the module's message handler. */
+    public static void sendMessage(String message) {
+        nativeSendMessage(MESSAGE_OBJECT, MESSAGE_METHOD, message);
+    }
+
+    /** Runs one frame. */
+    public static void runFrame() {
+        nativeRunFrame();
+    }
+
+    /** A touch for the next frame, in pixels of the surface from its top-left corner. */
+    public static void deliverTouch(int fingerId, int phase, float x, float y) {
+        nativeDeliverTouch(fingerId, phase, x, y);
+    }
+
+    private static native boolean nativeCreate(String packagePath, int width, int height, int renderer,
+                                               boolean realtime, String messengerClass, String callbackInterface);
+
+    private static native void nativeDestroy();
+
+    private static native void nativeSendMessage(String object, String method, String text);
+
+    private static native void nativeRunFrame();
+
+    private static native void nativeDeliverTouch(int fingerId, int phase, float x, float y);
+}

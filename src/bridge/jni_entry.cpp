@@ -1,0 +1,115 @@
+// The JNI entry points: the native methods of com.tavo.avatar.TavoModule,
+// mirroring the C API for a host that runs in a Java VM. The module's
+// outgoing calls then go to the host's Java messenger class and face frames
+// come through the registered Java proxy (frame/AppBridge.h).
+#include <jni.h>
+
+#include <exception>
+#include <string>
+
+#include "engine/java/jni.h"
+#include "engine/log.h"
+#include "engine/send_message.h"
+#include "frame/AppBridge.h"
+#include "module_instance.h"
+
+namespace {
+
+constexpr const char* kModuleClass = "com/tavo/avatar/TavoModule";
+
+// The last catch: no exception crosses into the VM.
+template <class F>
+void Guard(const char* function, F&& f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    engine::Log::Error(std::string(function) + ": " + e.what());
+  } catch (...) {
+    engine::Log::Error(std::string(function) + ": unknown error");
+  }
+}
+
+jboolean JNICALL Create(JNIEnv* env, jclass, jstring packagePath, jint width, jint height, jint renderer,
+                        jboolean realtime, jstring messengerClass, jstring callbackInterface) {
+  bool started = false;
+  Guard("TavoModule.create", [&] {
+    if (renderer != 0 && renderer != 1) {
+      engine::Log::Error("TavoModule.create: unknown renderer " + std::to_string(renderer));
+      return;
+    }
+    tavo::bridge::InstanceSettings s;
+    s.runtime.packagePath = engine::java::jni::ToUtf8(env, packagePath);
+    s.runtime.width = width;
+    s.runtime.height = height;
+    s.runtime.realtime = realtime == JNI_TRUE;
+    s.renderer = renderer == 0 ? engine::render::RendererKind::Gles : engine::render::RendererKind::Null;
+    if (tavo::bridge::InstanceRunning()) {
+      engine::Log::Error("tavo: a module is already running in this process");
+      return;
+    }
+    tavo::AppBridge::SetJavaNames(engine::java::jni::ToUtf8(env, messengerClass),
+                                  engine::java::jni::ToUtf8(env, callbackInterface));
+    engine::java::SetBackend(engine::java::jni::MakeBackend());
+    started = tavo::bridge::StartInstance(s);
+    if (!started) engine::java::SetBackend(nullptr);
+  });
+  return started ? JNI_TRUE : JNI_FALSE;
+}
+
+void JNICALL Destroy(JNIEnv*, jclass) {
+  Guard("TavoModule.destroy", [] {
+    tavo::bridge::StopInstance();
+    engine::java::SetBackend(nullptr);
+  });
+}
+
+void JNICALL SendMessage(JNIEnv* env, jclass, jstring object, jstring method, jstring text) {
+  Guard("TavoModule.sendMessage", [&] {
+    if (object == nullptr || method == nullptr || text == nullptr) {
+      engine::Log::Error("TavoModule.sendMessage: object, method and text are required");
+      return;
+    }
+    engine::SendMessage(engine::java::jni::ToUtf8(env, object), engine::java::jni::ToUtf8(env, method),
+                        engine::java::jni::ToUtf8(env, text));
+  });
+}
+
+void JNICALL RunFrame(JNIEnv*, jclass) {
+  Guard("TavoModule.runFrame", [] {
+    if (tavo::bridge::InstanceRunning()) tavo::bridge::RunInstanceFrame();
+  });
+}
+
+void JNICALL DeliverTouch(JNIEnv*, jclass, jint fingerId, jint phase, jfloat x, jfloat y) {
+  Guard("TavoModule.deliverTouch", [&] {
+    if (tavo::bridge::InstanceRunning()) tavo::bridge::DeliverTouch(fingerId, phase, x, y);
+  });
+}
+
+}  // namespace
+
+extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
+  JNIEnv* env = nullptr;
+  if (vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6) != JNI_OK) return JNI_ERR;
+  jclass module = env->FindClass(kModuleClass);
+  if (module == nullptr) {
+    // Loaded without the module's Java classes: the C API still works.
+    engine::java::jni::CheckException(env, "FindClass(com.tavo.avatar.TavoModule)");
+    return JNI_VERSION_1_6;
+  }
+  const JNINativeMethod methods[] = {
+      {const_cast<char*>("nativeCreate"),
+       const_cast<char*>("(Ljava/lang/String;IIIZLjava/lang/String;Ljava/lang/String;)Z"),
+       reinterpret_cast<void*>(&Create)},
+      {const_cast<char*>("nativeDestroy"), const_cast<char*>("()V"), reinterpret_cast<void*>(&Destroy)},
+      {const_cast<char*>("nativeSendMessage"), const_cast<char*>("(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"),
+       reinterpret_cast<void*>(&SendMessage)},
+      {const_cast<char*>("nativeRunFrame"), const_cast<char*>("()V"), reinterpret_cast<void*>(&RunFrame)},
+      {const_cast<char*>("nativeDeliverTouch"), const_cast<char*>("(IIFF)V"), reinterpret_cast<void*>(&DeliverTouch)},
+  };
+  env->RegisterNatives(module, methods, sizeof(methods) / sizeof(methods[0]));
+  if (engine::java::jni::CheckException(env, "RegisterNatives(com.tavo.avatar.TavoModule)")) return JNI_ERR;
+  engine::java::jni::Init(vm, env, module);
+  env->DeleteLocalRef(module);
+  return JNI_VERSION_1_6;
+}

@@ -1,0 +1,58 @@
+#include "module_instance.h"
+
+#include "engine/input/input.h"
+#include "engine/log.h"
+#include "engine/send_message.h"
+
+namespace tavo::bridge {
+
+bool StartInstance(const InstanceSettings& settings) {
+  const RuntimeSettings& r = settings.runtime;
+  if (r.width < 1 || r.height < 1 || r.width > 8192 || r.height > 8192) {
+    engine::Log::Error("tavo: the surface size must be 1 to 8192 pixels each way");
+    return false;
+  }
+  if (ModuleRuntime::Running()) {
+    engine::Log::Error("tavo: a module is already running in this process");
+    return false;
+  }
+  engine::render::GraphicsConfig graphics;
+  graphics.kind = settings.renderer;
+  graphics.width = r.width;
+  graphics.height = r.height;
+  graphics.nativeWindow = settings.nativeWindow;
+  if (!engine::render::Graphics::Init(graphics)) return false;
+  if (!ModuleRuntime::Start(r)) {
+    engine::render::Graphics::Shutdown();
+    return false;
+  }
+  return true;
+}
+
+void StopInstance() {
+  if (!ModuleRuntime::Running()) return;
+  ModuleRuntime::Stop();
+  engine::render::Graphics::Shutdown();
+  engine::Input::Reset();
+}
+
+bool InstanceRunning() { return ModuleRuntime::Running(); }
+
+void RunInstanceFrame() { ModuleRuntime::RunFrame(); }
+
+void DeliverTouch(int fingerId, int phase, float x, float y) {
+  engine::TouchPhase p;
+  switch (phase) {
+    case 0: p = engine::TouchPhase::Began; break;
+    case 1: p = engine::TouchPhase::Moved; break;
+    case 2: p = engine::TouchPhase::Ended; break;
+    case 3: p = engine::TouchPhase::Canceled; break;
+    default:
+      engine::Log::Error("tavo: unknown touch phase " + std::to_string(phase));
+      return;
+  }
+  const float height = static_cast<float>(ModuleRuntime::Settings().height);
+  engine::Input::InjectTouch(fingerId, p, engine::Vec2(x, height - y));
+}
+
+}  // namespace tavo::bridge

@@ -1,0 +1,103 @@
+// The C API as a C host uses it, against a test build of libtavo whose
+// message handler also echoes texts back ("Echo") and reports the last face
+// record ("EchoFace").
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tavo/tavo.h"
+
+extern "C" int tavo_c_header_renderer_none(void);
+
+namespace {
+
+struct Received {
+  std::vector<std::string> texts;
+  static void Receive(void* user, const char* text, size_t length) {
+    static_cast<Received*>(user)->texts.emplace_back(text, length);
+  }
+};
+
+class CApi : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings.package_path = content.c_str();
+    settings.width = 64;
+    settings.height = 48;
+    settings.renderer = TAVO_RENDERER_NONE;
+  }
+  void TearDown() override { tavo_destroy(module); }
+
+  tavo_module* Create() {
+    module = tavo_create(&settings);
+    if (module != nullptr) tavo_set_receiver(module, &Received::Receive, &received);
+    return module;
+  }
+  // Sends `text` to the probe's method and runs a frame; the text that came back.
+  std::string Echo(const char* method, const char* text) {
+    const size_t before = received.texts.size();
+    EXPECT_EQ(tavo_send_message(module, "AppMessageHandler", method, text), 0);
+    tavo_run_frame(module);
+    return received.texts.size() == before + 1 ? received.texts.back() : "<nothing or too much>";
+  }
+
+  std::string content = std::filesystem::temp_directory_path().string();
+  tavo_settings settings{};
+  tavo_module* module = nullptr;
+  Received received;
+};
+
+TEST_F(CApi, UnusableSettingsAndASecondModuleAreRefused) {
+  EXPECT_EQ(tavo_c_header_renderer_none(), 1);
+  EXPECT_EQ(tavo_create(nullptr), nullptr);
+  tavo_settings bad = settings;
+  bad.package_path = nullptr;
+  EXPECT_EQ(tavo_create(&bad), nullptr);
+  bad = settings;
+  bad.width = 0;
+  EXPECT_EQ(tavo_create(&bad), nullptr);
+  bad = settings;
+  bad.renderer = static_cast<tavo_renderer>(7);
+  EXPECT_EQ(tavo_create(&bad), nullptr);
+
+  ASSERT_NE(Create(), nullptr);
+  EXPECT_EQ(tavo_create(&settings), nullptr);
+  tavo_destroy(module);
+  module = nullptr;
+  ASSERT_NE(Create(), nullptr) << "a module can start again after destroy";
+}
+
+TEST_F(CApi, TextsComeBackExactlyAndFaceFramesGoThroughTheRegisteredCallback) {
+  ASSERT_NE(Create(), nullptr);
+  const float euler[] = {0.5f, -0.25f, 1.0f};
+  const float weights[] = {0.0f, 0.75f};
+  EXPECT_EQ(tavo_deliver_face(module, "u", euler, 3, weights, 2), -1) << "no callback before the first frame";
+  tavo_run_frame(module);
+  EXPECT_TRUE(received.texts.empty()) << "registration calls are not texts";
+
+  const char* text = "{\"messageType\":2003,\"content\":\"加载完成 😀\"}";
+  EXPECT_EQ(Echo("Echo", text), text);
+
+  EXPECT_EQ(tavo_deliver_face(module, "用户", euler, 3, weights, 2), 0);
+  EXPECT_EQ(Echo("EchoFace", ""), "{\"userID\":\"用户\",\"eulerAngles\":[0.5,-0.25,1.0],\"blendShapes\":[0.0,0.75]}");
+  EXPECT_EQ(tavo_deliver_face(module, "", nullptr, 0, nullptr, 0), 0);
+  EXPECT_EQ(tavo_deliver_face(module, nullptr, euler, 3, weights, 2), -1);
+  EXPECT_EQ(tavo_deliver_face(module, "u", nullptr, 3, weights, 2), -1);
+
+  // Host messages reach the handler; a bad one does not stop the module.
+  EXPECT_EQ(tavo_send_message(module, "AppMessageHandler", "AppToTavo", "{\"messageType\":1006}"), 0);
+  EXPECT_EQ(tavo_send_message(module, "AppMessageHandler", "AppToTavo", "not json"), 0);
+  EXPECT_EQ(tavo_send_message(module, nullptr, "AppToTavo", "x"), -1);
+  tavo_deliver_touch(module, 0, TAVO_TOUCH_BEGAN, 10, 10);
+  tavo_run_frame(module);
+  EXPECT_EQ(Echo("Echo", "still here"), "still here");
+
+  tavo_set_receiver(module, nullptr, nullptr);
+  EXPECT_EQ(tavo_send_message(module, "AppMessageHandler", "Echo", "dropped"), 0);
+  tavo_run_frame(module);
+  EXPECT_EQ(received.texts.back(), "still here");
+}
+
+}  // namespace

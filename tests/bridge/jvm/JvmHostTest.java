@@ -1,0 +1,111 @@
+import com.tavo.avatar.TavoModule;
+import com.tavo.avatar.host.AvatarMessenger;
+import com.tavo.avatar.host.FaceDrivingDataCallback;
+import java.lang.reflect.Proxy;
+import java.nio.file.Files;
+import java.util.List;
+
+/**
+ * A Java host for the module: loads the library given as the first argument
+ * and drives it as an app does. With "probe" as the second argument the
+ * library is a test build of libtavo whose message handler also offers
+ * "Echo" (sends the text back) and "EchoFace" (sends the last face record as
+ * JSON), so that what crosses the bridge can be compared exactly.
+ * Exits with status 1 on the first failed check.
+ */
+public final class JvmHostTest {
+    private static void check(boolean ok, String what) {
+        if (!ok) throw new AssertionError(what);
+    }
+
+    private static void checkEquals(Object expected, Object got, String what) {
+        if (!expected.equals(got)) throw new AssertionError(what + ": expected <" + expected + "> got <" + got + ">");
+    }
+
+    private static String last(List<String> list) {
+        synchronized (list) {
+            return list.isEmpty() ? "" : list.get(list.size() - 1);
+        }
+    }
+
+    private static String echo(String method, String text) {
+        int before = AvatarMessenger.sent.size();
+        TavoModule.sendMessage("AppMessageHandler", method, text);
+        TavoModule.runFrame();
+        checkEquals(before + 1, AvatarMessenger.sent.size(), method + " sends one text");
+        return last(AvatarMessenger.sent);
+    }
+
+    // The face record as the module's JSON writer prints it.
+    private static String faceJson(String uid, float[] euler, float[] weights) {
+        StringBuilder b = new StringBuilder("{\"userID\":\"").append(uid).append("\",\"eulerAngles\":[");
+        for (int i = 0; i < euler.length; ++i) b.append(i == 0 ? "" : ",").append(Float.toString(euler[i]));
+        b.append("],\"blendShapes\":[");
+        for (int i = 0; i < weights.length; ++i) b.append(i == 0 ? "" : ",").append(Float.toString(weights[i]));
+        return b.append("]}").toString();
+    }
+
+    private static void deliverFromThread(FaceDrivingDataCallback cb, String uid, float[] euler, float[] weights)
+            throws InterruptedException {
+        Thread host = new Thread(() -> cb.OnAvatarFaceCallBack(uid, euler, weights), "face tracker");
+        host.start();
+        host.join();
+    }
+
+    public static void main(String[] args) throws Exception {
+        System.load(args[0]);
+        final boolean probe = args.length > 1 && args[1].equals("probe");
+        final String content = Files.createTempDirectory("tavo-jvm").toString();
+
+        check(TavoModule.create(content, 64, 64, TavoModule.RENDERER_NONE, false, null, null), "create");
+        check(!TavoModule.create(content, 64, 64, TavoModule.RENDERER_NONE, false, null, null),
+              "a second module is refused");
+        TavoModule.runFrame();
+        checkEquals(List.of("remove", "register"), List.copyOf(AvatarMessenger.calls), "first registration");
+        FaceDrivingDataCallback first = AvatarMessenger.callback;
+        check(first != null && Proxy.isProxyClass(first.getClass()), "the callback is a Java proxy");
+        check(first.equals(first) && !first.equals(new Object()) && first.hashCode() == System.identityHashCode(first),
+              "a proxy answers Object's methods itself");
+
+        // Host messages, through the send-message entry.
+        TavoModule.sendMessage("{\"messageType\":1006}");
+        TavoModule.sendMessage("{\"messageType\":1001,\"content\":{\"url\":\"file:///模型/😀\"}}");
+        TavoModule.sendMessage("not json");
+        TavoModule.runFrame();
+
+        // Face frames from a Java thread, through the registered proxy.
+        final float[] euler = {0.5f, -0.25f, 1.0f};
+        final float[] weights = new float[51];
+        for (int i = 0; i < weights.length; ++i) weights[i] = (i % 4) * 0.25f;
+        deliverFromThread(first, "用户😀", euler, weights);
+
+        if (probe) {
+            checkEquals(faceJson("用户😀", euler, weights), echo("EchoFace", ""), "the face frame arrives unchanged");
+            final String text = "{\"messageType\":2003,\"content\":\"加载完成 😀 é\"}";
+            checkEquals(text, echo("Echo", text), "sendMessageToApp gets the exact text");
+            // The host's method throws: the module logs and clears the exception and goes on.
+            TavoModule.sendMessage("AppMessageHandler", "Echo", AvatarMessenger.REFUSED);
+            checkEquals("after", echo("Echo", "after"), "a send after a Java exception");
+        }
+
+        // A new module registers again: remove before each register; the old
+        // proxy is dropped.
+        TavoModule.destroy();
+        check(TavoModule.create(content, 64, 64, TavoModule.RENDERER_NONE, false, null, null), "create again");
+        TavoModule.runFrame();
+        checkEquals(List.of("remove", "register", "remove", "register"), List.copyOf(AvatarMessenger.calls),
+                    "second registration");
+        FaceDrivingDataCallback second = AvatarMessenger.callback;
+        check(second != null && second != first, "a new proxy for each registration");
+        deliverFromThread(first, "old", euler, weights);
+        if (probe) {
+            checkEquals(faceJson("", new float[0], new float[0]), echo("EchoFace", ""),
+                        "a frame through the dropped proxy is ignored");
+        }
+        deliverFromThread(second, "new", euler, weights);
+        if (probe) checkEquals(faceJson("new", euler, weights), echo("EchoFace", ""), "the new proxy delivers");
+
+        TavoModule.destroy();
+        System.out.println("JvmHostTest: all checks passed" + (probe ? " (probe)" : ""));
+    }
+}

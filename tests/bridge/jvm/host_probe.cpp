@@ -1,0 +1,28 @@
+// A test probe linked into a test build of libtavo: two more methods on the
+// message handler, so that a host test can see what crosses the bridge.
+//   "Echo":     sends the text back to the host unchanged;
+//   "EchoFace": sends the last face-driving record as JSON.
+#include <string_view>
+
+#include "engine/json/write.h"
+#include "engine/send_message.h"
+#include "frame/AppBridge.h"
+#include "frame/AppMessageHandler.h"
+
+namespace {
+
+struct ProbeMethods {
+  ProbeMethods() {
+    engine::RegisterMessageMethod("AppMessageHandler", "Echo", [](engine::Component&, std::string_view text) {
+      tavo::AppBridge::sendMessageToAvatarAppAndro(text);
+    });
+    engine::RegisterMessageMethod("AppMessageHandler", "EchoFace", [](engine::Component&, std::string_view) {
+      const auto face = tavo::AppMessageHandler::m_CatchFaceData.load();
+      tavo::AppBridge::sendMessageToAvatarAppAndro(face ? engine::json::Write(*face) : "null");
+    });
+  }
+};
+
+const ProbeMethods g_probe;
+
+}  // namespace
