@@ -1,0 +1,56 @@
+#include <gtest/gtest.h>
+
+#include "scenes/SceneRes.h"
+
+namespace tavo {
+namespace {
+
+TEST(SceneRes, ReadsTheDescriptionMissingKeysKeepTheirDefaults) {
+  SceneRes res;
+  std::string error;
+  ASSERT_TRUE(ParseSceneRes(R"({"num":3,"szName":"room_remote","szAnimationBundleName":"room_anim",)"
+                            R"("isLocal":false,"extra":[1,2]})",
+                            res, error))
+      << error;
+  EXPECT_EQ(res.num, 3);
+  EXPECT_EQ(res.szName, "room_remote");
+  EXPECT_EQ(res.szAnimationBundleName, "room_anim");
+  EXPECT_FALSE(res.isLocal);
+  EXPECT_EQ(res.szBundleName, "");
+
+  SceneRes local;
+  ASSERT_TRUE(ParseSceneRes(R"({"isLocal":true,"szName":"chatroom_m_01_4"})", local, error)) << error;
+  EXPECT_TRUE(local.isLocal);
+  EXPECT_EQ(local.szName, "chatroom_m_01_4");
+}
+
+TEST(SceneRes, RefusesTextThatIsNotADescription) {
+  const char* bad[] = {"", "not json", "[1,2]", "\"text\"", R"({"isLocal":"yes"})", R"({"szName":7})",
+                       R"({"szName":"a")"};
+  for (const char* text : bad) {
+    SceneRes res;
+    res.szName = "kept";
+    std::string error;
+    EXPECT_FALSE(ParseSceneRes(text, res, error)) << text;
+    EXPECT_FALSE(error.empty()) << text;
+    EXPECT_EQ(res.szName, "kept") << text;
+  }
+}
+
+TEST(SceneRes, ABundleNameIsOnePlainFileName) {
+  const struct {
+    const char* name;
+    bool usable;
+  } cases[] = {
+      {"chatroom_m_01_4", true}, {"room anim.v2", true}, {"", true},
+      {"../Android", false},     {"..", false},          {"a/b", false},
+      {"a\\b", false},           {"/etc/passwd", false}, {"http://evil/x", false},
+      {"c:room", false},         {"a\nb", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(BundleNameProblem(c.name).empty(), c.usable) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace tavo
