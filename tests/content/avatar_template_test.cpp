@@ -1,0 +1,242 @@
+// Each avatar's base model: the skeleton at the paths face driving and the
+// clips use, the head's 122 blend shapes and two skin materials, the body
+// pieces, an animator; and the parts bound to that skeleton by bone name
+// with the same bind pose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "../engine/core/test_support.h"
+#include "content_support.h"
+#include "engine/assets/instantiate.h"
+#include "engine/assets/material.h"
+#include "engine/assets/mesh.h"
+#include "engine/assets/shader.h"
+#include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/game_object.h"
+#include "engine/transform.h"
+
+namespace content_test {
+namespace {
+
+using nlohmann::json;
+
+const std::vector<std::string> kExpressions = {
+    "eyeBlink_L", "eyeLookDown_L", "eyeLookIn_L", "eyeLookOut_L", "eyeLookUp_L", "eyeSquint_L", "eyeWide_L",
+    "eyeBlink_R", "eyeLookDown_R", "eyeLookIn_R", "eyeLookOut_R", "eyeLookUp_R", "eyeSquint_R", "eyeWide_R",
+    "jawForward", "jawLeft", "jawRight", "jawOpen", "mouthClose", "mouthFunnel", "mouthPucker", "mouthLeft",
+    "mouthRight", "mouthSmile_L", "mouthSmile_R", "mouthFrown_R", "mouthFrown_L", "mouthDimple_L",
+    "mouthDimple_R", "mouthStretch_L", "mouthStretch_R", "mouthRollLower", "mouthRollUpper", "mouthShrugLower",
+    "mouthShrugUpper", "mouthPress_L", "mouthPress_R", "mouthLowerDown_L", "mouthLowerDown_R", "mouthUpperUp_L",
+    "mouthUpperUp_R", "browDown_L", "browDown_R", "browInnerUp", "browOuterUp_L", "browOuterUp_R", "cheekPuff",
+    "cheekSquint_L", "cheekSquint_R", "noseSneer_L", "noseSneer_R"};
+
+const std::vector<std::string> kFaceShapes = {
+    "eye_2_1_stare", "eye_2_2_close", "eye_3_1_upper_mid_eyelid", "eye_3_6_upper_outer_eyelid_min",
+    "eye_3_2_upper_eyelid", "eye_3_4_upper_outer_eyelid_max", "eye_3_5_upper_inner_eyelid_min",
+    "eye_3_3_upper_inner_eyelid_max", "eye_4_1_lower_eyelid_min", "eye_4_2_lower_eyelid_max",
+    "eye_4_3_lower_Inner_eyelid_max", "eye_4_4_lower_outer_eyelid_max", "eye_4_5_lower_Inner_eyelid_min",
+    "eye_4_6_lower_outter_eyelid_min", "nose_5_2_bridge_min", "nose_5_1_bridge_max", "nose_4_1_wings_width_min",
+    "nose_3_4_wings_width_max", "nose_3_3_wings_down", "nose_3_2_wings_up", "nose_3_1_tip_min", "nose_2_5_tip_max",
+    "nose_2_3_tip_width_min", "nose_2_2_tip_down", "nose_2_1_tip_up", "eyebrow_4_2_outter_min",
+    "eyebrow_4_1_outter_max", "eyebrow_3_2_mid_min", "eyebrow_3_1_mid_max", "eyebrow_2_2_inner_corner_min",
+    "eyebrow_2_1_inner_corner_max", "eyebrow_1_4_spacing_max", "eyebrow_1_3_spacing_min", "eyebrow_1_2_up_min",
+    "eyebrow_1_1_up_max", "mouth_5_4_lip_upper_tubercles_max", "mouth_5_3_lip_upper_tubercles_min",
+    "mouth_5_2_lip_tubercle_max", "mouth_5_1_lip_centural_tubercle_min", "mouth_4_4_width_max",
+    "mouth_4_3_width_min", "mouth_4_2_corner_down", "mouth_4_1_corner_up", "mouth_3_4_lip_lowwer_tubercles_max",
+    "mouth_3_3_lip_lowwer_tubercles_min", "mouth_3_2_lip_lowwer_centrual_tubercles_max",
+    "mouth_3_1_lip_lowwer_thickness_min", "mouth_2_4_edge_upper_min", "mouth_2_3_edge_upper_max",
+    "mouth_2_2_lip_upper_CupidsBow_min", "mouth_2_1_lip_upper_CupidsBow_max", "head_8_4_face_jawLine_max",
+    "head_8_3_face_jawLine_min", "head_8_2_earlobe_line_min", "head_8_1_earlobe_line_max", "head_7_4_jaw_backward",
+    "head_7_3_jaw_forward", "head_7_2_chin_down", "head_7_1_chin_up", "head_6_2_chin_width_max",
+    "head_6_1_chin_width_min", "head_5_2_cheek_max", "head_5_1_cheek_min", "head_3_2_cheekBone_min",
+    "head_3_1_cheekBone_max", "head_2_4_face_width_max", "head_2_3_face_width_min", "head_2_2_jaw_up",
+    "head_2_1_jaw_down", "nose_2_4_max", "eyebrow_5_1_shorten"};
+
+const std::vector<std::string> kFaceBones = {"Neck", "Head", "eye_1_1", "eye_6_1_L", "eye_5_1_L", "eye_L",
+                                             "eye_1_2", "eye_6_1_R", "eye_5_1_R", "eye_R", "hairAll", "head_1_1",
+                                             "foreHead", "head_4_1", "nose_1_1", "mouth_1_1"};
+
+const std::vector<std::string> kHidden = {"Chest01", "Hip01", "ArmR01", "ArmR02", "ArmR03", "ArmL01",
+                                          "ArmL02", "ArmL03", "LegR01", "LegR02", "LegR03", "LegR04",
+                                          "FootR", "LegL01", "LegL02", "LegL03", "LegL04", "FootL"};
+
+std::string Last(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// World matrices (relative to the template root) of every node, by name.
+void Worlds(const engine::TemplateNode& n, const engine::Mat4& parent, std::map<std::string, engine::Mat4>& out) {
+  const engine::Mat4 m = parent * glm::translate(engine::Mat4(1.0f), n.localPosition) * glm::mat4_cast(n.localRotation) *
+                         glm::scale(engine::Mat4(1.0f), n.localScale);
+  out.emplace(n.name, m);
+  for (const auto& c : n.children) Worlds(c, m, out);
+}
+
+struct Avatar {
+  std::string id;
+  std::filesystem::path base, hair;
+  json baseParts, hairParts;
+};
+
+std::vector<Avatar> Avatars() {
+  std::vector<Avatar> out;
+  for (const json& a : Index()["avatars"]) {
+    Avatar av;
+    av.id = a["id"];
+    av.base = ContentRoot() / a["assetURLs"][0].get<std::string>() / "UAsset";
+    av.hair = ContentRoot() / a["assetURLs"][1].get<std::string>() / "UAsset";
+    av.baseParts = ReadJson(av.base / "avatarParts.json");
+    av.hairParts = ReadJson(av.hair / "avatarParts.json");
+    out.push_back(av);
+  }
+  return out;
+}
+
+// The shader bundles open first, as the module opens them (the skin shader
+// from the avatar's base folder, the scene shader from the package).
+class AvatarTemplateTest : public engine::test::EngineTest {
+ protected:
+  std::unique_ptr<OpenBundle> scene_shader_ = std::make_unique<OpenBundle>(Package() / "scenelitlux");
+};
+
+TEST_F(AvatarTemplateTest, BaseModelCarriesSkeletonHeadShapesBodyPiecesAndAnimator) {
+  const auto avatars = Avatars();
+  ASSERT_GE(avatars.size(), 6u);
+  for (const Avatar& a : avatars) {
+    SCOPED_TRACE(a.id);
+    OpenBundle skin(a.base / "skin_sss");
+    ASSERT_TRUE(skin.bundle);
+    OpenBundle bundle(a.base / a.baseParts["szBoneBundleName"].get<std::string>());
+    ASSERT_TRUE(bundle.bundle);
+    const std::string name = a.baseParts["szBoneName"];
+    const auto t = bundle.bundle->LoadAsset<engine::Template>(name);
+    ASSERT_TRUE(t);
+    EXPECT_EQ(t->Validate(), "");
+    const std::string head_bone = name + "/root/Hips/Spine/Spine1/Spine2/Neck/Head";
+    ASSERT_NE(t->FindNode(head_bone), nullptr);
+    for (const char* limb : {"Spine2/LeftShoulder/LeftArm/LeftForeArm/LeftHand",
+                             "Spine2/RightShoulder/RightArm/RightForeArm/RightHand"}) {
+      EXPECT_NE(t->FindNode(name + "/root/Hips/Spine/Spine1/" + limb), nullptr) << limb;
+    }
+    for (const char* leg : {"LeftUpLeg/LeftLeg/LeftFoot/LeftToeBase", "RightUpLeg/RightLeg/RightFoot/RightToeBase"}) {
+      EXPECT_NE(t->FindNode(name + "/root/Hips/" + leg), nullptr) << leg;
+    }
+    EXPECT_NE(FindComponent(t->roots.front(), "Animator"), nullptr);
+
+    const auto* head = t->FindNode(name + "/head");
+    ASSERT_NE(head, nullptr);
+    const auto* skinned = FindComponent(*head, "SkinnedMeshRenderer");
+    ASSERT_NE(skinned, nullptr);
+    const auto mesh = skinned->FirstAsset<engine::Mesh>("mesh");
+    ASSERT_TRUE(mesh);
+    EXPECT_EQ(mesh->BlendShapeCount(), 122);
+    for (const auto& n : kExpressions) EXPECT_GE(mesh->GetBlendShapeIndex("blendShape1." + n), 0) << n;
+    for (const auto& n : kFaceShapes) EXPECT_GE(mesh->GetBlendShapeIndex("blendShape1." + n), 0) << n;
+    std::vector<std::string> material_names;
+    for (const auto& ref : *skinned->Assets("materials")) {
+      material_names.push_back(ref.name);
+      const auto m = engine::AssetCast<engine::Material>(ref.asset);
+      ASSERT_TRUE(m) << ref.name;
+      ASSERT_TRUE(m->shader()) << ref.name;
+      EXPECT_EQ(m->shader()->Name(), "Skin_SSS");
+      EXPECT_TRUE(m->shader()->HasSource()) << ref.name << ": the skin shader did not resolve";
+    }
+    const auto has = [&](const char* part) {
+      return std::any_of(material_names.begin(), material_names.end(),
+                         [&](const std::string& m) { return m.find(part) != std::string::npos; });
+    };
+    EXPECT_TRUE(has("face_sss_m"));
+    EXPECT_TRUE(has("body_sss_m"));
+    std::vector<std::string> bones;
+    for (const auto& p : *skinned->Nodes("bones")) bones.push_back(Last(p));
+    for (const auto& b : kFaceBones) {
+      EXPECT_NE(std::find(bones.begin(), bones.end(), b), bones.end()) << "head not bound to " << b;
+      EXPECT_NE(FindNode(t->roots, head_bone + (b == "Head" ? "" : b == "Neck" ? "" : "/" + b)), nullptr) << b;
+    }
+
+    const auto* body = t->FindNode(name + "/BodyCull");
+    ASSERT_NE(body, nullptr);
+    std::vector<std::string> pieces;
+    for (const auto& c : body->children) {
+      pieces.push_back(c.name);
+      EXPECT_NE(FindComponent(c, "SkinnedMeshRenderer"), nullptr) << c.name;
+    }
+    for (const auto& n : kHidden) EXPECT_NE(std::find(pieces.begin(), pieces.end(), n), pieces.end()) << n;
+    EXPECT_GT(pieces.size(), kHidden.size()) << "no visible pieces to merge";
+
+    // Instantiated, every bone of every renderer resolves.
+    engine::GameObject* instance = engine::Instantiate(*t);
+    ASSERT_NE(instance, nullptr);
+    for (auto* r : instance->GetComponentsInChildren<engine::SkinnedMeshRenderer>(true)) {
+      ASSERT_TRUE(r->sharedMesh()) << r->gameObject()->Name();
+      EXPECT_EQ(r->bones.size(), r->sharedMesh()->bindposes.size()) << r->gameObject()->Name();
+      for (const auto& b : r->bones) EXPECT_TRUE(b) << r->gameObject()->Name();
+    }
+    engine::GameObject::DestroyImmediate(instance);
+  }
+}
+
+TEST_F(AvatarTemplateTest, PartsBindByBoneNameWithTheBaseBindPose) {
+  for (const Avatar& a : Avatars()) {
+    SCOPED_TRACE(a.id);
+    OpenBundle skin(a.base / "skin_sss");
+    OpenBundle base(a.base / a.baseParts["szBoneBundleName"].get<std::string>());
+    ASSERT_TRUE(base.bundle);
+    const auto t = base.bundle->LoadAsset<engine::Template>(a.baseParts["szBoneName"].get<std::string>());
+    ASSERT_TRUE(t);
+    std::map<std::string, engine::Mat4> skeleton;
+    Worlds(t->roots.front(), engine::Mat4(1.0f), skeleton);
+
+    std::vector<std::tuple<std::filesystem::path, std::string, std::string>> parts = {
+        {a.base, a.baseParts["szClothBundleName"], a.baseParts["szClothName"]},
+        {a.hair, a.hairParts["szHairBundleName"], a.hairParts["szHairName"]}};
+    if (!a.hairParts["szGlassesName"].get<std::string>().empty()) {
+      parts.emplace_back(a.hair, a.hairParts["szGlassesBundleName"], a.hairParts["szGlassesName"]);
+    }
+    for (const auto& [folder, bundle_name, part_name] : parts) {
+      SCOPED_TRACE(part_name);
+      OpenBundle b(folder / bundle_name);
+      ASSERT_TRUE(b.bundle);
+      const auto part = b.bundle->LoadAsset<engine::Template>(part_name);
+      ASSERT_TRUE(part);
+      int renderers = 0;
+      std::vector<const engine::TemplateNode*> stack = {&part->roots.front()};
+      while (!stack.empty()) {
+        const auto* n = stack.back();
+        stack.pop_back();
+        for (const auto& c : n->children) stack.push_back(&c);
+        const auto* skinned = FindComponent(*n, "SkinnedMeshRenderer");
+        if (skinned == nullptr) continue;
+        ++renderers;
+        const auto mesh = skinned->FirstAsset<engine::Mesh>("mesh");
+        ASSERT_TRUE(mesh);
+        const auto& paths = *skinned->Nodes("bones");
+        ASSERT_EQ(paths.size(), mesh->bindposes.size());
+        int bound = 0;
+        for (size_t i = 0; i < paths.size(); ++i) {
+          const std::string bone = Last(paths[i]);
+          const auto it = skeleton.find(bone);
+          if (it == skeleton.end()) {
+            // Bones the base lacks (hair springs) hang below one it has.
+            EXPECT_EQ(bone.rfind("hair_spring_", 0), 0u) << bone << " is not in the base skeleton";
+            continue;
+          }
+          ++bound;
+          const engine::Mat4 expected = glm::inverse(it->second);
+          for (int c = 0; c < 4; ++c) {
+            for (int r = 0; r < 4; ++r) {
+              EXPECT_NEAR(mesh->bindposes[i][c][r], expected[c][r], 1e-4) << bone;
+            }
+          }
+        }
+        EXPECT_GT(bound, 0);
+      }
+      EXPECT_GE(renderers, 1);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace content_test
