@@ -350,7 +350,10 @@ void Avatar::DoChangeMaterial(std::string_view part, std::string_view name, std:
 engine::Routine Avatar::LoadTexture(std::string url, std::string part, std::string materialName) {
   std::weak_ptr<Life> weak = life_;
   std::shared_ptr<engine::io::WebRequest> request = engine::io::WebRequest::Get(url);
-  co_await engine::WaitUntil{[request] { return request->isDone(); }};
+  // A named awaitable: g++ 12 destroys a lambda temporary inside a co_await
+  // expression twice.
+  engine::WaitUntil downloaded{[request] { return request->isDone(); }};
+  co_await std::move(downloaded);
   const engine::io::WebResponse& response = request->response();
   if (!response.ok()) {
     ClientLog::Instance().LogError(response.error);

@@ -280,6 +280,23 @@ TEST_F(AvatarLoadTest, MaterialSwapGivesTheOldMaterialBack) {
   EXPECT_EQ(swaps, 1);
 }
 
+TEST_F(AvatarLoadTest, MaterialForARendererGoneMeanwhileIsGivenBack) {
+  ASSERT_TRUE(Load(content.Urls("a1"))) << Describe();
+  test::LogCapture log;
+  int swaps = 0;
+  avatar.ChangeMaterial("cloth", "cloth_blue", "avatarmaterial", "", AvatarChangeCallBack::FromCallable([&] { ++swaps; }));
+  engine::GameObject::DestroyImmediate(avatar._partCacheMap.at("cloth")._render->gameObject());
+  ASSERT_TRUE(RunUntil([&] { return swaps == 1; }));
+  EXPECT_TRUE(log.Contains("E Tavo: LogError： DoChangeMaterial but can`t get meshRender"));
+  EXPECT_FALSE(avatar._partCacheMap.at("cloth")._material);
+  RunUntil([] { return false; }, 2);
+  for (const auto& r : ResourceMgr::Instance().GetStates()) {
+    if (r.name == "cloth_red" || r.name == "cloth_blue") {
+      EXPECT_EQ(r.refCount, 0) << r.name;
+    }
+  }
+}
+
 TEST_F(AvatarLoadTest, SwapsBeforeALoadAreRefused) {
   test::LogCapture log;
   int calls = 0;
