@@ -5,7 +5,6 @@
 // bundle at least 5 times faster than importing the .glb. tinygltf's parse
 // alone, without the conversion, is shown for comparison.
 #include <benchmark/benchmark.h>
-
 #include <unistd.h>
 
 #include <cstdio>
@@ -41,8 +40,8 @@ struct Files {
     glb = (dir / "grid.glb").string();
     bundle = (dir / "grid").string();
     const std::vector<uint8_t> bytes = tools_test::GridGlb(kSide);
-    std::ofstream(glb, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(glb, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     std::string error;
     const auto recipe = content::ParseRecipe(
         R"({"bundle": "grid", "compression": "none", "assets": [{"type": "mesh", "source": "grid.glb"}]})",
@@ -52,8 +51,8 @@ struct Files {
       std::fprintf(stderr, "packing failed: %s\n", error.c_str());
       return;
     }
-    std::ofstream(bundle, std::ios::binary).write(reinterpret_cast<const char*>(packed->data()),
-                                                  static_cast<std::streamsize>(packed->size()));
+    std::ofstream(bundle, std::ios::binary)
+        .write(reinterpret_cast<const char*>(packed->data()), static_cast<std::streamsize>(packed->size()));
     const auto b = engine::AssetBundle::LoadFromFile(bundle, engine::bundle::kPreambleSize);
     if (b) {
       for (const auto& e : b->Entries()) meshBytes += e.type == engine::AssetType::Mesh ? e.size : 0;

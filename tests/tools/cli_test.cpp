@@ -1,6 +1,5 @@
 // tavo-bundle run as a program: exit codes, outputs, and what it refuses.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
 
 #include <cstdlib>
@@ -34,12 +33,15 @@ class BundleCli : public engine::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = fs::temp_directory_path() / ("tavo-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    dir_ = fs::temp_directory_path() /
+           ("tavo-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "out");
     Write("body.json", R"({"bundle": "avatarbody", "dependencies": ["avatarmaterial"], "assets": [
-      {"type": "template", "name": "Body", "source": ")" + ExternalPath("gltf/skin/RiggedFigure.glb") + R"("},
-      {"type": "clip", "name": "Idle", "source": ")" + ExternalPath("gltf/skin/RiggedFigure.glb") + R"("}]})");
+      {"type": "template", "name": "Body", "source": ")" +
+                           ExternalPath("gltf/skin/RiggedFigure.glb") + R"("},
+      {"type": "clip", "name": "Idle", "source": ")" +
+                           ExternalPath("gltf/skin/RiggedFigure.glb") + R"("}]})");
     Write("material.json", R"({"bundle": "avatarmaterial", "assets": [
       {"type": "material", "name": "Skin", "shader": "Tavo/Skin", "colors": {"_BaseColor": [1, 1, 1]}}]})");
     Write("typo.json", R"({"bundle": "typo", "assets": [{"type": "mesh", "meshs": "Body", "source": "x.glb"}]})");
@@ -70,7 +72,8 @@ class BundleCli : public engine::test::EngineTest {
 
 TEST_F(BundleCli, UnusableArgumentsExitWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {}, {"frobnicate"}, {"pack", "body.json"}, {"pack", "-o"}, {"list"}, {"verify", "a", "b"}, {"list", "a", "-o", "b"},
+      {},       {"frobnicate"},       {"pack", "body.json"},    {"pack", "-o"},
+      {"list"}, {"verify", "a", "b"}, {"list", "a", "-o", "b"},
   };
   for (const auto& args : cases) {
     const ToolRun r = Tool(args);
@@ -115,10 +118,10 @@ TEST_F(BundleCli, FailuresExitWithOneAndWriteNothing) {
   ASSERT_GT(good.size(), 1000u);
   std::vector<uint8_t> corrupt = good;
   corrupt[corrupt.size() - 100] ^= 0x5A;  // inside the last entry's stored bytes
-  std::ofstream(P("corrupt"), std::ios::binary).write(reinterpret_cast<const char*>(corrupt.data()),
-                                                      static_cast<std::streamsize>(corrupt.size()));
-  std::ofstream(P("truncated"), std::ios::binary).write(reinterpret_cast<const char*>(good.data()),
-                                                        static_cast<std::streamsize>(good.size() / 2));
+  std::ofstream(P("corrupt"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(corrupt.data()), static_cast<std::streamsize>(corrupt.size()));
+  std::ofstream(P("truncated"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(good.data()), static_cast<std::streamsize>(good.size() / 2));
 
   struct Case {
     std::vector<std::string> args;
@@ -151,9 +154,10 @@ TEST_F(BundleCli, FailuresExitWithOneAndWriteNothing) {
 TEST_F(BundleCli, LargeInputsReportProgress) {
   const std::vector<uint8_t> glb = tools_test::GridGlb(300);  // about 6 MB
   ASSERT_GE(glb.size(), size_t{4} << 20);
-  std::ofstream(P("grid.glb"), std::ios::binary).write(reinterpret_cast<const char*>(glb.data()),
-                                                       static_cast<std::streamsize>(glb.size()));
-  Write("grid.json", R"({"bundle": "grid", "compression": "none", "assets": [{"type": "mesh", "source": "grid.glb"}]})");
+  std::ofstream(P("grid.glb"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(glb.data()), static_cast<std::streamsize>(glb.size()));
+  Write("grid.json",
+        R"({"bundle": "grid", "compression": "none", "assets": [{"type": "mesh", "source": "grid.glb"}]})");
   const ToolRun r = Tool({"pack", P("grid.json"), "-o", P("grid")});
   ASSERT_EQ(r.code, 0) << r.err;
   EXPECT_NE(r.err.find("tavo-bundle: reading grid.glb ("), std::string::npos) << r.err;

@@ -1,13 +1,12 @@
 // The glTF importer on the real sample models: what it builds must equal what
 // the files declare (read here from their JSON, not from the importer).
-#include "gltf/gltf_importer.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
+#include "gltf/gltf_importer.h"
 #include "gltf_json.h"
 
 namespace content::gltf {
@@ -41,11 +40,16 @@ std::vector<std::string> DeclaredMorphNames(const GltfJson& g, const json& mesh)
 // The largest value of a normalised component type.
 double NormalizedMax(int componentType) {
   switch (componentType) {
-    case 5120: return 127.0;
-    case 5121: return 255.0;
-    case 5122: return 32767.0;
-    case 5123: return 65535.0;
-    default: return 1.0;
+    case 5120:
+      return 127.0;
+    case 5121:
+      return 255.0;
+    case 5122:
+      return 32767.0;
+    case 5123:
+      return 65535.0;
+    default:
+      return 1.0;
   }
 }
 

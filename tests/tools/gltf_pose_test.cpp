@@ -64,7 +64,8 @@ std::vector<glm::mat4> GltfWorld(const GltfJson& g, int animation, float time) {
       local[i].hasMatrix = true;
       for (int k = 0; k < 16; ++k) glm::value_ptr(local[i].matrix)[k] = n["matrix"][k].get<float>();
     }
-    if (n.contains("translation")) local[i].t = glm::vec3(n["translation"][0], n["translation"][1], n["translation"][2]);
+    if (n.contains("translation"))
+      local[i].t = glm::vec3(n["translation"][0], n["translation"][1], n["translation"][2]);
     if (n.contains("rotation")) {
       local[i].r = glm::quat(n["rotation"][3], n["rotation"][0], n["rotation"][1], n["rotation"][2]);
     }
@@ -152,14 +153,11 @@ TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
   EXPECT_LT(worst, 1e-3f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Figures, SkinnedPose,
-                         ::testing::Values(PoseCase{"gltf/skin/CesiumMan.glb", 0, 0.73f},
-                                           PoseCase{"gltf/skin/RiggedFigure.glb", 0, 0.41f},
-                                           PoseCase{"gltf/skin/RiggedSimple.glb", 0, 1.3f},
-                                           PoseCase{"gltf/skin/Fox.glb", 1, 0.37f}),
-                         [](const ::testing::TestParamInfo<PoseCase>& info) {
-                           return tools_test::TestName(info.param.file);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Figures, SkinnedPose,
+    ::testing::Values(PoseCase{"gltf/skin/CesiumMan.glb", 0, 0.73f}, PoseCase{"gltf/skin/RiggedFigure.glb", 0, 0.41f},
+                      PoseCase{"gltf/skin/RiggedSimple.glb", 0, 1.3f}, PoseCase{"gltf/skin/Fox.glb", 1, 0.37f}),
+    [](const ::testing::TestParamInfo<PoseCase>& info) { return tools_test::TestName(info.param.file); });
 
 }  // namespace
 }  // namespace content::gltf

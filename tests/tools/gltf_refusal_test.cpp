@@ -1,13 +1,12 @@
 // Bad glTF input is refused with a reason and never read out of bounds: a
 // table of broken documents built here, every truncation of a real file, and
 // files that try to reach outside their folder.
-#include "gltf/gltf_importer.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 
+#include "gltf/gltf_importer.h"
 #include "gltf_json.h"
 
 namespace content::gltf {
@@ -57,8 +56,8 @@ struct BadCase {
 };
 
 std::vector<BadCase> Cases() {
-  const std::string deep = std::string(R"({"asset":{"version":"2.0"},"extras":)") + std::string(200, '[') +
-                           std::string(200, ']') + "}";
+  const std::string deep =
+      std::string(R"({"asset":{"version":"2.0"},"extras":)") + std::string(200, '[') + std::string(200, ']') + "}";
   return {
       {"Empty", "", Stage::Document, ""},
       {"NotJson", "{\"asset\": ", Stage::Document, ""},
@@ -66,18 +65,16 @@ std::vector<BadCase> Cases() {
       {"NodeCycle", R"({"asset":{"version":"2.0"},"nodes":[{"children":[1]},{"children":[0]}]})", Stage::Document,
        "lies in a cycle"},
       {"OwnChild", R"({"asset":{"version":"2.0"},"nodes":[{"children":[0]}]})", Stage::Document, "bad child"},
-      {"TwoParents", R"({"asset":{"version":"2.0"},"nodes":[{"children":[2]},{"children":[2]},{}]})",
-       Stage::Document, "more than one parent"},
-      {"ChildOutOfRange", R"({"asset":{"version":"2.0"},"nodes":[{"children":[7]}]})", Stage::Document,
-       "bad child 7"},
+      {"TwoParents", R"({"asset":{"version":"2.0"},"nodes":[{"children":[2]},{"children":[2]},{}]})", Stage::Document,
+       "more than one parent"},
+      {"ChildOutOfRange", R"({"asset":{"version":"2.0"},"nodes":[{"children":[7]}]})", Stage::Document, "bad child 7"},
       {"SceneNamesAChild", R"({"asset":{"version":"2.0"},"scenes":[{"nodes":[1]}],"nodes":[{"children":[1]},{}]})",
        Stage::Document, "bad root node 1"},
       {"NodeNamesNoMesh", R"({"asset":{"version":"2.0"},"nodes":[{"mesh":3}]})", Stage::Document,
        "mesh 3, which does not exist"},
-      {"NotFiniteTransform", R"({"asset":{"version":"2.0"},"nodes":[{"translation":[1e39,0,0]}]})",
-       Stage::Document, "not finite"},
-      {"PositionsPastTheView",
-       Triangle(R"([{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3"},
+      {"NotFiniteTransform", R"({"asset":{"version":"2.0"},"nodes":[{"translation":[1e39,0,0]}]})", Stage::Document,
+       "not finite"},
+      {"PositionsPastTheView", Triangle(R"([{"bufferView":0,"componentType":5126,"count":4,"type":"VEC3"},
                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])"),
        Stage::Mesh, "past the end of buffer view 0"},
       {"ViewPastTheBuffer", Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":40,"byteLength":36},
@@ -87,56 +84,45 @@ std::vector<BadCase> Cases() {
        Triangle(R"([{"bufferView":0,"byteOffset":18446744073709551000,"componentType":5126,"count":3,"type":"VEC3"},
                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])"),
        Stage::Mesh, ""},
-      {"HugeVertexCount",
-       Triangle(R"([{"componentType":5126,"count":4000000000,"type":"VEC3"},
+      {"HugeVertexCount", Triangle(R"([{"componentType":5126,"count":4000000000,"type":"VEC3"},
                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])"),
        Stage::Document, "more than 33554432 vertices"},
-      {"HugeIndexCount",
-       Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+      {"HugeIndexCount", Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
                     {"bufferView":1,"componentType":5123,"count":4000000000,"type":"SCALAR"}])"),
        Stage::Mesh, "is too large"},
-      {"HugeCountWithoutData",
-       Triangle(R"([{"componentType":5126,"count":3000000,"type":"VEC3"},
+      {"HugeCountWithoutData", Triangle(R"([{"componentType":5126,"count":3000000,"type":"VEC3"},
                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])"),
        Stage::Mesh, "too large for an accessor without data"},
-      {"IndexPastTheVertices",
-       Triangle(R"([{"bufferView":0,"componentType":5126,"count":2,"type":"VEC3"},
+      {"IndexPastTheVertices", Triangle(R"([{"bufferView":0,"componentType":5126,"count":2,"type":"VEC3"},
                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])"),
        Stage::Mesh, "index 2 past 2 vertices"},
-      {"WrongAccessorType",
-       Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC2"},
+      {"WrongAccessorType", Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC2"},
                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])"),
        Stage::Mesh, "has the wrong type"},
-      {"FloatIndices",
-       Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
+      {"FloatIndices", Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3"},
                     {"bufferView":0,"componentType":5126,"count":3,"type":"SCALAR"}])"),
        Stage::Mesh, "must hold unsigned integers"},
-      {"SparseIndexPastTheCount",
-       Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",
+      {"SparseIndexPastTheCount", Triangle(R"([{"bufferView":0,"componentType":5126,"count":3,"type":"VEC3",
                      "sparse":{"count":1,"indices":{"bufferView":0,"byteOffset":12,"componentType":5125},
                                "values":{"bufferView":0}}},
                     {"bufferView":1,"componentType":5123,"count":3,"type":"SCALAR"}])"),
        Stage::Mesh, "sparse index 1065353216 past"},
-      {"MeshoptBadStride",
-       Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
+      {"MeshoptBadStride", Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
            "extensions":{"EXT_meshopt_compression":{"buffer":0,"byteLength":36,"byteStride":6,"count":3,
                                                     "mode":"ATTRIBUTES"}}},
            {"buffer":0,"byteOffset":36,"byteLength":6}])"),
        Stage::Document, "ATTRIBUTES stride must be a multiple of 4"},
-      {"MeshoptImplausibleCount",
-       Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
+      {"MeshoptImplausibleCount", Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
            "extensions":{"EXT_meshopt_compression":{"buffer":0,"byteLength":8,"byteStride":4,"count":100000000,
                                                     "mode":"ATTRIBUTES"}}},
            {"buffer":0,"byteOffset":36,"byteLength":6}])"),
        Stage::Document, "implausible"},
-      {"MeshoptGarbage",
-       Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
+      {"MeshoptGarbage", Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
            "extensions":{"EXT_meshopt_compression":{"buffer":0,"byteLength":44,"byteStride":12,"count":3,
                                                     "mode":"ATTRIBUTES"}}},
            {"buffer":0,"byteOffset":36,"byteLength":6}])"),
        Stage::Document, "ATTRIBUTES decoding failed"},
-      {"MeshoptPastTheBuffer",
-       Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
+      {"MeshoptPastTheBuffer", Triangle(kGoodAccessors, "", R"([{"buffer":0,"byteOffset":0,"byteLength":36,
            "extensions":{"EXT_meshopt_compression":{"buffer":0,"byteOffset":40,"byteLength":8,"byteStride":12,
                                                     "count":3,"mode":"ATTRIBUTES"}}},
            {"buffer":0,"byteOffset":36,"byteLength":6}])"),
@@ -147,8 +133,8 @@ std::vector<BadCase> Cases() {
                 R"(,"animations":[{"channels":[{"sampler":0,"target":{"node":0,"path":"translation"}}],
                                    "samplers":[{"input":2,"output":0}]}])"),
        Stage::Clip, "key times are not finite, non-negative and increasing"},
-      {"ExternalBufferFromMemory",
-       R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"secret.bin"}]})", Stage::Document, ""},
+      {"ExternalBufferFromMemory", R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":4,"uri":"secret.bin"}]})",
+       Stage::Document, ""},
   };
 }
 

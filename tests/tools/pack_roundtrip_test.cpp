@@ -50,28 +50,33 @@ class PackRoundTrip : public engine::test::EngineTest {
     EngineTest::TearDown();
   }
 
-  void Write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
+  void Write(const std::string& name, const std::string& text) { std::ofstream(dir_ / name, std::ios::binary) << text; }
 
   json FullRecipe() const {
     return json::parse(R"({
       "bundle": "roundtrip",
       "dependencies": ["shaders"],
       "assets": [
-        {"type": "template", "name": "Robot", "source": ")" + kRobot + R"(", "shader": "Tavo/Lit",
+        {"type": "template", "name": "Robot", "source": ")" +
+                       kRobot + R"(", "shader": "Tavo/Lit",
          "components": [{"node": "Robot", "type": "Animator",
                          "assets": {"controller": [{"type": "controller", "name": "RobotController"}]},
                          "numbers": {"speed": 1.25}}]},
-        {"type": "scene", "name": "MorphScene", "source": ")" + kStress + R"("},
-        {"type": "mesh", "name": "Cesium", "source": ")" + kCesium + R"("},
-        {"type": "material", "name": "Skin", "shader": "Tavo/Skin", "source": ")" + kCesium + R"(", "material": 0,
+        {"type": "scene", "name": "MorphScene", "source": ")" +
+                       kStress + R"("},
+        {"type": "mesh", "name": "Cesium", "source": ")" +
+                       kCesium + R"("},
+        {"type": "material", "name": "Skin", "shader": "Tavo/Skin", "source": ")" +
+                       kCesium + R"(", "material": 0,
          "floats": {"_Smoothness": 0.25}, "colors": {"_BaseColor": [1, 0.5, 0.25, 1]},
          "keywords": {"_NORMALMAP": false, "_SSS": true}},
-        {"type": "texture", "name": "Swatches", "source": ")" + kSwatches + R"(",
+        {"type": "texture", "name": "Swatches", "source": ")" +
+                       kSwatches + R"(",
          "wrap": "clamp", "filter": "point", "mipmaps": false},
-        {"type": "clip", "name": "Dance", "source": ")" + kRobot + R"(", "animation": "Dance"},
-        {"type": "clip", "name": "Wave", "source": ")" + kRobot + R"(", "animation": "Wave", "loop": false},
+        {"type": "clip", "name": "Dance", "source": ")" +
+                       kRobot + R"(", "animation": "Dance"},
+        {"type": "clip", "name": "Wave", "source": ")" +
+                       kRobot + R"(", "animation": "Wave", "loop": false},
         {"type": "shader", "name": "Tavo/Skin", "vertex": "skin.vert", "fragment": "skin.frag", "lod": 300},
         {"type": "text", "name": "config", "source": "config.json"},
         {"type": "controller", "name": "RobotController", "default": "Dance",
@@ -85,7 +90,12 @@ class PackRoundTrip : public engine::test::EngineTest {
     const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
     EXPECT_TRUE(r) << error;
     if (!r) return {};
-    const auto bytes = PackRecipe(*r, [&](const std::string& line) { if (notes) notes->push_back(line); }, error);
+    const auto bytes = PackRecipe(
+        *r,
+        [&](const std::string& line) {
+          if (notes) notes->push_back(line);
+        },
+        error);
     EXPECT_TRUE(bytes) << error;
     return bytes ? *bytes : std::vector<uint8_t>{};
   }

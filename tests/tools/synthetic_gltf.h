@@ -60,16 +60,16 @@ inline std::vector<uint8_t> GridGlb(int side) {
   constexpr int kFloat = TINYGLTF_COMPONENT_TYPE_FLOAT;
   tinygltf::Primitive prim;
   prim.mode = TINYGLTF_MODE_TRIANGLES;
-  prim.attributes["POSITION"] = accessor(view(pos.data(), pos.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n,
-                                         TINYGLTF_TYPE_VEC3);
+  prim.attributes["POSITION"] =
+      accessor(view(pos.data(), pos.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n, TINYGLTF_TYPE_VEC3);
   model.accessors.back().minValues = {0.0, 0.0, 0.0};
   model.accessors.back().maxValues = {1.0, 0.1, 1.0};
-  prim.attributes["NORMAL"] = accessor(view(nrm.data(), nrm.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n,
-                                       TINYGLTF_TYPE_VEC3);
-  prim.attributes["TANGENT"] = accessor(view(tan.data(), tan.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n,
-                                        TINYGLTF_TYPE_VEC4);
-  prim.attributes["TEXCOORD_0"] = accessor(view(uv.data(), uv.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n,
-                                           TINYGLTF_TYPE_VEC2);
+  prim.attributes["NORMAL"] =
+      accessor(view(nrm.data(), nrm.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n, TINYGLTF_TYPE_VEC3);
+  prim.attributes["TANGENT"] =
+      accessor(view(tan.data(), tan.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n, TINYGLTF_TYPE_VEC4);
+  prim.attributes["TEXCOORD_0"] =
+      accessor(view(uv.data(), uv.size() * 4, TINYGLTF_TARGET_ARRAY_BUFFER), kFloat, n, TINYGLTF_TYPE_VEC2);
   prim.indices = accessor(view(idx.data(), idx.size() * 4, TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER),
                           TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT, idx.size(), TINYGLTF_TYPE_SCALAR);
   model.buffers.push_back(std::move(buffer));

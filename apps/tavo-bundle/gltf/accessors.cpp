@@ -10,23 +10,33 @@ namespace {
 int ComponentBytes(int componentType) {
   switch (componentType) {
     case TINYGLTF_COMPONENT_TYPE_BYTE:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return 1;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return 1;
     case TINYGLTF_COMPONENT_TYPE_SHORT:
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: return 2;
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT:
+      return 2;
     case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT:
-    case TINYGLTF_COMPONENT_TYPE_FLOAT: return 4;
-    default: return 0;
+    case TINYGLTF_COMPONENT_TYPE_FLOAT:
+      return 4;
+    default:
+      return 0;
   }
 }
 
 int TypeComponents(int type) {
   switch (type) {
-    case TINYGLTF_TYPE_SCALAR: return 1;
-    case TINYGLTF_TYPE_VEC2: return 2;
-    case TINYGLTF_TYPE_VEC3: return 3;
-    case TINYGLTF_TYPE_VEC4: return 4;
-    case TINYGLTF_TYPE_MAT4: return 16;
-    default: return 0;
+    case TINYGLTF_TYPE_SCALAR:
+      return 1;
+    case TINYGLTF_TYPE_VEC2:
+      return 2;
+    case TINYGLTF_TYPE_VEC3:
+      return 3;
+    case TINYGLTF_TYPE_VEC4:
+      return 4;
+    case TINYGLTF_TYPE_MAT4:
+      return 16;
+    default:
+      return 0;
   }
 }
 
@@ -43,7 +53,8 @@ double Component(const uint8_t* p, int componentType, bool normalized) {
       const auto v = static_cast<int8_t>(p[0]);
       return normalized ? std::max(v / 127.0, -1.0) : v;
     }
-    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: return normalized ? p[0] / 255.0 : p[0];
+    case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE:
+      return normalized ? p[0] / 255.0 : p[0];
     case TINYGLTF_COMPONENT_TYPE_SHORT: {
       int16_t v;
       std::memcpy(&v, p, 2);
@@ -122,8 +133,8 @@ void ReadElement(const uint8_t* e, int components, int compBytes, int componentT
 
 // Reads an accessor (components per element), sparse included.
 template <class T>
-std::string ReadComponents(const tinygltf::Model& model, int index, int components, bool normalize,
-                           bool unsignedOnly, std::vector<T>& out) {
+std::string ReadComponents(const tinygltf::Model& model, int index, int components, bool normalize, bool unsignedOnly,
+                           std::vector<T>& out) {
   out.clear();
   if (index < 0 || static_cast<size_t>(index) >= model.accessors.size()) {
     return "accessor " + std::to_string(index) + " does not exist";
@@ -184,7 +195,8 @@ std::string ReadComponents(const tinygltf::Model& model, int index, int componen
       return where + "sparse " + p;
     }
     for (size_t k = 0; k < static_cast<size_t>(s.count); ++k) {
-      const auto target = static_cast<uint64_t>(Component(indices.data + k * size_t(indexBytes), s.indices.componentType, false));
+      const auto target =
+          static_cast<uint64_t>(Component(indices.data + k * size_t(indexBytes), s.indices.componentType, false));
       if (target >= count) {
         out.clear();
         return where + "sparse index " + std::to_string(target) + " past the count";
@@ -198,8 +210,7 @@ std::string ReadComponents(const tinygltf::Model& model, int index, int componen
 
 }  // namespace
 
-bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out,
-                std::string& error) {
+bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out, std::string& error) {
   error = ReadComponents(model, index, components, true, false, out);
   return error.empty();
 }

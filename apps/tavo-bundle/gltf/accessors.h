@@ -28,8 +28,7 @@ inline constexpr size_t kMaxZeroAccessorCount = size_t{1} << 20;
 // Accessor `index` as `components` floats an element (its type must have that
 // many components: 1 SCALAR, 2 VEC2, 3 VEC3, 4 VEC4, 16 MAT4). Integer
 // components that are not normalised keep their value.
-bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out,
-                std::string& error);
+bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out, std::string& error);
 
 // Accessor `index` of unsigned integer components (UNSIGNED_BYTE, _SHORT or
 // _INT, not normalised) as `components` values an element: triangle indices

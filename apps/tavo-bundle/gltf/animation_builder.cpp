@@ -142,9 +142,8 @@ struct NodeChannels {
 
 }  // namespace
 
-std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, const SceneGraph& graph,
-                                                 int animation, int root, std::vector<std::string>& warnings,
-                                                 std::string& error) {
+std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, const SceneGraph& graph, int animation,
+                                                 int root, std::vector<std::string>& warnings, std::string& error) {
   if (animation < 0 || static_cast<size_t>(animation) >= model.animations.size()) {
     error = "animation " + std::to_string(animation) + " does not exist";
     return nullptr;
@@ -169,8 +168,7 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
     } else if (ch.target_path == "scale") {
       kind = Kind::Scale;
     } else {
-      warnings.push_back(label + ": channel " + std::to_string(c) + " animates \"" + ch.target_path +
-                         "\"; left out");
+      warnings.push_back(label + ": channel " + std::to_string(c) + " animates \"" + ch.target_path + "\"; left out");
       continue;
     }
     if (ch.target_node < 0 || static_cast<size_t>(ch.target_node) >= graph.nodes().size()) {
@@ -205,11 +203,12 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
                        " morph-weight channel(s) left out (clips carry transform curves only)");
   }
   if (outside > 0) {
-    warnings.push_back(label + ": " + std::to_string(outside) + " channel(s) of nodes outside the clip's root left out");
+    warnings.push_back(label + ": " + std::to_string(outside) +
+                       " channel(s) of nodes outside the clip's root left out");
   }
 
-  auto clip = std::make_shared<engine::AnimationClip>(anim.name.empty() ? "animation" + std::to_string(animation)
-                                                                         : anim.name);
+  auto clip =
+      std::make_shared<engine::AnimationClip>(anim.name.empty() ? "animation" + std::to_string(animation) : anim.name);
   clip->frameRate = kFrameRate;
   float length = 0.0f;
   for (auto& [node, channels] : byNode) {

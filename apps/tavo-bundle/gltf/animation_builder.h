@@ -16,10 +16,9 @@
 #include <string>
 #include <vector>
 
-#include "gltf/tinygltf.h"
-
 #include "engine/assets/animation_clip.h"
 #include "gltf/scene_graph.h"
+#include "gltf/tinygltf.h"
 
 namespace content::gltf {
 
@@ -27,8 +26,7 @@ namespace content::gltf {
 // root -1: every node, paths starting at the scene's root node names. The
 // clip is named after the animation ("animation<i>" when it has none).
 // nullptr, with the reason, when the animation is malformed.
-std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, const SceneGraph& graph,
-                                                 int animation, int root, std::vector<std::string>& warnings,
-                                                 std::string& error);
+std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, const SceneGraph& graph, int animation,
+                                                 int root, std::vector<std::string>& warnings, std::string& error);
 
 }  // namespace content::gltf

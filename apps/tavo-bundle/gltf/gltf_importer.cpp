@@ -152,8 +152,8 @@ std::shared_ptr<engine::Texture2D> GltfImport::Texture(int image, const std::str
     error = "image " + std::to_string(image) + " does not exist";
     return nullptr;
   }
-  auto texture = BuildTexture(doc_->images[static_cast<size_t>(image)], image_uses_[static_cast<size_t>(image)], name,
-                              error);
+  auto texture =
+      BuildTexture(doc_->images[static_cast<size_t>(image)], image_uses_[static_cast<size_t>(image)], name, error);
   if (!texture) error = "image " + std::to_string(image) + " '" + ImageName(image) + "': " + error;
   return texture;
 }

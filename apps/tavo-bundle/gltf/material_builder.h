@@ -24,10 +24,9 @@
 #include <string>
 #include <vector>
 
-#include "gltf/tinygltf.h"
-
 #include "engine/assets/texture2d.h"
 #include "engine/math.h"
+#include "gltf/tinygltf.h"
 
 namespace content::gltf {
 

@@ -160,7 +160,9 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, P
 // Smooth normals, area weighted, for a primitive without normals (glTF space).
 std::vector<float> SmoothNormals(const PrimitiveData& d) {
   std::vector<glm::vec3> sum(d.vertexCount, glm::vec3(0.0f));
-  const auto at = [&](uint32_t i) { return glm::vec3(d.positions[i * 3], d.positions[i * 3 + 1], d.positions[i * 3 + 2]); };
+  const auto at = [&](uint32_t i) {
+    return glm::vec3(d.positions[i * 3], d.positions[i * 3 + 1], d.positions[i * 3 + 2]);
+  };
   for (size_t t = 0; t + 2 < d.triangles.size(); t += 3) {
     const uint32_t a = d.triangles[t], b = d.triangles[t + 1], c = d.triangles[t + 2];
     const glm::vec3 face = glm::cross(at(b) - at(a), at(c) - at(a));

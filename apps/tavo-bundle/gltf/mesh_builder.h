@@ -5,7 +5,8 @@
 // primitives' POSITION counts. Points and lines are left out with a warning;
 // strips and fans become triangle lists. Streams some primitives lack are
 // filled: uv and tangents with zeros, normals with smooth normals computed
-// from the triangles (area weighted; also when no primitive has normals). TEXCOORD_0 is the uv set.
+// from the triangles (area weighted; also when no primitive has normals).
+// TEXCOORD_0 is the uv set.
 //
 // Skinning: bone index i is joint i of the skin, bind pose i its inverse bind
 // matrix (identity when the skin gives none). Up to four influences a vertex
@@ -22,9 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "gltf/tinygltf.h"
-
 #include "engine/assets/mesh.h"
+#include "gltf/tinygltf.h"
 
 namespace content::gltf {
 

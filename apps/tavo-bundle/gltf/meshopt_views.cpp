@@ -1,11 +1,11 @@
 #include "gltf/meshopt_views.h"
 
+#include <meshoptimizer.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <string_view>
-
-#include <meshoptimizer.h>
 
 namespace content::gltf {
 namespace {
@@ -103,7 +103,8 @@ std::string DecodeView(tinygltf::Model& model, size_t viewIndex) {
   Compressed c;
   if (std::string problem = ParseExtension(ext->second, c); !problem.empty()) return problem;
   if (std::string problem = CheckShape(c); !problem.empty()) return problem;
-  if (static_cast<size_t>(c.buffer) >= model.buffers.size()) return "buffer " + std::to_string(c.buffer) + " does not exist";
+  if (static_cast<size_t>(c.buffer) >= model.buffers.size())
+    return "buffer " + std::to_string(c.buffer) + " does not exist";
   const std::vector<unsigned char>& source = model.buffers[static_cast<size_t>(c.buffer)].data;
   if (c.byteOffset > source.size() || c.byteLength > source.size() - c.byteOffset) {
     return "compressed bytes lie past the end of buffer " + std::to_string(c.buffer);
@@ -111,7 +112,8 @@ std::string DecodeView(tinygltf::Model& model, size_t viewIndex) {
   if (c.count > kMaxDecodedBytes / c.byteStride) return "decoded size is too large";
   const uint64_t decodedSize = c.count * c.byteStride;
   const uint64_t budget = std::max(kMinBudget, c.byteLength * kMaxExpansion);
-  if (decodedSize > kMaxDecodedBytes || decodedSize > budget) return "decoded size is implausible for its compressed bytes";
+  if (decodedSize > kMaxDecodedBytes || decodedSize > budget)
+    return "decoded size is implausible for its compressed bytes";
   tinygltf::BufferView& view = model.bufferViews[viewIndex];
   if (view.byteLength > decodedSize) return "the view is longer than its decoded data";
 

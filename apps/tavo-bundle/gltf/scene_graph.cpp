@@ -1,10 +1,9 @@
 #include "gltf/scene_graph.h"
 
 #include <cmath>
+#include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <set>
-
-#include <glm/gtc/matrix_transform.hpp>
 
 #include "gltf/conventions.h"
 
@@ -140,9 +139,8 @@ bool SceneGraph::Build(const tinygltf::Model& model, std::vector<std::string>& w
     }
     scene_roots_.push_back(std::move(roots));
   }
-  default_scene_ = model.defaultScene >= 0 && static_cast<size_t>(model.defaultScene) < scene_roots_.size()
-                       ? model.defaultScene
-                       : 0;
+  default_scene_ =
+      model.defaultScene >= 0 && static_cast<size_t>(model.defaultScene) < scene_roots_.size() ? model.defaultScene : 0;
 
   for (const auto& roots : scene_roots_) MakeUnique(roots, nodes_, warnings);
   for (NodeInfo& info : nodes_) MakeUnique(info.children, nodes_, warnings);

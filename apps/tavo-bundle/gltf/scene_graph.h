@@ -11,9 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gltf/tinygltf.h"
-
 #include "engine/math.h"
+#include "gltf/tinygltf.h"
 
 namespace content::gltf {
 

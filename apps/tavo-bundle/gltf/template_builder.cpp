@@ -13,8 +13,7 @@ class Builder {
   bool Run(std::string& error) {
     auto asset = std::make_shared<engine::Template>(request_.name, request_.type);
     if (request_.node >= 0) {
-      if (request_.type != engine::AssetType::Template ||
-          static_cast<size_t>(request_.node) >= graph_.nodes().size()) {
+      if (request_.type != engine::AssetType::Template || static_cast<size_t>(request_.node) >= graph_.nodes().size()) {
         error = "node " + std::to_string(request_.node) + " does not exist";
         return false;
       }

@@ -30,8 +30,8 @@ ImageFormat DetectImageFormat(const EncodedImage& image) {
   return ImageFormat::Unknown;
 }
 
-std::shared_ptr<engine::Texture2D> BuildTexture(const EncodedImage& image, const ImageUse& use,
-                                                const std::string& name, std::string& error) {
+std::shared_ptr<engine::Texture2D> BuildTexture(const EncodedImage& image, const ImageUse& use, const std::string& name,
+                                                std::string& error) {
   const ImageFormat format = DetectImageFormat(image);
   if (format == ImageFormat::Ktx2 || format == ImageFormat::Basis) {
     error = "KTX2 / Basis Universal images cannot be decoded";

@@ -23,7 +23,7 @@ ImageFormat DetectImageFormat(const EncodedImage& image);
 // The texture for an image, sampled as `use` says and named `name`; nullptr
 // with the reason ("KTX2 / Basis Universal images cannot be decoded", the
 // decoder's message, "the image file was not found") otherwise.
-std::shared_ptr<engine::Texture2D> BuildTexture(const EncodedImage& image, const ImageUse& use,
-                                                const std::string& name, std::string& error);
+std::shared_ptr<engine::Texture2D> BuildTexture(const EncodedImage& image, const ImageUse& use, const std::string& name,
+                                                std::string& error);
 
 }  // namespace content::gltf

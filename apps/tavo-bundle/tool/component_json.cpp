@@ -35,8 +35,8 @@ bool ReadComponentJson(const json& j, std::string& nodePath, engine::ComponentDe
     return false;
   }
   for (const auto& [key, value] : j.items()) {
-    static const char* kKeys[] = {"node", "type", "enabled", "numbers", "strings",
-                                  "vectors", "floatLists", "assets", "nodes"};
+    static const char* kKeys[] = {"node",    "type",       "enabled", "numbers", "strings",
+                                  "vectors", "floatLists", "assets",  "nodes"};
     bool known = false;
     for (const char* k : kKeys) known = known || key == k;
     if (!known) {

@@ -8,9 +8,8 @@
 // "node" is the path of the template node that gets the component.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 #include "engine/assets/template.h"
 

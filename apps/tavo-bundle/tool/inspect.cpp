@@ -1,11 +1,11 @@
 #include "tool/inspect.h"
 
+#include <xxhash.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <vector>
-
-#include <xxhash.h>
 
 #include "engine/bundle/asset_bundle.h"
 
@@ -81,8 +81,7 @@ void CheckChecksums(const std::string& path, const engine::AssetBundle& bundle, 
     t.Skip(8);  // uncompressed size
     const uint64_t checksum = t.Int(8);
     if (!t.ok) break;
-    const std::string label =
-        "entry '" + name + "' (" + std::string(type ? engine::AssetTypeName(*type) : "?") + "): ";
+    const std::string label = "entry '" + name + "' (" + std::string(type ? engine::AssetTypeName(*type) : "?") + "): ";
     stored.resize(static_cast<size_t>(std::min<uint64_t>(size, engine::bundle::kMaxEntryBytes)));
     in.clear();
     in.seekg(static_cast<std::streamoff>(engine::bundle::kPreambleSize + dataOffset + offset));

@@ -19,8 +19,8 @@
 namespace content {
 namespace {
 
-using nlohmann::json;
 using engine::bundle::Compression;
+using nlohmann::json;
 
 constexpr const char* kDefaultShader = "Standard";
 // The material of sub-meshes that name none (glTF's default material).
@@ -78,9 +78,9 @@ bool ReadString(const json& fields, const char* key, std::string& out, std::stri
 
 // Texture sampling settings of a recipe entry, over `t`'s current ones.
 bool ReadSampling(const json& f, engine::Texture2D& t, std::string& error) {
-  static const std::map<std::string, engine::TextureWrapMode> kWrap = {
-      {"repeat", engine::TextureWrapMode::Repeat}, {"clamp", engine::TextureWrapMode::Clamp},
-      {"mirror", engine::TextureWrapMode::Mirror}};
+  static const std::map<std::string, engine::TextureWrapMode> kWrap = {{"repeat", engine::TextureWrapMode::Repeat},
+                                                                       {"clamp", engine::TextureWrapMode::Clamp},
+                                                                       {"mirror", engine::TextureWrapMode::Mirror}};
   static const std::map<std::string, engine::FilterMode> kFilter = {{"point", engine::FilterMode::Point},
                                                                     {"bilinear", engine::FilterMode::Bilinear},
                                                                     {"trilinear", engine::FilterMode::Trilinear}};
@@ -159,7 +159,8 @@ class Packer {
 
   const gltf::ImportedMesh* SelectMesh(const gltf::GltfImport& imp, const json& f, std::string& error) {
     if (f.contains("mesh") && f["mesh"].is_string()) {
-      if (const gltf::ImportedMesh* m = imp.FindMesh(f["mesh"].get<std::string>()); m != nullptr && !f.contains("skin")) {
+      if (const gltf::ImportedMesh* m = imp.FindMesh(f["mesh"].get<std::string>());
+          m != nullptr && !f.contains("skin")) {
         return m;
       }
     }
@@ -213,7 +214,8 @@ class Packer {
       if (imp == nullptr) return false;
       const int index = PickMaterial(*imp, spec.fields, error);
       if (index < 0) return false;
-      material_names_.emplace(SourceIndex{spec.source, index}, spec.name.empty() ? imp->Material(index).name : spec.name);
+      material_names_.emplace(SourceIndex{spec.source, index},
+                              spec.name.empty() ? imp->Material(index).name : spec.name);
     } else if (spec.type == engine::AssetType::Texture2D) {
       const gltf::GltfImport* imp = Gltf(spec.source, error);
       if (imp == nullptr) return false;
@@ -225,28 +227,40 @@ class Packer {
   }
 
   int PickMaterial(const gltf::GltfImport& imp, const json& f, std::string& error) {
-    return Pick(f, "material", imp.MaterialCount(), [&](const std::string& n) { return imp.FindMaterial(n); }, error);
+    return Pick(
+        f, "material", imp.MaterialCount(), [&](const std::string& n) { return imp.FindMaterial(n); }, error);
   }
 
   int PickImage(const gltf::GltfImport& imp, const json& f, std::string& error) {
-    const int image = Pick(f, "image", imp.ImageCount(), [&](const std::string& n) { return imp.FindImage(n); }, error);
+    const int image = Pick(
+        f, "image", imp.ImageCount(), [&](const std::string& n) { return imp.FindImage(n); }, error);
     if (image < 0 && error.empty()) error = "needs \"image\" (a glTF image name or index)";
     return image;
   }
 
   bool Build(const AssetSpec& spec, std::string& error) {
     switch (spec.type) {
-      case engine::AssetType::Mesh: return BuildMesh(spec, error);
+      case engine::AssetType::Mesh:
+        return BuildMesh(spec, error);
       case engine::AssetType::Template:
-      case engine::AssetType::SceneTemplate: return BuildTemplate(spec, error);
-      case engine::AssetType::Material: return BuildMaterial(spec, error);
-      case engine::AssetType::Texture2D: return BuildTexture(spec, error);
-      case engine::AssetType::AnimationClip: return BuildClip(spec, error);
-      case engine::AssetType::Shader: return BuildShader(spec, error);
-      case engine::AssetType::TextAsset: return BuildText(spec, error);
-      case engine::AssetType::AnimatorController: return BuildController(spec, error);
-      case engine::AssetType::AnimatorOverrideController: return BuildOverride(spec, error);
-      case engine::AssetType::Manifest: break;
+      case engine::AssetType::SceneTemplate:
+        return BuildTemplate(spec, error);
+      case engine::AssetType::Material:
+        return BuildMaterial(spec, error);
+      case engine::AssetType::Texture2D:
+        return BuildTexture(spec, error);
+      case engine::AssetType::AnimationClip:
+        return BuildClip(spec, error);
+      case engine::AssetType::Shader:
+        return BuildShader(spec, error);
+      case engine::AssetType::TextAsset:
+        return BuildText(spec, error);
+      case engine::AssetType::AnimatorController:
+        return BuildController(spec, error);
+      case engine::AssetType::AnimatorOverrideController:
+        return BuildOverride(spec, error);
+      case engine::AssetType::Manifest:
+        break;
     }
     error = "cannot be packed";
     return false;
@@ -322,11 +336,12 @@ class Packer {
     gltf::TemplateRequest request;
     request.type = spec.type;
     request.name = spec.name;
-    request.node = Pick(f, "node", static_cast<int>(imp->graph().nodes().size()),
-                        [&](const std::string& n) { return imp->graph().FindNode(n); }, error);
+    request.node = Pick(
+        f, "node", static_cast<int>(imp->graph().nodes().size()),
+        [&](const std::string& n) { return imp->graph().FindNode(n); }, error);
     if (!error.empty()) return false;
-    request.scene = Pick(f, "scene", imp->graph().SceneCount(), [&](const std::string& n) { return imp->FindScene(n); },
-                         error);
+    request.scene = Pick(
+        f, "scene", imp->graph().SceneCount(), [&](const std::string& n) { return imp->FindScene(n); }, error);
     if (!error.empty()) return false;
     if (request.node >= 0 && f.contains("scene")) {
       error = "takes a \"node\" or a \"scene\", not both";
@@ -492,8 +507,8 @@ class Packer {
       const gltf::GltfImport* imp = Gltf(spec.source, error);
       const int index = imp ? PickMaterial(*imp, f, error) : -1;
       if (index < 0) return false;
-      m = MaterialFromGltf(spec.source, *imp, index, shader, material_names_.at({spec.source, index}),
-                           spec.compression, error);
+      m = MaterialFromGltf(spec.source, *imp, index, shader, material_names_.at({spec.source, index}), spec.compression,
+                           error);
       if (!m) return false;
       if (!spec.name.empty()) m->SetName(spec.name);
       materials_added_.insert({spec.source, index});
@@ -539,7 +554,8 @@ class Packer {
     if (imp == nullptr) return false;
     const json& f = spec.fields;
     const int count = static_cast<int>(imp->model().animations.size());
-    int animation = Pick(f, "animation", count, [&](const std::string& n) { return imp->FindAnimation(n); }, error);
+    int animation = Pick(
+        f, "animation", count, [&](const std::string& n) { return imp->FindAnimation(n); }, error);
     if (!error.empty()) return false;
     if (animation < 0) {
       if (count != 1) {
@@ -548,8 +564,9 @@ class Packer {
       }
       animation = 0;
     }
-    const int root = Pick(f, "root", static_cast<int>(imp->graph().nodes().size()),
-                          [&](const std::string& n) { return imp->graph().FindNode(n); }, error);
+    const int root = Pick(
+        f, "root", static_cast<int>(imp->graph().nodes().size()),
+        [&](const std::string& n) { return imp->graph().FindNode(n); }, error);
     if (!error.empty()) return false;
     std::vector<std::string> warnings;
     const auto clip = imp->Clip(animation, root, warnings, error);
@@ -558,7 +575,8 @@ class Packer {
       cache_.Note("warning: " + std::filesystem::path(spec.source).filename().string() + ": " + w);
     }
     double frameRate = 0.0;
-    if (!ReadFlag(f, "loop", true, clip->loop, error) || !ReadNumber(f, "frameRate", clip->frameRate, frameRate, error)) {
+    if (!ReadFlag(f, "loop", true, clip->loop, error) ||
+        !ReadNumber(f, "frameRate", clip->frameRate, frameRate, error)) {
       return false;
     }
     if (!(frameRate > 0.0)) {
@@ -586,7 +604,8 @@ class Packer {
         error = "'" + path + "' " + error;
         return false;
       }
-      (std::string(stage) == "vertex" ? shader.vertexSource : shader.fragmentSource).assign(bytes->begin(), bytes->end());
+      (std::string(stage) == "vertex" ? shader.vertexSource : shader.fragmentSource)
+          .assign(bytes->begin(), bytes->end());
     }
     return Add(shader, spec.compression, error);
   }

@@ -47,8 +47,8 @@ bool NeedsSource(engine::AssetType t) {
 // Types that must be named in the recipe.
 bool NeedsName(engine::AssetType t) {
   using engine::AssetType;
-  return t == AssetType::Shader || t == AssetType::AnimatorController ||
-         t == AssetType::AnimatorOverrideController || t == AssetType::Template || t == AssetType::SceneTemplate;
+  return t == AssetType::Shader || t == AssetType::AnimatorController || t == AssetType::AnimatorOverrideController ||
+         t == AssetType::Template || t == AssetType::SceneTemplate;
 }
 
 std::string Resolve(const std::string& folder, const std::string& file) {

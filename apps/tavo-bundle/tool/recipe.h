@@ -5,11 +5,10 @@
 // hold what the recipe asks for is found out while packing.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "engine/assets/asset.h"
 #include "engine/bundle/bundle_format.h"
