@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <spng.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -12,30 +11,25 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/texture2d.h"
 #include "engine/render/graphics.h"
 #include "engine/render/image.h"
 #include "../core/test_support.h"
 
 namespace engine::render::test {
 
-// Reads an RGBA8 PNG; false when the file is missing or not a PNG.
+// Reads a PNG through the engine's decoder (Texture2D); false when the file
+// is missing or not an image.
 inline bool ReadPng(const std::string& path, Image& out) {
   std::ifstream f(path, std::ios::binary);
   if (!f) return false;
-  std::vector<char> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-  spng_ctx* ctx = spng_ctx_new(0);
-  spng_set_png_buffer(ctx, bytes.data(), bytes.size());
-  spng_ihdr ihdr{};
-  size_t size = 0;
-  bool ok = spng_get_ihdr(ctx, &ihdr) == 0 && spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
-  if (ok) {
-    out.width = static_cast<int>(ihdr.width);
-    out.height = static_cast<int>(ihdr.height);
-    out.rgba.resize(size);
-    ok = spng_decode_image(ctx, out.rgba.data(), size, SPNG_FMT_RGBA8, 0) == 0;
-  }
-  spng_ctx_free(ctx);
-  return ok;
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  Texture2D tex("png");
+  if (!tex.LoadImage(bytes)) return false;
+  out.width = tex.width();
+  out.height = tex.height();
+  out.rgba = tex.pixels();
+  return true;
 }
 
 // A folder under the system temporary folder, removed with the object.

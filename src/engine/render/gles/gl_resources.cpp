@@ -265,6 +265,7 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     const GLuint old[] = {s.positions, s.normals};
     glDeleteBuffers(2, old);
     s.meshGeneration = mesh.generation;
+    s.morphFrame = 0;
     s.job.Invalidate();
     const auto n = static_cast<size_t>(mesh.vertexCount);
     s.cpuPositions.assign(n, Vec3(0.0f));
@@ -291,6 +292,8 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
     glBindVertexArray(0);
   }
+  if (s.morphFrame == frame) return s.vao;
+  s.morphFrame = frame;
   const std::span<const Vec3> base_normals =
       s.cpuNormals.empty() ? std::span<const Vec3>() : std::span<const Vec3>(source.normals);
   if (s.job.Apply(*mesh.sparse, *weights, source.vertices, base_normals, s.cpuPositions, s.cpuNormals)) {
@@ -339,6 +342,8 @@ GLuint GlResources::Morphs(GlMesh& mesh, const engine::Mesh& source) {
 GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame) {
   GlRendererState& s = State(rendererId);
   s.lastFrame = frame;
+  if (s.bones != 0 && s.bonesFrame == frame && s.boneCapacity == static_cast<int>(skin.size())) return s.bones;
+  s.bonesFrame = frame;
   const int n = static_cast<int>(skin.size());
   if (s.bones == 0) glGenTextures(1, &s.bones);
   glBindTexture(GL_TEXTURE_2D, s.bones);

@@ -56,6 +56,10 @@ struct GlRendererState {
   int boneCapacity = 0;
   uint64_t meshGeneration = 0;
   uint32_t lastFrame = 0;
+  // The frame whose weights / bones were last applied (the shadow pass and
+  // every camera of a frame share them).
+  uint32_t morphFrame = 0;
+  uint32_t bonesFrame = 0;
 };
 
 class GlResources {
@@ -80,7 +84,8 @@ class GlResources {
 
   // The VAO to draw `renderer` with: the mesh's own, or, with non-zero
   // blend-shape weights, one with the renderer's streamed positions and
-  // normals (weights applied on the CPU, uploaded only when they changed).
+  // normals (weights applied on the CPU once a frame, uploaded only when they
+  // changed).
   GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
   // The delta texture of `mesh` for GPU blend shapes (made on first use).
   GLuint Morphs(GlMesh& mesh, const engine::Mesh& source);
