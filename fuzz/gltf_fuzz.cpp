@@ -1,0 +1,50 @@
+// libFuzzer target for the glTF importer: a document read from memory (JSON
+// or GLB), then everything the content tool would take from it: every mesh,
+// every material's textures decoded, every animation as a clip, every scene
+// and node as a template. Bad input must end in an error, never in a crash,
+// a sanitizer report or unbounded memory.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine/log.h"
+#include "gltf/gltf_importer.h"
+#include "gltf/template_builder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool quiet = [] {
+    engine::Log::SetSink([](engine::LogLevel, std::string_view) {});
+    return true;
+  }();
+  (void)quiet;
+  using namespace content::gltf;
+  std::string error;
+  const auto imp = GltfImport::ReadBytes(std::span<const uint8_t>(data, size), error);
+  if (!imp) return 0;
+  for (int i = 0; i < imp->ImageCount(); ++i) imp->Texture(i, imp->ImageName(i), error);
+  std::vector<std::string> warnings;
+  for (size_t a = 0; a < imp->model().animations.size(); ++a) {
+    imp->Clip(static_cast<int>(a), -1, warnings, error);
+    if (!imp->model().nodes.empty()) imp->Clip(static_cast<int>(a), 0, warnings, error);
+  }
+  TemplateRequest request;
+  request.name = "Fuzz";
+  request.meshName = [](const ImportedMesh& m) { return m.name; };
+  request.materialName = [](int m) { return "material" + std::to_string(m); };
+  BuiltTemplate built;
+  for (int s = 0; s < imp->graph().SceneCount(); ++s) {
+    request.scene = s;
+    request.type = engine::AssetType::Template;
+    BuildTemplate(*imp, request, built, error);
+    request.type = engine::AssetType::SceneTemplate;
+    BuildTemplate(*imp, request, built, error);
+  }
+  request.type = engine::AssetType::Template;
+  for (size_t n = 0; n < imp->model().nodes.size() && n < 64; ++n) {
+    request.node = static_cast<int>(n);
+    BuildTemplate(*imp, request, built, error);
+  }
+  return 0;
+}
