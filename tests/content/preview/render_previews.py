@@ -4,9 +4,9 @@ the software rasteriser here (no GPU, no engine):
 
   render_previews.py --src BUILD/content-src --out docs/images
 
-avatars.png (the six avatars), faces.png (expression and face shapes on one
-head), capsule.png (the creator's capsule, open, with an avatar), chatroom.png
-(six avatars seated in the room), viewer.png (the avatar viewer).
+content-avatars.png (the six avatars), content-faces.png (expressions and face shapes on
+one head), content-capsule.png (the open capsule with an avatar), content-chatroom.png
+(six avatars seated in the room), content-viewer.png (the avatar viewer).
 Avatars are drawn as the module shows them after merging the body: the body
 pieces under the clothes are left out.
 """
@@ -74,7 +74,7 @@ def render_avatars(src, out, anim):
         m = avatar(src, ident, vm.mat4_trs((x, 0.0, 0.0), vm.quat_euler(0, 0, 0), (1, 1, 1)))
         m.pose(anim, "ani_idle_female" if ident in FEMALE else "ani_idle_male", 0.0)
         m.draw(r, Camera((0.0, 1.25, 6.4), (0.0, 0.95, 0.0), fov=32))
-    save(r, os.path.join(out, "avatars.png"))
+    save(r, os.path.join(out, "content-avatars.png"))
 
 
 def render_faces(src, out, tmp):
@@ -92,7 +92,7 @@ def render_faces(src, out, tmp):
         p = os.path.join(tmp, "face_%d.png" % k)
         save(r, p)
         files.append(p)
-    tile(files, 4, os.path.join(out, "faces.png"))
+    tile(files, 4, os.path.join(out, "content-faces.png"))
 
 
 def render_capsule(src, out, anim):
@@ -111,7 +111,7 @@ def render_capsule(src, out, anim):
     cam = Camera((0.0, 1.5, -5.0), (0.0, 1.15, 0.0), fov=40)
     s.draw(r, cam)
     a.draw(r, cam)
-    save(r, os.path.join(out, "capsule.png"))
+    save(r, os.path.join(out, "content-capsule.png"))
 
 
 def render_room(src, out, anim):
@@ -127,7 +127,7 @@ def render_room(src, out, anim):
         sex = "female" if ident in FEMALE else "male"
         a.pose(anim, "ani_sit%02d_%s" % (k + 1, sex), 0.0)
         a.draw(r, cam)
-    save(r, os.path.join(out, "chatroom.png"))
+    save(r, os.path.join(out, "content-chatroom.png"))
 
 
 def render_viewer(src, out, anim):
@@ -140,7 +140,7 @@ def render_viewer(src, out, anim):
     cam = Camera((0.0, 1.25, -3.6), (0.0, 0.95, 0.0), fov=40)
     s.draw(r, cam)
     a.draw(r, cam)
-    save(r, os.path.join(out, "viewer.png"))
+    save(r, os.path.join(out, "content-viewer.png"))
 
 
 def main():
