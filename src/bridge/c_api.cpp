@@ -1,7 +1,5 @@
 // The C API (include/tavo/tavo.h) on the desktop transport: outgoing texts go
 // to the host's receiver, face frames through the registered callback.
-#include "tavo/tavo.h"
-
 #include <exception>
 #include <memory>
 #include <string>
@@ -11,6 +9,7 @@
 #include "engine/send_message.h"
 #include "frame/DesktopTransport.h"
 #include "module_instance.h"
+#include "tavo/tavo.h"
 
 struct tavo_module {
   std::shared_ptr<tavo::DesktopTransport> transport;
@@ -42,54 +41,60 @@ bool Current(tavo_module* module) { return module != nullptr && module == g_modu
 extern "C" {
 
 TAVO_API tavo_module* tavo_create(const tavo_settings* settings) {
-  return Guard("tavo_create", [&]() -> tavo_module* {
-    if (settings == nullptr || settings->package_path == nullptr) {
-      engine::Log::Error("tavo_create: settings and their package path are required");
-      return nullptr;
-    }
-    if (settings->renderer != TAVO_RENDERER_GLES && settings->renderer != TAVO_RENDERER_NONE) {
-      engine::Log::Error("tavo_create: unknown renderer");
-      return nullptr;
-    }
-    if (g_module != nullptr || tavo::bridge::InstanceRunning()) {
-      engine::Log::Error("tavo: a module is already running in this process");
-      return nullptr;
-    }
-    auto module = std::make_unique<tavo_module>();
-    module->transport = tavo::DesktopTransport::Install();
-    tavo_module* raw = module.get();
-    module->transport->SetRecorder([raw](const tavo::HostCall& call) {
-      if (call.kind == tavo::HostCall::Kind::Sent && raw->receiver != nullptr) {
-        raw->receiver(raw->userData, call.text.c_str(), call.text.size());
-      }
-    });
-    tavo::bridge::InstanceSettings s;
-    s.runtime.packagePath = settings->package_path;
-    s.runtime.width = settings->width;
-    s.runtime.height = settings->height;
-    s.runtime.realtime = settings->realtime != 0;
-    s.renderer = settings->renderer == TAVO_RENDERER_GLES ? engine::render::RendererKind::Gles
-                                                          : engine::render::RendererKind::Null;
-    s.nativeWindow = settings->native_window;
-    if (!tavo::bridge::StartInstance(s)) {
-      engine::java::SetBackend(nullptr);
-      return nullptr;
-    }
-    g_module = module.release();
-    return g_module;
-  }, nullptr);
+  return Guard(
+      "tavo_create",
+      [&]() -> tavo_module* {
+        if (settings == nullptr || settings->package_path == nullptr) {
+          engine::Log::Error("tavo_create: settings and their package path are required");
+          return nullptr;
+        }
+        if (settings->renderer != TAVO_RENDERER_GLES && settings->renderer != TAVO_RENDERER_NONE) {
+          engine::Log::Error("tavo_create: unknown renderer");
+          return nullptr;
+        }
+        if (g_module != nullptr || tavo::bridge::InstanceRunning()) {
+          engine::Log::Error("tavo: a module is already running in this process");
+          return nullptr;
+        }
+        auto module = std::make_unique<tavo_module>();
+        module->transport = tavo::DesktopTransport::Install();
+        tavo_module* raw = module.get();
+        module->transport->SetRecorder([raw](const tavo::HostCall& call) {
+          if (call.kind == tavo::HostCall::Kind::Sent && raw->receiver != nullptr) {
+            raw->receiver(raw->userData, call.text.c_str(), call.text.size());
+          }
+        });
+        tavo::bridge::InstanceSettings s;
+        s.runtime.packagePath = settings->package_path;
+        s.runtime.width = settings->width;
+        s.runtime.height = settings->height;
+        s.runtime.realtime = settings->realtime != 0;
+        s.renderer = settings->renderer == TAVO_RENDERER_GLES ? engine::render::RendererKind::Gles
+                                                              : engine::render::RendererKind::Null;
+        s.nativeWindow = settings->native_window;
+        if (!tavo::bridge::StartInstance(s)) {
+          engine::java::SetBackend(nullptr);
+          return nullptr;
+        }
+        g_module = module.release();
+        return g_module;
+      },
+      nullptr);
 }
 
 TAVO_API void tavo_destroy(tavo_module* module) {
-  Guard("tavo_destroy", [&] {
-    if (!Current(module)) return 0;
-    tavo::bridge::StopInstance();
-    module->transport->SetRecorder({});
-    engine::java::SetBackend(nullptr);
-    g_module = nullptr;
-    delete module;
-    return 0;
-  }, 0);
+  Guard(
+      "tavo_destroy",
+      [&] {
+        if (!Current(module)) return 0;
+        tavo::bridge::StopInstance();
+        module->transport->SetRecorder({});
+        engine::java::SetBackend(nullptr);
+        g_module = nullptr;
+        delete module;
+        return 0;
+      },
+      0);
 }
 
 TAVO_API void tavo_set_receiver(tavo_module* module, tavo_receiver receiver, void* user_data) {
@@ -99,38 +104,50 @@ TAVO_API void tavo_set_receiver(tavo_module* module, tavo_receiver receiver, voi
 }
 
 TAVO_API int tavo_send_message(tavo_module* module, const char* object, const char* method, const char* text) {
-  return Guard("tavo_send_message", [&] {
-    if (module == nullptr || object == nullptr || method == nullptr || text == nullptr) return -1;
-    engine::SendMessage(object, method, text);
-    return 0;
-  }, -1);
+  return Guard(
+      "tavo_send_message",
+      [&] {
+        if (module == nullptr || object == nullptr || method == nullptr || text == nullptr) return -1;
+        engine::SendMessage(object, method, text);
+        return 0;
+      },
+      -1);
 }
 
 TAVO_API void tavo_run_frame(tavo_module* module) {
-  Guard("tavo_run_frame", [&] {
-    if (Current(module)) tavo::bridge::RunInstanceFrame();
-    return 0;
-  }, 0);
+  Guard(
+      "tavo_run_frame",
+      [&] {
+        if (Current(module)) tavo::bridge::RunInstanceFrame();
+        return 0;
+      },
+      0);
 }
 
-TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const float* euler_angles,
-                               size_t euler_count, const float* blend_shapes, size_t blend_count) {
-  return Guard("tavo_deliver_face", [&] {
-    if (module == nullptr || user_id == nullptr || (euler_angles == nullptr && euler_count > 0) ||
-        (blend_shapes == nullptr && blend_count > 0)) {
-      return -1;
-    }
-    std::vector<float> euler(euler_angles, euler_angles + euler_count);
-    std::vector<float> blend(blend_shapes, blend_shapes + blend_count);
-    return module->transport->DeliverFace(user_id, std::move(euler), std::move(blend)) ? 0 : -1;
-  }, -1);
+TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const float* euler_angles, size_t euler_count,
+                               const float* blend_shapes, size_t blend_count) {
+  return Guard(
+      "tavo_deliver_face",
+      [&] {
+        if (module == nullptr || user_id == nullptr || (euler_angles == nullptr && euler_count > 0) ||
+            (blend_shapes == nullptr && blend_count > 0)) {
+          return -1;
+        }
+        std::vector<float> euler(euler_angles, euler_angles + euler_count);
+        std::vector<float> blend(blend_shapes, blend_shapes + blend_count);
+        return module->transport->DeliverFace(user_id, std::move(euler), std::move(blend)) ? 0 : -1;
+      },
+      -1);
 }
 
 TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, tavo_touch_phase phase, float x, float y) {
-  Guard("tavo_deliver_touch", [&] {
-    if (Current(module)) tavo::bridge::DeliverTouch(finger_id, static_cast<int>(phase), x, y);
-    return 0;
-  }, 0);
+  Guard(
+      "tavo_deliver_touch",
+      [&] {
+        if (Current(module)) tavo::bridge::DeliverTouch(finger_id, static_cast<int>(phase), x, y);
+        return 0;
+      },
+      0);
 }
 
 }  // extern "C"

@@ -43,10 +43,18 @@ void RunInstanceFrame() { ModuleRuntime::RunFrame(); }
 void DeliverTouch(int fingerId, int phase, float x, float y) {
   engine::TouchPhase p;
   switch (phase) {
-    case 0: p = engine::TouchPhase::Began; break;
-    case 1: p = engine::TouchPhase::Moved; break;
-    case 2: p = engine::TouchPhase::Ended; break;
-    case 3: p = engine::TouchPhase::Canceled; break;
+    case 0:
+      p = engine::TouchPhase::Began;
+      break;
+    case 1:
+      p = engine::TouchPhase::Moved;
+      break;
+    case 2:
+      p = engine::TouchPhase::Ended;
+      break;
+    case 3:
+      p = engine::TouchPhase::Canceled;
+      break;
     default:
       engine::Log::Error("tavo: unknown touch phase " + std::to_string(phase));
       return;

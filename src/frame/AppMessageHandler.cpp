@@ -160,10 +160,10 @@ void AppMessageHandler::Start() {
   // The face router is first read here, on the main thread: its instance is
   // made without a lock, and the host's thread reads it from now on.
   CatchFaceMgr::Instance();
-  AppBridge::CallAvatarNative([](const std::string& uid, std::vector<float> eulerAngles,
-                                 std::vector<float> blendShapes) {
-    AavtarFaceDrivingData(uid, std::move(eulerAngles), std::move(blendShapes));
-  });
+  AppBridge::CallAvatarNative(
+      [](const std::string& uid, std::vector<float> eulerAngles, std::vector<float> blendShapes) {
+        AavtarFaceDrivingData(uid, std::move(eulerAngles), std::move(blendShapes));
+      });
 }
 
 void AppMessageHandler::Update() { Drain(); }

@@ -51,7 +51,9 @@ struct Feature : Content {
 // 2007: the screenshot file was written.
 struct ScreenShotBack : Content {
   std::optional<std::string> url;  // the written file's path
-  static constexpr auto JsonMembers() { return engine::json::Members(engine::json::Field("url", &ScreenShotBack::url)); }
+  static constexpr auto JsonMembers() {
+    return engine::json::Members(engine::json::Field("url", &ScreenShotBack::url));
+  }
 };
 
 // The outgoing envelope.

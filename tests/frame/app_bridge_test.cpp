@@ -12,16 +12,13 @@ using Bridge = test::HostLinkTest;
 
 TEST_F(Bridge, EachRegistrationRemovesFirstAndOnlyTheLatestProxyIsCalled) {
   std::vector<std::string> frames;
-  AppBridge::CallAvatarNative([&](const std::string& uid, std::vector<float>, std::vector<float>) {
-    frames.push_back("first:" + uid);
-  });
-  AppBridge::CallAvatarNative([&](const std::string& uid, std::vector<float>, std::vector<float>) {
-    frames.push_back("second:" + uid);
-  });
-  EXPECT_EQ(Called(), (std::vector<std::string>{"AVATARRemoveFaceDrivingDataCallback",
-                                                "AVATARRegisterFaceDrivingDataCallback",
-                                                "AVATARRemoveFaceDrivingDataCallback",
-                                                "AVATARRegisterFaceDrivingDataCallback"}));
+  AppBridge::CallAvatarNative(
+      [&](const std::string& uid, std::vector<float>, std::vector<float>) { frames.push_back("first:" + uid); });
+  AppBridge::CallAvatarNative(
+      [&](const std::string& uid, std::vector<float>, std::vector<float>) { frames.push_back("second:" + uid); });
+  EXPECT_EQ(Called(),
+            (std::vector<std::string>{"AVATARRemoveFaceDrivingDataCallback", "AVATARRegisterFaceDrivingDataCallback",
+                                      "AVATARRemoveFaceDrivingDataCallback", "AVATARRegisterFaceDrivingDataCallback"}));
   EXPECT_TRUE(transport->DeliverFace("u", {}, {}));
   EXPECT_EQ(frames, (std::vector<std::string>{"second:u"}));
 }
@@ -56,7 +53,8 @@ TEST_F(Bridge, TextsGoOutUnchangedAndTheCatalogueIsExact) {
   AppBridge::sendMessageToAvatarAppAndro(OutgoingText::kMuteOff);
   GlobalFunction::SendMessageToAvatarApp(MessageClass<Feature>{2006, Feature{{}, true, "用户7"}});
   GlobalFunction::SendMessageToAvatarApp(MessageClass<Feature>{2006, Feature{{}, false, std::nullopt}});
-  GlobalFunction::SendMessageToAvatarApp(MessageClass<ScreenShotBack>{2007, ScreenShotBack{{}, "/sd/图/screenshot.png"}});
+  GlobalFunction::SendMessageToAvatarApp(
+      MessageClass<ScreenShotBack>{2007, ScreenShotBack{{}, "/sd/图/screenshot.png"}});
   GlobalFunction::SendMessageToAvatarApp(MessageClass<MuteContent>{2005, MuteContent{{}, true}});
   EXPECT_EQ(Sent(), (std::vector<std::string>{
                         "{\"messageType\":2003,\"content\":\"加载完成 😀\"}",

@@ -45,7 +45,8 @@ TEST_F(Handler, ContentAndTypeCodeInEitherForm) {
   handler->AppToTavo(R"({"messageType":"1001","content":{"url":"numeric text"}})");
   handler->AppToTavo(R"({"content":{"url":"type after content"},"messageType":1001.0})");
   RunFrames(1);
-  EXPECT_EQ(events.got, (std::vector<std::string>{"load:from a string", "load:numeric text", "load:type after content"}));
+  EXPECT_EQ(events.got,
+            (std::vector<std::string>{"load:from a string", "load:numeric text", "load:type after content"}));
   EXPECT_EQ(CreatePlayerMgr::Instance().m_LoadPlayerURL, "type after content");
   EXPECT_TRUE(Errors().empty()) << ::testing::PrintToString(Errors());
 }
@@ -135,8 +136,8 @@ TEST_F(Handler, HostCallsArriveThroughTheSendMessageFacility) {
 
 TEST_F(Handler, StartRegistersTheFaceCallbackAndFramesArriveOnTheHostThread) {
   RunFrames(1);
-  EXPECT_EQ(Called(), (std::vector<std::string>{"AVATARRemoveFaceDrivingDataCallback",
-                                                "AVATARRegisterFaceDrivingDataCallback"}));
+  EXPECT_EQ(Called(),
+            (std::vector<std::string>{"AVATARRemoveFaceDrivingDataCallback", "AVATARRegisterFaceDrivingDataCallback"}));
   std::shared_ptr<CatchFaceData> empty = AppMessageHandler::m_CatchFaceData.load();
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->userID.empty());

@@ -25,8 +25,8 @@ TEST_P(HostMessageStress, EveryMessageHandledOnceInEachThreadsOrder) {
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&, t] {
       for (int i = 0; i < kPerThread; ++i) {
-        const std::string text = R"({"messageType":1001,"content":{"url":")" + std::to_string(t) + "-" +
-                                 std::to_string(i) + R"("}})";
+        const std::string text =
+            R"({"messageType":1001,"content":{"url":")" + std::to_string(t) + "-" + std::to_string(i) + R"("}})";
         if (GetParam() == Entry::AppToTavo) {
           handler->AppToTavo(text);
         } else {

@@ -13,7 +13,7 @@ struct Refs {
   jclass floatArrayClass = nullptr;  // float[] (global)
   jclass classClass = nullptr;       // java.lang.Class (global)
   jmethodID getClassLoader = nullptr;
-  jclass proxyClass = nullptr;       // java.lang.reflect.Proxy (global)
+  jclass proxyClass = nullptr;  // java.lang.reflect.Proxy (global)
   jmethodID newProxyInstance = nullptr;
   jclass nativeProxyClass = nullptr;  // com.tavo.engine.NativeProxy (global)
   jmethodID nativeProxyInit = nullptr;

@@ -41,18 +41,40 @@ void Put(unsigned char* storage, const T& value) {
 
 std::string_view KindName(Kind kind) {
   switch (kind) {
-    case Kind::Null: return "null";
-    case Kind::Bool: return "a boolean";
-    case Kind::Integer: return "an integer";
-    case Kind::Number: return "a number";
-    case Kind::String: return "a string";
-    case Kind::Array: return "an array";
-    case Kind::Object: return "an object";
+    case Kind::Null:
+      return "null";
+    case Kind::Bool:
+      return "a boolean";
+    case Kind::Integer:
+      return "an integer";
+    case Kind::Number:
+      return "a number";
+    case Kind::String:
+      return "a string";
+    case Kind::Array:
+      return "an array";
+    case Kind::Object:
+      return "an object";
   }
   return "a value";
 }
 
 bool WithinDepth(std::string_view text, int maxDepth) {
+  // No more opening brackets than the limit in all: within it, whatever the
+  // strings hold (the common case: memchr skips to the few brackets).
+  const size_t limit = static_cast<size_t>(maxDepth < 0 ? 0 : maxDepth);
+  size_t opening = 0;
+  for (const char bracket : {'[', '{'}) {
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    while (opening <= limit) {
+      p = static_cast<const char*>(std::memchr(p, bracket, static_cast<size_t>(end - p)));
+      if (p == nullptr) break;
+      ++opening;
+      ++p;
+    }
+  }
+  if (opening <= limit) return true;
   int depth = 0;
   const char* p = text.data();
   const char* const end = p + text.size();
@@ -82,14 +104,21 @@ bool WithinDepth(std::string_view text, int maxDepth) {
 Kind Node::GetKind() const {
   if (!set_) return Kind::Null;
   switch (As<dom::element>(storage_).type()) {
-    case dom::element_type::ARRAY: return Kind::Array;
-    case dom::element_type::OBJECT: return Kind::Object;
+    case dom::element_type::ARRAY:
+      return Kind::Array;
+    case dom::element_type::OBJECT:
+      return Kind::Object;
     case dom::element_type::INT64:
-    case dom::element_type::UINT64: return Kind::Integer;
-    case dom::element_type::DOUBLE: return Kind::Number;
-    case dom::element_type::STRING: return Kind::String;
-    case dom::element_type::BOOL: return Kind::Bool;
-    case dom::element_type::NULL_VALUE: return Kind::Null;
+    case dom::element_type::UINT64:
+      return Kind::Integer;
+    case dom::element_type::DOUBLE:
+      return Kind::Number;
+    case dom::element_type::STRING:
+      return Kind::String;
+    case dom::element_type::BOOL:
+      return Kind::Bool;
+    case dom::element_type::NULL_VALUE:
+      return Kind::Null;
   }
   return Kind::Null;
 }
@@ -103,8 +132,10 @@ bool Node::GetInt64(int64_t& out) const {
   if (!set_) return false;
   const dom::element& e = As<dom::element>(storage_);
   switch (e.type()) {
-    case dom::element_type::INT64: return e.get_int64().get(out) == simdjson::SUCCESS;
-    case dom::element_type::UINT64: return false;  // above INT64_MAX
+    case dom::element_type::INT64:
+      return e.get_int64().get(out) == simdjson::SUCCESS;
+    case dom::element_type::UINT64:
+      return false;  // above INT64_MAX
     case dom::element_type::DOUBLE: {
       double d = 0;
       if (e.get_double().get(d) != simdjson::SUCCESS || std::trunc(d) != d) return false;
@@ -113,7 +144,8 @@ bool Node::GetInt64(int64_t& out) const {
       out = static_cast<int64_t>(d);
       return true;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 
@@ -122,6 +154,26 @@ bool Node::GetDouble(double& out) const {
   const dom::element& e = As<dom::element>(storage_);
   if (!e.is_number()) return false;
   return e.get_double().get(out) == simdjson::SUCCESS;
+}
+
+bool Node::GetNumbers(std::vector<float>& out, size_t& badIndex) const {
+  if (!set_) return false;
+  dom::array a;
+  if (As<dom::element>(storage_).get_array().get(a) != simdjson::SUCCESS) return false;
+  out.clear();
+  out.reserve(a.size());
+  size_t index = 0;
+  for (dom::element e : a) {
+    double d = 0;
+    if (!e.is_number() || e.get_double().get(d) != simdjson::SUCCESS ||
+        !(std::fabs(d) <= static_cast<double>(std::numeric_limits<float>::max()))) {
+      badIndex = index;
+      return false;
+    }
+    out.push_back(static_cast<float>(d));
+    ++index;
+  }
+  return true;
 }
 
 bool Node::GetString(std::string_view& out) const {

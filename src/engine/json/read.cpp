@@ -67,6 +67,24 @@ bool Reader<double>::Read(const Node& node, double& out, ReadError& error) {
   return false;
 }
 
+bool Reader<std::vector<float>>::Read(const Node& node, std::vector<float>& out, ReadError& error) {
+  size_t bad = 0;
+  if (node.GetNumbers(out, bad)) return true;
+  if (node.GetKind() != Kind::Array) {
+    error.Expected("an array", node);
+    return false;
+  }
+  size_t index = 0;
+  for (Node element : node) {
+    if (index++ != bad) continue;
+    float unused = 0;
+    Reader<float>::Read(element, unused, error);
+    break;
+  }
+  error.path.push_back("[" + std::to_string(bad) + "]");
+  return false;
+}
+
 bool Reader<std::string>::Read(const Node& node, std::string& out, ReadError& error) {
   std::string_view text;
   if (!node.GetString(text)) {

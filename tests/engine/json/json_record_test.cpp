@@ -203,8 +203,12 @@ TEST(JsonWrite, MembersInTableOrderCompactWithNullsAndRawUtf8) {
 
 TEST(JsonWrite, InvalidUtf8IsReplacedNotThrown) {
   Inner i;
-  i.id = "a\xff" "b";
-  EXPECT_EQ(Write(i), "{\"id\":\"a\xEF\xBF\xBD" "b\",\"seat\":-1}");
+  i.id =
+      "a\xff"
+      "b";
+  EXPECT_EQ(Write(i),
+            "{\"id\":\"a\xEF\xBF\xBD"
+            "b\",\"seat\":-1}");
 }
 
 TEST(JsonWrite, WhatIsWrittenReadsBackTheSame) {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/json/record.h"
 
@@ -67,6 +68,10 @@ class Node {
   bool GetDouble(double& out) const;
   // The string's text, unescaped; valid while the Document lives.
   bool GetString(std::string_view& out) const;
+  // An array of numbers, each within the float range, into `out` in one
+  // call (the hot path of face data). False when the node is not an array, or
+  // at the first element that does not fit (its index in `badIndex`).
+  bool GetNumbers(std::vector<float>& out, size_t& badIndex) const;
 
   // Arrays: element count and iteration (an empty range for other kinds).
   size_t Size() const;

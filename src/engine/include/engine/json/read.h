@@ -61,6 +61,13 @@ struct Reader<std::string> {
   static bool Read(const Node& node, std::string& out, ReadError& error);
 };
 
+// Arrays of floats in one pass (face data); the general path names the
+// element that is wrong.
+template <>
+struct Reader<std::vector<float>> {
+  static bool Read(const Node& node, std::vector<float>& out, ReadError& error);
+};
+
 template <class E>
 struct Reader<std::vector<E>> {
   static bool Read(const Node& node, std::vector<E>& out, ReadError& error) {

@@ -46,7 +46,9 @@ constexpr std::tuple<Ms...> Members(Ms... members) {
 
 // A struct with a member table.
 template <class T>
-concept Record = requires { T::JsonMembers(); };
+concept Record = requires {
+  T::JsonMembers();
+};
 
 // Nesting deeper than this is refused before parsing (read.h).
 inline constexpr int kDefaultMaxDepth = 64;

@@ -113,7 +113,8 @@ struct ValueWriter<R> {
     w.BeginObject();
     std::apply(
         [&](const auto&... member) {
-          ((w.Key(member.name), ValueWriter<typename std::decay_t<decltype(member)>::Type>::Write(w, r.*(member.field))),
+          ((w.Key(member.name),
+            ValueWriter<typename std::decay_t<decltype(member)>::Type>::Write(w, r.*(member.field))),
            ...);
         },
         R::JsonMembers());
