@@ -9,13 +9,19 @@
 
 #include "engine/assets/instantiate.h"
 #include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/core/test_support.h"
 #include "engine/game_object.h"
 #include "gltf/template_builder.h"
 #include "gltf_json.h"
+#include "tool/packer.h"
+#include "tool/recipe.h"
 
 namespace content::gltf {
 namespace {
+
+using content::PackRecipe;
+using content::ParseRecipe;
 
 using nlohmann::json;
 using tools_test::ExternalPath;
@@ -100,14 +106,46 @@ struct PoseCase {
 
 class SkinnedPose : public engine::test::EngineTest, public ::testing::WithParamInterface<PoseCase> {};
 
+// The largest difference between the renderer's joint matrices (bone world
+// matrix times bind pose) and the expected ones.
+float WorstJointError(const engine::SkinnedMeshRenderer& renderer, const std::vector<engine::Mat4>& bindposes,
+                      const std::vector<glm::mat4>& expected) {
+  EXPECT_EQ(renderer.bones.size(), expected.size());
+  EXPECT_EQ(bindposes.size(), expected.size());
+  float worst = 0.0f;
+  for (size_t j = 0; j < expected.size() && j < renderer.bones.size() && j < bindposes.size(); ++j) {
+    if (!renderer.bones[j]) return INFINITY;
+    const glm::mat4 actual = renderer.bones[j]->LocalToWorldMatrix() * bindposes[j];
+    for (int col = 0; col < 4; ++col) {
+      for (int row = 0; row < 4; ++row) worst = std::max(worst, std::abs(actual[col][row] - expected[j][col][row]));
+    }
+  }
+  return worst;
+}
+
 TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
   const PoseCase c = GetParam();
   const std::string path = ExternalPath(c.file);
   const GltfJson g(path);
+
+  // Expected: from the file alone.
+  int skin = -1;
+  for (const json& n : g.doc["nodes"]) {
+    if (n.contains("skin")) skin = n["skin"].get<int>();
+  }
+  ASSERT_GE(skin, 0);
+  const json& s = g.doc["skins"][static_cast<size_t>(skin)];
+  const std::vector<float> ibm = g.Floats(s["inverseBindMatrices"].get<int>(), 16);
+  const std::vector<glm::mat4> world = GltfWorld(g, c.animation, c.time);
+  std::vector<glm::mat4> expected;
+  for (size_t j = 0; j < s["joints"].size(); ++j) {
+    expected.push_back(Mirror(world[s["joints"][j].get<size_t>()] * glm::make_mat4(&ibm[j * 16])));
+  }
+
+  // Straight from the importer.
   std::string error;
   const auto imp = GltfImport::ReadFile(path, error);
   ASSERT_TRUE(imp) << error;
-
   TemplateRequest request;
   request.name = "Figure";
   request.scene = imp->graph().DefaultScene();
@@ -118,39 +156,42 @@ TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
   std::vector<std::string> warnings;
   const auto clip = imp->Clip(c.animation, -1, warnings, error);
   ASSERT_TRUE(clip) << error;
-
-  engine::GameObject* figure = engine::Instantiate(*built.asset);
-  ASSERT_NE(figure, nullptr);
-  clip->SampleAnimation(*figure->transform(), c.time);
-  auto* renderer = figure->GetComponentInChildren<engine::SkinnedMeshRenderer>(true);
-  ASSERT_NE(renderer, nullptr);
-
-  // The skinned node's mesh and skin, from the file.
-  int skin = -1;
-  for (const json& n : g.doc["nodes"]) {
-    if (n.contains("skin")) skin = n["skin"].get<int>();
-  }
-  ASSERT_GE(skin, 0);
-  const json& s = g.doc["skins"][static_cast<size_t>(skin)];
-  const std::vector<float> ibm = g.Floats(s["inverseBindMatrices"].get<int>(), 16);
-  const std::vector<glm::mat4> world = GltfWorld(g, c.animation, c.time);
   const ImportedMesh* mesh = nullptr;
   for (const ImportedMesh& m : imp->meshes()) {
     if (m.skin == skin) mesh = &m;
   }
   ASSERT_NE(mesh, nullptr);
+  engine::GameObject* figure = engine::Instantiate(*built.asset);
+  ASSERT_NE(figure, nullptr);
+  clip->SampleAnimation(*figure->transform(), c.time);
+  const auto* renderer = figure->GetComponentInChildren<engine::SkinnedMeshRenderer>(true);
+  ASSERT_NE(renderer, nullptr);
+  EXPECT_LT(WorstJointError(*renderer, mesh->built.mesh->bindposes, expected), 1e-3f);
 
-  ASSERT_EQ(renderer->bones.size(), s["joints"].size());
-  float worst = 0.0f;
-  for (size_t j = 0; j < s["joints"].size(); ++j) {
-    ASSERT_TRUE(renderer->bones[j]) << "joint " << j;
-    const glm::mat4 expected = Mirror(world[s["joints"][j].get<size_t>()] * glm::make_mat4(&ibm[j * 16]));
-    const glm::mat4 actual = renderer->bones[j]->LocalToWorldMatrix() * mesh->built.mesh->bindposes[j];
-    for (int col = 0; col < 4; ++col) {
-      for (int row = 0; row < 4; ++row) worst = std::max(worst, std::abs(actual[col][row] - expected[col][row]));
-    }
-  }
-  EXPECT_LT(worst, 1e-3f);
+  // Packed, loaded back through the engine's reader and instantiated there.
+  const auto recipe = ParseRecipe(R"({"bundle": "figure", "assets": [
+      {"type": "template", "name": "Figure", "source": ")" +
+                                      path + R"("},
+      {"type": "clip", "name": "Clip", "source": ")" +
+                                      path + R"(", "animation": )" + std::to_string(c.animation) + "}]}",
+                                  ".", error);
+  ASSERT_TRUE(recipe) << error;
+  const auto bytes = PackRecipe(*recipe, {}, error);
+  ASSERT_TRUE(bytes) << error;
+  engine::test::LogCapture quiet;  // the materials' shader lives in no open bundle
+  const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
+  ASSERT_TRUE(bundle);
+  const auto packedTemplate = bundle->LoadAsset<engine::Template>("Figure");
+  const auto packedClip = bundle->LoadAsset<engine::AnimationClip>("Clip");
+  ASSERT_TRUE(packedTemplate && packedClip);
+  engine::GameObject* loaded = engine::Instantiate(*packedTemplate);
+  ASSERT_NE(loaded, nullptr);
+  packedClip->SampleAnimation(*loaded->transform(), c.time);
+  const auto* loadedRenderer = loaded->GetComponentInChildren<engine::SkinnedMeshRenderer>(true);
+  ASSERT_NE(loadedRenderer, nullptr);
+  ASSERT_TRUE(loadedRenderer->sharedMesh());
+  EXPECT_LT(WorstJointError(*loadedRenderer, loadedRenderer->sharedMesh()->bindposes, expected), 1e-3f);
+  bundle->Unload(true);
 }
 
 INSTANTIATE_TEST_SUITE_P(
