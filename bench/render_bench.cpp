@@ -389,10 +389,13 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (!m.count(ka) || !m.count(kb) || m[kb] == 0.0) return;
     std::printf("ratio %-58s %8.3f  %s\n", what, m[ka] / m[kb], goal);
   }
-  void CounterRatio(const char* what, const std::string& a, const std::string& b, const char* goal) {
-    if (!counters_.count(a) || !counters_.count(b) || counters_[b] == 0.0) return;
-    std::printf("ratio %-58s %8.3f  %s (%.0f vs %.0f bytes)\n", what, counters_[a] / counters_[b], goal, counters_[a],
-                counters_[b]);
+  void CounterRatio(const char* what, const std::string& a, const std::string& b, const std::string& counter,
+                    const char* goal) {
+    const std::string ka = counters_.count(a + "_median." + counter) ? a + "_median." + counter : a + "." + counter;
+    const std::string kb = counters_.count(b + "_median." + counter) ? b + "_median." + counter : b + "." + counter;
+    if (!counters_.count(ka) || !counters_.count(kb) || counters_[kb] == 0.0) return;
+    std::printf("ratio %-58s %8.3f  %s (%.0f vs %.0f bytes)\n", what, counters_[ka] / counters_[kb], goal,
+                counters_[ka], counters_[kb]);
   }
 
  private:
@@ -418,7 +421,7 @@ int main(int argc, char** argv) {
                  "BM_BlendShapeFrame_Cpu", true, "< 1: GPU faster");
   reporter.Ratio("frame with screenshot / without (wall, main thread)", "BM_Frame_Screenshot",
                  "BM_Frame_NoScreenshot", true, "goal <= 1.5");
-  reporter.CounterRatio("PNG bytes: libspng level 6 / stb_image_write", "BM_Png_Spng.bytes", "BM_Png_Stb.bytes",
+  reporter.CounterRatio("PNG bytes: libspng level 6 / stb_image_write", "BM_Png_Spng", "BM_Png_Stb", "bytes",
                         "goal <= 1");
   reporter.Ratio("PNG time: libspng / stb_image_write", "BM_Png_Spng", "BM_Png_Stb", false, "about 1");
   reporter.Ratio("room: six faces / empty, OpenGL ES (wall)", "BM_Room_SixFaces_Gles", "BM_Room_Empty_Gles", true,

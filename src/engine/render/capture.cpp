@@ -20,6 +20,9 @@ struct Waiting {
 struct CaptureState {
   std::vector<Waiting> waiting;  // for the end of the current frame
   int in_flight = 0;             // handed to the worker, callback not yet run
+  // Frames whose writes are done, kept for the next read-back: a frame-sized
+  // buffer that is already mapped costs no page faults on the main thread.
+  std::vector<std::shared_ptr<Image>> spare;
   std::unique_ptr<CaptureWorker> worker;
 };
 
@@ -58,7 +61,13 @@ void ServeFrame() {
   std::vector<Waiting> batch;
   batch.swap(s.waiting);
   Renderer* r = Graphics::Current();
-  auto frame = std::make_shared<Image>();
+  std::shared_ptr<Image> frame;
+  if (!s.spare.empty()) {
+    frame = std::move(s.spare.back());
+    s.spare.pop_back();
+  } else {
+    frame = std::make_shared<Image>();
+  }
   if (r == nullptr || !r->ReadBack(*frame)) {
     for (auto& w : batch) {
       Log::Error("screenshot not taken: the frame could not be read back (" + w.path + ")");
@@ -69,9 +78,12 @@ void ServeFrame() {
   for (auto& w : batch) {
     auto ok = std::make_shared<bool>(false);
     ++s.in_flight;
+    const bool last = &w == &batch.back();
     Worker().Post([frame, ok, path = w.path] { *ok = WritePngFile(*frame, path); },
-                  [ok, path = w.path, done = std::move(w.done)] {
-                    --S().in_flight;
+                  [frame, last, ok, path = w.path, done = std::move(w.done)] {
+                    auto& st = S();
+                    --st.in_flight;
+                    if (last && st.spare.size() < 2) st.spare.push_back(frame);
                     Finish(done, *ok, path);
                   });
   }

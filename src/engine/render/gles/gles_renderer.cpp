@@ -59,6 +59,8 @@ struct GlesRenderer::Impl {
   FrameScene scene;
   ui::UiDrawList uiList;
   std::vector<ActiveFrame> morphFrames;
+  // The frame as GL reads it (rows from the bottom), kept between read-backs.
+  std::vector<uint8_t> readBack;
   std::vector<GLint> morphSlots;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
@@ -346,22 +348,23 @@ void GlesRenderer::Finish() { glFinish(); }
 bool GlesRenderer::ReadBack(Image& out) {
   const int w = ScreenWidth();
   const int h = ScreenHeight();
-  out.width = w;
-  out.height = h;
-  out.rgba.resize(out.ByteSize());
+  const size_t stride = static_cast<size_t>(w) * 4;
+  std::vector<uint8_t>& rows = impl_->readBack;
+  rows.resize(stride * static_cast<size_t>(h));
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
   if (glGetError() != GL_NO_ERROR) {
     Log::Error("Graphics: reading the frame back failed");
     return false;
   }
-  // GL rows start at the bottom; the image's at the top.
-  const size_t stride = static_cast<size_t>(w) * 4;
-  for (int y = 0; y < h / 2; ++y) {
-    uint8_t* a = out.rgba.data() + static_cast<size_t>(y) * stride;
-    uint8_t* b = out.rgba.data() + static_cast<size_t>(h - 1 - y) * stride;
-    std::swap_ranges(a, a + stride, b);
+  // GL rows start at the bottom, the image's at the top: one copy, row by row.
+  out.width = w;
+  out.height = h;
+  out.rgba.resize(out.ByteSize());
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * stride,
+                rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride);
   }
   return true;
 }
