@@ -84,7 +84,8 @@ TEST(CaptureWithoutRenderer, FailsAtOnceWithAClearLine) {
   EXPECT_TRUE(log.Contains("screenshot not taken: no renderer"));
 }
 
-TEST(CaptureNullRenderer, WritesABlackFrame) {
+// The worker hand-off without a GPU (also run under ThreadSanitizer).
+TEST(CaptureThreadNullRenderer, WritesABlackFrameOnTheWorker) {
   test::TempDir dir;
   GraphicsConfig config;
   config.kind = RendererKind::Null;
