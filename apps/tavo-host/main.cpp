@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "core_actions.h"
+#include "engine/io/worker_pool.h"
 #include "engine/log.h"
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
@@ -103,6 +104,12 @@ int Run(const std::vector<std::string>& args) {
     for (size_t i = next; i < end; ++i) {
       const ActionKind* kind = FindAction(script[i].name);
       if (kind->when == ActionTime::EndOfFrame) kind->run(script[i], host);
+    }
+    // Fixed-step runs repeat exactly: what the workers were given during this
+    // frame (file reads, downloads) is handed over before the next frame.
+    if (!host.options.realtime) {
+      engine::io::WaitForWorkers();
+      engine::io::Poll();
     }
     next = end;
   }

@@ -29,13 +29,15 @@ struct Registry {
   Scene* active = nullptr;
 };
 
+// Never destroyed: bundles closing during static destruction still
+// unregister their scenes here.
 Registry& R() {
-  static Registry r = [] {
-    Registry fresh;
-    fresh.builders[kEmptySceneName] = BuildEmptyScene;
+  static Registry* r = [] {
+    auto* fresh = new Registry();
+    fresh->builders[kEmptySceneName] = BuildEmptyScene;
     return fresh;
   }();
-  return r;
+  return *r;
 }
 
 void DestroyScene(Scene& s) {

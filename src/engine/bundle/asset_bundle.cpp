@@ -15,9 +15,11 @@
 namespace engine {
 namespace {
 
+// Never destroyed: bundles held by singletons close during static
+// destruction and still take themselves off this list.
 std::vector<AssetBundle*>& OpenBundles() {
-  static std::vector<AssetBundle*> open;
-  return open;
+  static auto* open = new std::vector<AssetBundle*>();
+  return *open;
 }
 
 std::string Describe(std::string_view name, AssetType type) {

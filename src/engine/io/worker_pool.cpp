@@ -43,6 +43,12 @@ Finished& FinishedJobs() {
 
 int g_pending = 0;  // main thread
 
+// Jobs started and maybe not yet delivered (main thread).
+std::vector<std::weak_ptr<Job>>& Started() {
+  static std::vector<std::weak_ptr<Job>> started;
+  return started;
+}
+
 class Job final : public PendingJob, public std::enable_shared_from_this<Job> {
  public:
   Job(std::function<void()> work, std::function<void()> deliver)
@@ -52,12 +58,16 @@ class Job final : public PendingJob, public std::enable_shared_from_this<Job> {
 
   void Wait() override {
     if (delivered_) return;
-    // Not picked up yet: do the work here rather than wait for a free worker.
-    if (!RunWork()) {
-      std::unique_lock lock(mutex_);
-      cv_.wait(lock, [&] { return phase_ == Phase::Finished; });
-    }
+    WaitForWork();
     Deliver();
+  }
+
+  // Until the worker part has ended. Not picked up yet: the work is done here
+  // rather than waiting for a free worker.
+  void WaitForWork() {
+    if (delivered_ || RunWork()) return;
+    std::unique_lock lock(mutex_);
+    cv_.wait(lock, [&] { return phase_ == Phase::Finished; });
   }
 
   // Runs the worker part unless someone else took it; true when it ran here.
@@ -160,8 +170,17 @@ std::shared_ptr<PendingJob> RunAsync(std::function<void()> work, std::function<v
   InstallPollHook();
   auto job = std::make_shared<Job>(std::move(work), std::move(deliver));
   ++g_pending;
+  Started().push_back(job);
   SharedPool().Submit(job);
   return job;
+}
+
+void WaitForWorkers() {
+  std::vector<std::weak_ptr<Job>> started;
+  started.swap(Started());
+  for (const auto& weak : started) {
+    if (auto job = weak.lock()) job->WaitForWork();
+  }
 }
 
 int Poll() {

@@ -35,4 +35,10 @@ int Poll();
 // Jobs started and not yet delivered.
 int PendingCount();
 
+// Blocks until the worker part of every job started so far has ended (a job
+// still queued is done on the calling thread); their main-thread parts run at
+// the next Poll(). For headless runs that must repeat frame by frame: what a
+// frame started is handed over before the next frame. Main thread.
+void WaitForWorkers();
+
 }  // namespace engine::io
