@@ -3,8 +3,10 @@
 #include <string>
 
 #include "core/MainLoopScript.h"
+#include "engine/assets/camera.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "engine/ui/canvas.h"
 #include "frame/AppMessageHandler.h"
 #include "frame/DontDestroyGlobal.h"
 #include "frame/GameRoot.h"
@@ -23,6 +25,14 @@ void BuildFirstScene(engine::Scene&) {
   engine::GameObject* canvas = engine::GameObject::Create("Canvas", ui_system->transform());
   engine::GameObject* ui_root = engine::GameObject::Create("uiRoot", canvas->transform());
   for (std::string_view layer : kUILayers) engine::GameObject::Create(std::string(layer), ui_root->transform());
+  // The panels draw through the UI camera, which each scene's main camera
+  // stacks on top of itself (FindUICamera).
+  auto* ui_camera = engine::GameObject::Create("cameraUI", ui_system->transform())->AddComponent<engine::Camera>();
+  ui_camera->renderType = engine::CameraRenderType::Overlay;
+  ui_camera->clearFlags = engine::CameraClearFlags::Depth;
+  auto* ui_canvas = canvas->AddComponent<engine::ui::Canvas>();
+  ui_canvas->worldCamera = ui_camera;
+  ui_canvas->referenceResolution = engine::Vec2(720.0f, 1280.0f);
   ui_system->AddComponent<DontDestroyGlobal>();
 }
 
