@@ -83,6 +83,11 @@ public final class JvmHostTest {
             checkEquals(faceJson("用户😀", euler, weights), echo("EchoFace", ""), "the face frame arrives unchanged");
             final String text = "{\"messageType\":2003,\"content\":\"加载完成 😀 é\"}";
             checkEquals(text, echo("Echo", text), "sendMessageToApp gets the exact text");
+            checkEquals("from a native thread", echo("EchoFromThread", "from a native thread"),
+                        "a native thread is attached for the call");
+            for (Thread t : Thread.getAllStackTraces().keySet()) {
+                check(!t.getName().equals("tavo native"), "the native thread was detached as it ended");
+            }
             // The host's method throws: the module logs and clears the exception and goes on.
             TavoModule.sendMessage("AppMessageHandler", "Echo", AvatarMessenger.REFUSED);
             checkEquals("after", echo("Echo", "after"), "a send after a Java exception");

@@ -1,8 +1,12 @@
 // A test probe linked into a test build of libtavo: two more methods on the
 // message handler, so that a host test can see what crosses the bridge.
 //   "Echo":     sends the text back to the host unchanged;
-//   "EchoFace": sends the last face-driving record as JSON.
+//   "EchoFace": sends the last face-driving record as JSON;
+//   "EchoFromThread": sends the text back from a new native thread (which the
+//                     JNI layer attaches to the VM, and detaches as it ends).
+#include <string>
 #include <string_view>
+#include <thread>
 
 #include "engine/json/write.h"
 #include "engine/send_message.h"
@@ -19,6 +23,10 @@ struct ProbeMethods {
     engine::RegisterMessageMethod("AppMessageHandler", "EchoFace", [](engine::Component&, std::string_view) {
       const auto face = tavo::AppMessageHandler::m_CatchFaceData.load();
       tavo::AppBridge::sendMessageToAvatarAppAndro(face ? engine::json::Write(*face) : "null");
+    });
+    engine::RegisterMessageMethod("AppMessageHandler", "EchoFromThread", [](engine::Component&, std::string_view text) {
+      std::thread native([copy = std::string(text)] { tavo::AppBridge::sendMessageToAvatarAppAndro(copy); });
+      native.join();
     });
   }
 };
