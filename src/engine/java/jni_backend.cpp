@@ -101,6 +101,11 @@ class JniBackend final : public Backend {
 
 }  // namespace
 
-std::shared_ptr<Backend> MakeBackend() { return std::make_shared<JniBackend>(); }
+// One for the process, never destroyed: its classes stay looked up across
+// module restarts, and no JNI call runs while the process exits.
+std::shared_ptr<Backend> MakeBackend() {
+  static auto* backend = new std::shared_ptr<Backend>(std::make_shared<JniBackend>());
+  return *backend;
+}
 
 }  // namespace engine::java::jni

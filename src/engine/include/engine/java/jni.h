@@ -66,6 +66,7 @@ class LocalFrame {
 // (a global reference) for the run; the method by name, with the signature
 // made from the arguments (String, or the proxy's interface); a proxy passed
 // for the first time gets its Java object, kept until the Proxy is destroyed.
+// The same backend each time.
 std::shared_ptr<Backend> MakeBackend();
 
 }  // namespace engine::java::jni
