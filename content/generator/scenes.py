@@ -241,7 +241,8 @@ CAPSULE_CLIPS = [("capsule_open_front", "Capsule_skin", False), ("capsule_closed
 
 SEAT_RADIUS = 1.75
 SEAT_ANGLES = [-80.0, -48.0, -16.0, 16.0, 48.0, 80.0]
-HEAD_HEIGHT = {1: 1.19, 2: 1.13}
+# Face height of a seated man and woman (their seated clips put the hips at 0.545 and 0.56).
+HEAD_HEIGHT = {1: 1.23, 2: 1.17}
 
 
 def seat_transform(i):
@@ -352,13 +353,13 @@ def room_document(name):
         pos, facing = seat_transform(i)
         if look.gendered_points:
             for tag, sex in (("m", 1), ("f", 2)):
-                head = vm.add(pos, (0.0, HEAD_HEIGHT[sex] + 0.32, 0.0))
+                head = vm.add(pos, (0.0, HEAD_HEIGHT[sex], 0.0))
                 head = vm.add(head, vm.mul(facing, 0.12))
-                eye = vm.add(vm.add(head, vm.mul(facing, 1.15)), (0.0, 0.08, 0.0))
+                eye = vm.add(vm.add(head, vm.mul(facing, 1.1)), (0.0, 0.06, 0.0))
                 roots.append(looking("Point%02d_Camera_%s" % (i + 1, tag), eye, head))
         else:
-            head = vm.add(vm.add(pos, (0.0, HEAD_HEIGHT[2] + 0.32, 0.0)), vm.mul(facing, 0.12))
-            eye = vm.add(vm.add(head, vm.mul(facing, 1.15)), (0.0, 0.08, 0.0))
+            head = vm.add(vm.add(pos, (0.0, HEAD_HEIGHT[2], 0.0)), vm.mul(facing, 0.12))
+            eye = vm.add(vm.add(head, vm.mul(facing, 1.1)), (0.0, 0.06, 0.0))
             roots.append(looking("Point%02d_Camera" % (i + 1), eye, head))
     roots.append(canvas_ui())
     return Document(name, roots)
