@@ -2,6 +2,7 @@
 // table of broken documents built here, every truncation of a real file, and
 // files that try to reach outside their folder.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -188,7 +189,7 @@ TEST(GltfRefusal, EveryTruncationOfAGlbIsRefused) {
 // A .gltf may name files in its own folder only.
 TEST(GltfRefusal, FilesOutsideTheDocumentsFolderAreNotRead) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / "tavo-gltf-outside";
+  const fs::path dir = fs::temp_directory_path() / ("tavo-gltf-outside-" + std::to_string(::getpid()));
   fs::create_directories(dir / "model");
   std::ofstream(dir / "secret.bin", std::ios::binary) << std::string(44, 'x');
   for (const std::string& uri : std::vector<std::string>{"../secret.bin", (dir / "secret.bin").string()}) {

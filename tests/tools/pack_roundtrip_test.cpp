@@ -1,6 +1,7 @@
 // Pack a recipe with every asset type, load the bundle through the engine's
 // reader and compare each asset with what its source gives.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -36,9 +37,8 @@ class PackRoundTrip : public engine::test::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    dir_ = std::filesystem::temp_directory_path() /
-           ("tavo-pack-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    dir_ = std::filesystem::temp_directory_path() / ("tavo-pack-" + std::to_string(::getpid()) + "-" +
+                                                     ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir_);
     Write("skin.vert", "in vec3 a_position;\nvoid main() { gl_Position = vec4(a_position, 1.0); }\n");
     Write("skin.frag", "precision mediump float;\nout vec4 o;\nvoid main() { o = vec4(1.0); }\n");
