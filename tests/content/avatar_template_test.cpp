@@ -11,6 +11,7 @@
 
 #include "../engine/core/test_support.h"
 #include "content_support.h"
+#include "engine/assets/animation_clip.h"
 #include "engine/assets/instantiate.h"
 #include "engine/assets/material.h"
 #include "engine/assets/mesh.h"
@@ -175,6 +176,30 @@ TEST_F(AvatarTemplateTest, BaseModelCarriesSkeletonHeadShapesBodyPiecesAndAnimat
       for (const auto& b : r->bones) EXPECT_TRUE(b) << r->gameObject()->Name();
     }
     engine::GameObject::DestroyImmediate(instance);
+  }
+}
+
+TEST_F(AvatarTemplateTest, EveryAvatarClipAnimatesBonesOfEveryBaseModel) {
+  OpenBundle anim(Package() / "animation");
+  ASSERT_TRUE(anim.bundle);
+  const auto clips = anim.bundle->LoadAllAssets(engine::AssetType::AnimationClip);
+  ASSERT_EQ(clips.size(), 20u);
+  for (const Avatar& a : Avatars()) {
+    SCOPED_TRACE(a.id);
+    OpenBundle skin(a.base / "skin_sss");
+    OpenBundle base(a.base / a.baseParts["szBoneBundleName"].get<std::string>());
+    const std::string name = a.baseParts["szBoneName"];
+    const auto t = base.bundle->LoadAsset<engine::Template>(name);
+    ASSERT_TRUE(t);
+    for (const auto& asset : clips) {
+      const auto clip = engine::AssetCast<engine::AnimationClip>(asset);
+      ASSERT_TRUE(clip);
+      EXPECT_EQ(clip->Validate(), "") << clip->Name();
+      EXPECT_GT(clip->length, 0.0f) << clip->Name();
+      for (const auto& curve : clip->curves) {
+        EXPECT_NE(t->FindNode(name + "/" + curve.path), nullptr) << clip->Name() << " animates " << curve.path;
+      }
+    }
   }
 }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "content_support.h"
+#include "engine/assets/animation_clip.h"
 #include "engine/assets/animator_controller.h"
 #include "engine/assets/material.h"
 #include "engine/assets/shader.h"
@@ -171,7 +172,12 @@ TEST(ContentScenes, CreatorSceneHasTheCapsulesBackgroundsAndAnchors) {
     const auto controller = animator->FirstAsset<engine::RuntimeAnimatorController>("controller");
     ASSERT_TRUE(controller) << name;
     EXPECT_TRUE(controller->HasState("ani002"));
-    EXPECT_TRUE(controller->ClipForState("ani002"));
+    const auto open_clip = controller->ClipForState("ani002");
+    ASSERT_TRUE(open_clip);
+    ASSERT_FALSE(open_clip->curves.empty());
+    for (const auto& curve : open_clip->curves) {
+      EXPECT_NE(FindNode(s.tmpl->roots, std::string(name) + "/" + curve.path), nullptr) << curve.path;
+    }
   }
 }
 
