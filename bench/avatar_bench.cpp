@@ -12,6 +12,7 @@
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
+#include <chrono>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -39,20 +40,28 @@ void FreshScene() {
   engine::SceneManager::LoadScene("AvatarBench");
 }
 
-// 64 MiB per array: three of them dwarf any cache.
-void BM_StreamTriad(benchmark::State& state) {
-  const size_t n = size_t{16} << 20;
-  std::vector<float> a(n, 0.0f), b(n, 1.0f), c(n, 2.0f);
-  const float s = 0.5f;
-  for (auto _ : state) {
+// The baseline: a[i] = b[i] + s * c[i] over 64 MiB arrays, three of which
+// dwarf any cache. Counts 12 bytes per element (two reads, one write).
+struct Triad {
+  static constexpr size_t kFloats = size_t{16} << 20;
+  std::vector<float> a = std::vector<float>(kFloats, 0.0f);
+  std::vector<float> b = std::vector<float>(kFloats, 1.0f);
+  std::vector<float> c = std::vector<float>(kFloats, 2.0f);
+  static constexpr int64_t kBytes = static_cast<int64_t>(3 * kFloats * sizeof(float));
+  void Run() {
     float* __restrict pa = a.data();
     const float* __restrict pb = b.data();
     const float* __restrict pc = c.data();
-    for (size_t i = 0; i < n; ++i) pa[i] = pb[i] + s * pc[i];
+    for (size_t i = 0; i < kFloats; ++i) pa[i] = pb[i] + 0.5f * pc[i];
     benchmark::ClobberMemory();
   }
-  benchmark::DoNotOptimize(a.data());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(3 * n * sizeof(float)));
+};
+
+void BM_StreamTriad(benchmark::State& state) {
+  Triad triad;
+  for (auto _ : state) triad.Run();
+  benchmark::DoNotOptimize(triad.a.data());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Triad::kBytes);
 }
 
 std::shared_ptr<engine::Mesh> Head() {
@@ -73,20 +82,51 @@ std::shared_ptr<engine::Mesh> Head() {
   return m;
 }
 
+// Read: 71 shapes of three delta streams and the three base streams;
+// written: the three streams.
+constexpr int64_t kBakeBytes = 71LL * 3 * kHeadVertices * static_cast<int64_t>(sizeof(engine::Vec3)) +
+                               2LL * kHeadVertices * static_cast<int64_t>(2 * sizeof(engine::Vec3) + sizeof(engine::Vec4));
+
+std::vector<float> BakeWeights() {
+  std::vector<float> weights(71);
+  for (size_t i = 0; i < weights.size(); ++i) weights[i] = 0.02f + 0.01f * static_cast<float>(i % 50);
+  return weights;
+}
+
 void BM_TestBlendShape(benchmark::State& state) {
   tavo::Avatar avatar;
   avatar.cacheHeadMesh = Head();
-  std::vector<float> weights(71);
-  for (size_t i = 0; i < weights.size(); ++i) weights[i] = 0.02f + 0.01f * static_cast<float>(i % 50);
+  const std::vector<float> weights = BakeWeights();
   for (auto _ : state) {
     // Baking again on the baked mesh costs the same; the values stay small.
     avatar.TestBlendShape(weights);
     benchmark::DoNotOptimize(avatar.cacheHeadMesh->vertices.data());
   }
-  // Read: 71 shapes of three delta streams, the three base streams; written: the three streams.
-  const int64_t deltas = 71LL * 3 * kHeadVertices * static_cast<int64_t>(sizeof(engine::Vec3));
-  const int64_t streams = static_cast<int64_t>(kHeadVertices) * (2 * sizeof(engine::Vec3) + sizeof(engine::Vec4));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * (deltas + 2 * streams));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBakeBytes);
+}
+
+// The two side by side in each iteration, so that both see the same load of
+// the machine: the counter is the bake's bytes per second over the triad's.
+void BM_TestBlendShapeOverTriad(benchmark::State& state) {
+  Triad triad;
+  tavo::Avatar avatar;
+  avatar.cacheHeadMesh = Head();
+  const std::vector<float> weights = BakeWeights();
+  double triadSeconds = 0.0, bakeSeconds = 0.0;
+  int64_t triadBytes = 0, bakeBytes = 0;
+  for (auto _ : state) {
+    auto t0 = std::chrono::steady_clock::now();
+    triad.Run();
+    auto t1 = std::chrono::steady_clock::now();
+    // As many bakes as make up about the triad's bytes.
+    for (int k = 0; k < 4; ++k) avatar.TestBlendShape(weights);
+    auto t2 = std::chrono::steady_clock::now();
+    triadSeconds += std::chrono::duration<double>(t1 - t0).count();
+    bakeSeconds += std::chrono::duration<double>(t2 - t1).count();
+    triadBytes += Triad::kBytes;
+    bakeBytes += 4 * kBakeBytes;
+  }
+  state.counters["fraction"] = (static_cast<double>(bakeBytes) / bakeSeconds) / (static_cast<double>(triadBytes) / triadSeconds);
 }
 
 // A base model whose "BodyCull" holds kPieces visible skinned pieces on a
@@ -176,17 +216,20 @@ class RatioReporter : public benchmark::ConsoleReporter {
       if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end()) {
         bytesPerSecond[run.benchmark_name()] = it->second.value;
       }
+      if (auto it = run.counters.find("fraction"); it != run.counters.end()) fraction = it->second.value;
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
   std::map<std::string, double> bytesPerSecond;
+  double fraction = 0.0;
 };
 
 }  // namespace
 
 BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_TestBlendShape)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TestBlendShapeOverTriad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CombineBody)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK(BM_CopyMergedMesh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
@@ -200,7 +243,11 @@ int main(int argc, char** argv) {
   const auto triad = bw.find("BM_StreamTriad/real_time");
   const auto bake = bw.find("BM_TestBlendShape/real_time");
   if (triad != bw.end() && bake != bw.end() && triad->second > 0) {
-    std::printf("TestBlendShape bandwidth / streaming triad = %.2f (goal >= 0.4)\n", bake->second / triad->second);
+    std::printf("TestBlendShape bandwidth / streaming triad, separate runs = %.2f (goal >= 0.4)\n",
+                bake->second / triad->second);
+  }
+  if (reporter.fraction > 0.0) {
+    std::printf("TestBlendShape bandwidth / streaming triad, interleaved = %.2f (goal >= 0.4)\n", reporter.fraction);
   }
   const auto& s = reporter.seconds;
   const auto combine = s.find("BM_CombineBody/real_time");

@@ -1,6 +1,7 @@
 #include "avatar/FaceShapeBake.h"
 
 #include <cstddef>
+#include <cstring>
 #include <vector>
 
 namespace tavo {
@@ -21,20 +22,37 @@ const engine::BlendShapeFrame* FrameOf(const engine::Mesh& mesh, const BakeEntry
 // group's delta streams and the output stay within what the prefetchers follow).
 constexpr size_t kGroup = 8;
 
+// Four floats as one value: GCC and Clang lower arithmetic on it to the SIMD
+// instructions of the target (SSE on x86-64, NEON on ARM).
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 Load4(const float* p) {
+  Float4 v;
+  std::memcpy(&v, p, sizeof(v));
+  return v;
+}
+
+void Store4(float* p, Float4 v) { std::memcpy(p, &v, sizeof(v)); }
+
 // out[k] += w[0] * d[0][k] + ... + w[G-1] * d[G-1][k] over n floats, added in
-// shape order (the same sums as one shape at a time); written so the
-// compiler vectorises it.
+// shape order (the same sums as one shape at a time), four floats at a time.
 template <size_t G>
-void AddScaledGroup(float* __restrict out, const float* const* d, const float* w, size_t n) {
-  const float* __restrict p[G];
-  float f[G];
+void AddScaledGroup(float* out, const float* const* d, const float* w, size_t n) {
+  const float* p[G];
+  Float4 f[G];
   for (size_t g = 0; g < G; ++g) {
     p[g] = d[g];
-    f[g] = w[g];
+    f[g] = Float4{w[g], w[g], w[g], w[g]};
   }
-  for (size_t k = 0; k < n; ++k) {
+  size_t k = 0;
+  for (; k + 4 <= n; k += 4) {
+    Float4 s = Load4(out + k);
+    for (size_t g = 0; g < G; ++g) s += f[g] * Load4(p[g] + k);
+    Store4(out + k, s);
+  }
+  for (; k < n; ++k) {
     float s = out[k];
-    for (size_t g = 0; g < G; ++g) s += f[g] * p[g][k];
+    for (size_t g = 0; g < G; ++g) s += w[g] * p[g][k];
     out[k] = s;
   }
 }

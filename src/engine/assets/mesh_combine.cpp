@@ -138,9 +138,12 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSub
     if (hasWeights) {
       const size_t first = out.boneWeights.size();
       AppendStream(out.boneWeights, m.boneWeights, n, true);
-      if (m.boneWeights.size() == n) {
-        for (size_t v = first; v < out.boneWeights.size(); ++v) {
-          for (int32_t& b : out.boneWeights[v].boneIndex) b += p.boneBase;
+      if (m.boneWeights.size() == n && p.boneBase != 0) {
+        // Plain locals, so the four adds of a vertex become one vector add.
+        BoneWeight* w = out.boneWeights.data() + first;
+        const int32_t base = p.boneBase;
+        for (size_t v = 0; v < n; ++v) {
+          for (int i = 0; i < 4; ++i) w[v].boneIndex[static_cast<size_t>(i)] += base;
         }
       }
     }
@@ -150,7 +153,18 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSub
       out.indices.resize(start + r.indexCount);
       const uint32_t* from = m.indices.data() + r.indexStart;
       uint32_t* to = out.indices.data() + start;
-      for (uint32_t k = 0; k < r.indexCount; ++k) to[k] = from[k] + p.vertexBase;
+      const uint32_t base = p.vertexBase;
+      const uint32_t count = r.indexCount;
+      uint32_t k = 0;
+      // Four at a time (loads before stores), which the compiler turns into vector code.
+      for (; k + 4 <= count; k += 4) {
+        const uint32_t a = from[k], b = from[k + 1], c = from[k + 2], d = from[k + 3];
+        to[k] = a + base;
+        to[k + 1] = b + base;
+        to[k + 2] = c + base;
+        to[k + 3] = d + base;
+      }
+      for (; k < count; ++k) to[k] = from[k] + base;
       if (!mergeSubMeshes) out.subMeshes.push_back({start, r.indexCount});
     }
   }
