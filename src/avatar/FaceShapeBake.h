@@ -7,9 +7,11 @@
 // streams are read once and written back once, as new buffers, so a renderer
 // that holds the mesh sees changed data.
 //
-// BakeBlendShapes is the fast path: flat float arrays, one multiply-add pass
-// per delta stream, entries of weight 0 skipped. BakeBlendShapesReference is
-// the plain per-vertex loop the fast path is checked against.
+// BakeBlendShapes is the fast path: each stream as a flat run of floats, up to
+// eight shapes added per pass over it, four floats at a time, entries of
+// weight 0 skipped; the sums are taken in entry order, as one shape at a time
+// would. BakeBlendShapesReference is the plain per-vertex loop the fast path
+// is checked against.
 #pragma once
 
 #include <span>
