@@ -36,7 +36,10 @@ std::shared_ptr<engine::Mesh> RandomHead(int n, int shapes, uint32_t seed) {
 TEST(FaceShapeBake, FastPathMatchesTheReference) {
   auto fast = RandomHead(1001, 9, 7);
   auto ref = fast->Copy();
-  const std::vector<BakeEntry> entries = {{0, 0.5f}, {3, 1.0f}, {8, 0.01f}, {4, 0.0f}, {3, 0.25f}, {-1, 1.0f}, {9, 1.0f}};
+  // More entries than one pass takes, some skipped, over a length that is not
+  // a multiple of the vector width.
+  std::vector<BakeEntry> entries = {{0, 0.5f}, {3, 1.0f}, {8, 0.01f}, {4, 0.0f}, {3, 0.25f}, {-1, 1.0f}, {9, 1.0f}};
+  for (int s = 0; s < 9; ++s) entries.push_back({s, 0.1f * static_cast<float>(s + 1)});
   BakeBlendShapes(*fast, entries);
   BakeBlendShapesReference(*ref, entries);
   ASSERT_EQ(fast->vertices.size(), ref->vertices.size());
