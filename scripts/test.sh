@@ -41,7 +41,7 @@ for pass in "${passes[@]}"; do
       # Only the tests that run several threads.
       configure build-tsan -DTAVO_TSAN=ON -DTAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
       ninja -C build-tsan -j "$jobs" tavo_module_tests tavo_engine_tests
-      ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R 'Thread|Concurren|Stress'
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 900 -R 'Thread|Concurren|Stress|WorkerPool|TextureRequest' -E 'GltfRender|Jvm|Java'
       ;;
     *) echo "unknown pass $pass (normal, asan, tsan)"; exit 2 ;;
   esac
