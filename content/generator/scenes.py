@@ -211,7 +211,7 @@ def sapsule_document():
     hide = mannequin("HideFemale", lit_material("hide_female_m", (0.55, 0.6, 0.72, 1.0), smoothness=0.4),
                      (0.0, 0.12, 0.0))
     character = Node("characterPoint", translation=(0.0, 0.12, 0.0))
-    camera_point = looking("cameraPoint", (0.0, 1.55, -2.2), (0.0, 1.3, 0.0))
+    camera_point = looking("cameraPoint", (0.0, 1.6, -2.0), (0.0, 1.42, 0.0))
     cam = camera("Main Camera", (0.0, 1.5, -5.0), (0.0, 1.15, 0.0), fov=40.0, background=(0.1, 0.11, 0.15, 1.0))
     sun = light("Directional Light", (0.35, -0.75, 0.55))
     roots = [cam, sun, bg_white, bg_black, base, front, back, hide, character, camera_point]
@@ -287,11 +287,11 @@ def _room_geometry(look):
     seat_mat = lit_material(look.name + "_seat_m", look.seat + (1.0,), smoothness=0.15)
     frame_mat = lit_material(look.name + "_frame_m", look.frame + (1.0,), smoothness=0.5)
     table_mat = lit_material(look.name + "_table_m", look.table + (1.0,), smoothness=0.6)
-    root.add(floor_node("Floor", 6.0, 6.0, floor_mat, tiles=6.0))
+    root.add(floor_node("Floor", 8.0, 8.0, floor_mat, tiles=8.0, cells=16))
     if look.style != "garden":
-        root.add(wall_node("WallBack", (6.0, 0.0, 4.2), (-6.0, 0.0, 4.2), 3.2, wall_mat, (6.0, 1.0), (0.0, 0.0, -1.0)))
-        root.add(wall_node("WallLeft", (4.5, 0.0, -6.0), (4.5, 0.0, 6.0), 3.2, wall_mat, (6.0, 1.0), (-1.0, 0.0, 0.0)))
-        root.add(wall_node("WallRight", (-4.5, 0.0, 6.0), (-4.5, 0.0, -6.0), 3.2, wall_mat, (6.0, 1.0), (1.0, 0.0, 0.0)))
+        root.add(wall_node("WallBack", (8.0, 0.0, 4.2), (-8.0, 0.0, 4.2), 5.0, wall_mat, (6.0, 1.0), (0.0, 0.0, -1.0)))
+        root.add(wall_node("WallLeft", (4.5, 0.0, -8.0), (4.5, 0.0, 6.0), 5.0, wall_mat, (6.0, 1.0), (-1.0, 0.0, 0.0)))
+        root.add(wall_node("WallRight", (-4.5, 0.0, 6.0), (-4.5, 0.0, -8.0), 5.0, wall_mat, (6.0, 1.0), (1.0, 0.0, 0.0)))
         root.add(box_node("Skirting", (0.0, 0.05, 4.17), (6.0, 0.05, 0.03), frame_mat))
         window = lit_material(look.name + "_window_m", (0.75, 0.88, 1.0, 1.0), smoothness=0.9,
                               emission=(0.45, 0.55, 0.65, 1.0))
@@ -331,7 +331,8 @@ def _room_geometry(look):
 def room_document(name):
     look = ROOMS[name]
     roots = [_room_geometry(look)]
-    cam = camera("Main Camera", (0.0, 2.6, -4.6), (0.0, 0.7, 0.9), fov=42.0, background=(0.5, 0.55, 0.6, 1.0))
+    # Framed for the host's portrait screen (720 x 1280): all six seats fit across.
+    cam = camera("Main Camera", (0.0, 3.4, -5.4), (0.0, 0.65, 0.8), fov=60.0, background=(0.5, 0.55, 0.6, 1.0))
     roots.append(cam)
     roots.append(light("Light", (0.3, -0.8, 0.5)))
     roots.append(Node("Light Probe Group", translation=(0.0, 1.0, 0.3)))
@@ -346,9 +347,9 @@ def room_document(name):
         pos, facing = seat_transform(i)
         roots.append(Node("Seat%02d" % (i + 1), translation=pos, rotation=vm.quat_look(facing)))
     for i in range(6):
-        x = -1.5 + 0.6 * i
+        x = -1.25 + 0.5 * i
         roots.append(Node("Photo%02d" % (i + 1), translation=(x, 0.0, -1.2), rotation=vm.quat_look((0.0, 0.0, -1.0))))
-    roots.append(looking("Photo_Camera01", (0.0, 1.35, -4.4), (0.0, 1.0, -1.2)))
+    roots.append(looking("Photo_Camera01", (0.0, 1.4, -6.4), (0.0, 0.95, -1.2)))
     for i in range(6):
         pos, facing = seat_transform(i)
         if look.gendered_points:
