@@ -5,11 +5,13 @@
 #include <memory>
 #include <mutex>
 
+#include "capture_actions.h"
 #include "core_actions.h"
 #include "engine/io/worker_pool.h"
 #include "engine/log.h"
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
+#include "input_actions.h"
 #include "link_actions.h"
 #include "options.h"
 #include "resource_state.h"
@@ -60,6 +62,8 @@ int Run(const std::vector<std::string>& args) {
   RegisterSceneState();
   RegisterResourceState();
   RegisterLinkActions();
+  RegisterInputActions();
+  RegisterCaptureActions();
 
   std::vector<ScriptAction> script;
   if (!host.options.script.empty()) {
@@ -87,6 +91,7 @@ int Run(const std::vector<std::string>& args) {
   settings.width = host.options.width;
   settings.height = host.options.height;
   settings.realtime = host.options.realtime;
+  GraphicsSession graphics(host.options);
   if (!tavo::ModuleRuntime::Start(settings)) return 1;
   tavo::ClientLog::Instance().m_EnableLog = host.options.logInfo;
 

@@ -1,12 +1,32 @@
 #include "avatar/CatchFaceMgr.h"
 
-#include "frame/ClientLog.h"
+#include "avatar_scenes/AvatarMgr.h"
+#include "avatar_scenes/CreatePlayerMgr.h"
+#include "avatar_scenes/PlayerMgr.h"
 
 namespace tavo {
 
-void CatchFaceMgr::TryCatchFace(std::shared_ptr<CatchFaceData> faceCatch) {
-  ClientLog& log = ClientLog::Instance();
-  if (faceCatch && log.CanOutputLog()) log.Log("CatchFaceMgr.TryCatchFace " + faceCatch->userID);
+void CatchFaceMgr::Init() {
+  CreatePlayerMgr::Instance();
+  PlayerMgr::Instance();
+  AvatarMgr::Instance();
+}
+
+void CatchFaceMgr::TryCatchFace(std::shared_ptr<const CatchFaceData> faceCatch) {
+  if (!faceCatch) return;
+  switch (SceneName.load(std::memory_order_acquire)) {
+    case ESceneName::CREATEPLAYERSCENE:
+      CreatePlayerMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
+      break;
+    case ESceneName::CHATPLAYER:
+      PlayerMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
+      break;
+    case ESceneName::AVATARPLAYER:
+      AvatarMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
+      break;
+    default:
+      break;  // other scenes: dropped
+  }
 }
 
 }  // namespace tavo

@@ -11,4 +11,13 @@ void PlayerModel::SetPlayerInfo(const PlayerInfo& info) {
   PlayerDecorationURL = info.decorationURL;
 }
 
+void PlayerModel::OnRelease() {
+  PlayerSex = 1;
+  PlayerId.clear();
+  PlayerURLs.reset();
+  PlayerName.clear();
+  PlayerMaterialName.clear();
+  PlayerDecorationURL.clear();
+}
+
 }  // namespace tavo

@@ -21,6 +21,8 @@ class PlayerModel : public Singleton<PlayerModel> {
 
   // Takes the description from a 1005 record.
   void SetPlayerInfo(const PlayerInfo& info);
+  // Back to no description: sex 1, texts empty, no URLs.
+  void OnRelease();
 };
 
 }  // namespace tavo

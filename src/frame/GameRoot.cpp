@@ -1,5 +1,9 @@
 #include "frame/GameRoot.h"
 
+#include "avatar_scenes/AvatarMgr.h"
+#include "avatar_scenes/CreatePlayerMgr.h"
+#include "avatar_scenes/PlayerMgr.h"
+#include "avatar_scenes/PlayerModel.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "resources/AssetBundleManager.h"
@@ -26,10 +30,18 @@ void GameRoot::ResetManagers() {
   UIManager::Instance().Init();
   // 2 scene switcher
   SceneMgr::Instance().OnRelease();
+  // 4 avatar viewer
+  AvatarMgr::Instance().OnRelesase();
+  // 5 viewer player
+  PlayerMgr::Instance().OnRelesase();
+  // 6 avatar creator
+  CreatePlayerMgr::Instance().OnRelease();
   // 7 bundles
   AssetBundleManager::Instance().OnRelease();
   // 8 resources
   ResourceMgr::Instance().OnRelease();
+  // 9 player model
+  PlayerModel::Instance().OnRelease();
   // 10 quality profile
   ProfileMgr::Instance().OnRelease();
 }

@@ -21,6 +21,7 @@ struct PanelInfo {
 
 constexpr PanelInfo kPanels[] = {
     {EnumUIType::LOADING, "LoadingPanel", "Loading"},
+    {EnumUIType::CREATEPLAYER, "CreatePlayerPanel", "Panel"},
 };
 
 const PanelInfo* FindPanel(EnumUIType type) {

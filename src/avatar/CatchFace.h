@@ -1,0 +1,102 @@
+// Face driving of one avatar model: the latest face record of the host turns
+// the head bone and sets the 51 expression weights of the head mesh, once a
+// frame, after all frame updates (so a record stored before a frame's updates
+// shows in that frame). The same record is applied again on frames without
+// new data.
+//
+// On creation the component finds the head renderer: the first descendant
+// named "SK_Head01", else "head", that carries a skinned mesh renderer. Before
+// its first frame it finds the head bone at "root/Hips/Spine/Spine1/Spine2/
+// Neck/Head" and keeps its local euler angles as the start rotation.
+//
+// Applying a record: the head's local rotation becomes the start rotation
+// plus the record's euler angles (radians, x y z); each weight i (0..50, in
+// the order of m_bsNameAll) times 100 goes to the shape "blendShape1." +
+// name i, a negative weight as 0. A shape the mesh lacks is skipped with an
+// error line naming it. A record with fewer than 51 weights or 3 angles is
+// applied as far as it goes, with one warning per user id; extra values are
+// ignored.
+//
+// Threads: SetFaceCatch (and anything holding the slot) may store records
+// from any thread; everything else runs on the main thread.
+#pragma once
+
+#include <array>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+
+#include "avatar/CatchFaceSlot.h"
+#include "engine/assets/mesh.h"
+#include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/component.h"
+#include "engine/math.h"
+#include "engine/object.h"
+#include "engine/routine.h"
+#include "engine/transform.h"
+#include "frame/MessageRecords.h"
+
+namespace tavo {
+
+class CatchFace final : public engine::Component {
+  ENGINE_COMPONENT(CatchFace)
+
+ public:
+  static constexpr size_t kWeightCount = 51;
+  // The host's weight vector, index 0 to 50 (the right frown before the left).
+  static constexpr std::array<std::string_view, kWeightCount> m_bsNameAll = {
+      "eyeBlink_L",      "eyeLookDown_L",   "eyeLookIn_L",     "eyeLookOut_L",    "eyeLookUp_L",
+      "eyeSquint_L",     "eyeWide_L",       "eyeBlink_R",      "eyeLookDown_R",   "eyeLookIn_R",
+      "eyeLookOut_R",    "eyeLookUp_R",     "eyeSquint_R",     "eyeWide_R",       "jawForward",
+      "jawLeft",         "jawRight",        "jawOpen",         "mouthClose",      "mouthFunnel",
+      "mouthPucker",     "mouthLeft",       "mouthRight",      "mouthSmile_L",    "mouthSmile_R",
+      "mouthFrown_R",    "mouthFrown_L",    "mouthDimple_L",   "mouthDimple_R",   "mouthStretch_L",
+      "mouthStretch_R",  "mouthRollLower",  "mouthRollUpper",  "mouthShrugLower", "mouthShrugUpper",
+      "mouthPress_L",    "mouthPress_R",    "mouthLowerDown_L", "mouthLowerDown_R", "mouthUpperUp_L",
+      "mouthUpperUp_R",  "browDown_L",      "browDown_R",      "browInnerUp",     "browOuterUp_L",
+      "browOuterUp_R",   "cheekPuff",       "cheekSquint_L",   "cheekSquint_R",   "noseSneer_L",
+      "noseSneer_R"};
+  // The prefix of every expression shape in the head mesh.
+  static constexpr std::string_view blengshapStr = "blendShape1.";
+  static constexpr std::string_view kHeadBonePath = "root/Hips/Spine/Spine1/Spine2/Neck/Head";
+
+  // The head's renderer and its mesh (found on creation).
+  engine::Handle<engine::SkinnedMeshRenderer> skinnedMeshRenderer;
+  std::shared_ptr<engine::Mesh> skinnedMesh;
+  // The head bone and its local euler angles (degrees) at start.
+  engine::Handle<engine::Transform> headTrans;
+  engine::Vec3 oriangRoaHead{0.0f};
+
+  // The slot the latest record sits in; the scene managers hand it to the
+  // host's thread. Shared, so it outlives the component for a late writer.
+  const std::shared_ptr<CatchFaceSlot>& FaceSlot() const { return m_FaceCatch; }
+  // Makes `faceCatch` the latest record. Any thread.
+  void SetFaceCatch(std::shared_ptr<const CatchFaceData> faceCatch) { m_FaceCatch->Store(std::move(faceCatch)); }
+  // Applies a record now; nothing for nullptr.
+  void SetBlendShap(const CatchFaceData* faceCatch);
+  // The head back at its start rotation, every expression weight at 0.
+  void ResetSetBlendShap();
+
+  // The mesh shape index of weight i, -1 when the mesh lacks it (looked up
+  // once, on first use).
+  int BlendShapeIndex(size_t i);
+
+  void Awake() override;
+  void Start() override;
+
+ private:
+  static constexpr int kNotLooked = -2;
+
+  engine::Routine ApplyAfterUpdates();
+  void SetWeight(size_t i, float weight);
+  void WarnShortRecord(const CatchFaceData& faceCatch);
+
+  std::shared_ptr<CatchFaceSlot> m_FaceCatch = std::make_shared<CatchFaceSlot>();
+  // Weight index -> mesh shape index; kNotLooked until first use.
+  std::array<int, kWeightCount> blendShapeI2IndexMap_;
+  // Users whose short records were reported already.
+  std::set<std::string, std::less<>> warnedUsers_;
+};
+
+}  // namespace tavo

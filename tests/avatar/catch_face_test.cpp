@@ -1,0 +1,252 @@
+// Face driving on a model built in code: a skeleton down to the head bone and
+// a head renderer whose mesh carries the expression shapes (all but the ones a
+// case leaves out), driven through records as the host delivers them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "avatar/CatchFace.h"
+#include "avatar/CatchFaceTarget.h"
+#include "engine/assets/mesh.h"
+#include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/game_object.h"
+#include "support/module_test.h"
+
+namespace tavo {
+namespace {
+
+constexpr size_t kJawOpen = 17;  // index of "jawOpen" in the host's weight vector
+
+std::shared_ptr<engine::Mesh> ExpressionMesh(const std::vector<std::string>& leaveOut) {
+  auto mesh = std::make_shared<engine::Mesh>("head_mesh");
+  mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  mesh->indices = {0, 1, 2};
+  mesh->subMeshes.push_back({0, 3});
+  // A shape before the expressions, so mesh indices differ from weight indices.
+  mesh->blendShapes.push_back({"blendShape1.eye_2_1_stare", {engine::BlendShapeFrame{}}});
+  for (std::string_view name : CatchFace::m_bsNameAll) {
+    if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;
+    engine::BlendShape shape{std::string(CatchFace::blengshapStr) + std::string(name), {}};
+    engine::BlendShapeFrame f;
+    f.deltaVertices = {{0, 0.01f, 0}, {0, 0, 0}, {0, 0, 0}};
+    shape.frames.push_back(f);
+    mesh->blendShapes.push_back(shape);
+  }
+  return mesh;
+}
+
+struct Model {
+  engine::GameObject* root = nullptr;
+  engine::Transform* head = nullptr;
+  engine::SkinnedMeshRenderer* renderer = nullptr;
+};
+
+// root/Hips/Spine/Spine1/Spine2/Neck/Head under the model, the head bone
+// turned to (10, 20, 0) degrees, and a renderer object named `rendererName`.
+Model BuildModel(const std::string& rendererName, const std::vector<std::string>& leaveOut = {}) {
+  Model m;
+  m.root = engine::GameObject::Create("avatar");
+  engine::Transform* at = m.root->transform();
+  for (const char* bone : {"root", "Hips", "Spine", "Spine1", "Spine2", "Neck", "Head"}) {
+    at = engine::GameObject::Create(bone, at)->transform();
+  }
+  m.head = at;
+  m.head->SetLocalEulerAngles({10.0f, 20.0f, 0.0f});
+  engine::GameObject* headObject = engine::GameObject::Create(rendererName, m.root->transform());
+  m.renderer = headObject->AddComponent<engine::SkinnedMeshRenderer>();
+  m.renderer->SetSharedMesh(ExpressionMesh(leaveOut));
+  return m;
+}
+
+std::shared_ptr<const CatchFaceData> Record(std::string user, std::vector<float> euler, std::vector<float> weights) {
+  auto r = std::make_shared<CatchFaceData>();
+  r->userID = std::move(user);
+  r->eulerAngles = std::move(euler);
+  r->blendShapes = std::move(weights);
+  return r;
+}
+
+float Weight(const engine::SkinnedMeshRenderer* r, std::string_view name) {
+  return r->GetBlendShapeWeight(r->sharedMesh()->GetBlendShapeIndex(std::string(CatchFace::blengshapStr) + std::string(name)));
+}
+
+bool Near(const engine::Vec3& a, const engine::Vec3& b) { return glm::length(a - b) < 1e-3f; }
+
+// The same rotation (euler angles wrap round).
+bool SameRotation(const engine::Transform* t, const engine::Vec3& degrees) {
+  return std::abs(glm::dot(t->localRotation, engine::QuatFromEuler(degrees))) > 1.0f - 1e-5f;
+}
+
+class CatchFaceTest : public test::ModuleTest {};
+
+TEST_F(CatchFaceTest, FindsTheHeadRendererByNameAndTheHeadBone) {
+  Model m = BuildModel("head");
+  // An "SK_Head01" without a renderer does not count; one with a renderer wins.
+  engine::GameObject::Create("SK_Head01", m.root->transform());
+  auto* face = m.root->AddComponent<CatchFace>();
+  EXPECT_EQ(face->skinnedMeshRenderer.Get(), m.renderer);
+  EXPECT_EQ(face->skinnedMesh, m.renderer->sharedMesh());
+
+  engine::GameObject* other = BuildModel("head").root;
+  engine::GameObject* sk = engine::GameObject::Create("SK_Head01", other->transform()->Find("root/Hips"));
+  auto* skRenderer = sk->AddComponent<engine::SkinnedMeshRenderer>();
+  EXPECT_EQ(other->AddComponent<CatchFace>()->skinnedMeshRenderer.Get(), skRenderer);
+
+  RunFrames(1);
+  EXPECT_EQ(face->headTrans.Get(), m.head);
+  EXPECT_TRUE(Near(face->oriangRoaHead, {10.0f, 20.0f, 0.0f}));
+}
+
+TEST_F(CatchFaceTest, RecordsTurnTheHeadAndSetTheWeights) {
+  struct Case {
+    const char* what;
+    std::vector<float> euler;
+    float jawOpen;
+    engine::Vec3 headDegrees;
+    float jawWeight;
+  };
+  const float rad = 0.017453292f;
+  const Case cases[] = {
+      {"zero angles keep the start rotation", {0, 0, 0}, 0.0f, {10, 20, 0}, 0.0f},
+      {"angles add to the start rotation", {5 * rad, -30 * rad, 15 * rad}, 0.5f, {15, -10, 15}, 50.0f},
+      {"a negative weight applies as 0", {0, 0, 0}, -0.2f, {10, 20, 0}, 0.0f},
+      {"full weight is 100", {0, 0, 0}, 1.0f, {10, 20, 0}, 100.0f},
+  };
+  Model m = BuildModel("head");
+  auto* face = m.root->AddComponent<CatchFace>();
+  RunFrames(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<float> weights(51, 0.0f);
+    weights[kJawOpen] = c.jawOpen;
+    weights[0] = 0.25f;
+    face->SetFaceCatch(Record("u1", c.euler, weights));
+    RunFrames(1);
+    EXPECT_TRUE(SameRotation(m.head, c.headDegrees));
+    EXPECT_FLOAT_EQ(Weight(m.renderer, "jawOpen"), c.jawWeight);
+    EXPECT_FLOAT_EQ(Weight(m.renderer, "eyeBlink_L"), 25.0f);
+  }
+}
+
+TEST_F(CatchFaceTest, TheLatestRecordShowsInTheFrameItArrivedBeforeAndStaysUntilReplaced) {
+  Model m = BuildModel("head");
+  auto* face = m.root->AddComponent<CatchFace>();
+  RunFrames(2);
+  std::vector<float> weights(51, 0.0f);
+  weights[kJawOpen] = 0.3f;
+  face->SetFaceCatch(Record("u1", {0, 0, 0}, weights));
+  weights[kJawOpen] = 0.6f;
+  face->SetFaceCatch(Record("u1", {0, 0, 0}, weights));  // the later one wins
+  RunFrames(1);
+  EXPECT_FLOAT_EQ(Weight(m.renderer, "jawOpen"), 60.0f);
+  // Frames without new data apply the same record again.
+  m.renderer->SetBlendShapeWeight(m.renderer->sharedMesh()->GetBlendShapeIndex("blendShape1.jawOpen"), 5.0f);
+  RunFrames(1);
+  EXPECT_FLOAT_EQ(Weight(m.renderer, "jawOpen"), 60.0f);
+}
+
+TEST_F(CatchFaceTest, AMissingShapeIsReportedAndTheOthersApply) {
+  Model m = BuildModel("head", {"mouthFrown_R", "noseSneer_R"});
+  auto* face = m.root->AddComponent<CatchFace>();
+  RunFrames(1);
+  test::LogCapture log;
+  face->SetFaceCatch(Record("u1", {0, 0, 0}, std::vector<float>(51, 0.4f)));
+  RunFrames(2);
+  int frown = 0, sneer = 0;
+  for (const auto& l : log.lines) {
+    frown += l.find("blendShape1.mouthFrown_R") != std::string::npos ? 1 : 0;
+    sneer += l.find("blendShape1.noseSneer_R") != std::string::npos ? 1 : 0;
+  }
+  EXPECT_EQ(frown, 2);  // once per application
+  EXPECT_EQ(sneer, 2);
+  EXPECT_TRUE(log.Contains("E Tavo: LogError"));
+  EXPECT_FLOAT_EQ(Weight(m.renderer, "mouthFrown_L"), 40.0f);
+  EXPECT_FLOAT_EQ(Weight(m.renderer, "noseSneer_L"), 40.0f);
+  EXPECT_EQ(face->BlendShapeIndex(25), -1);
+  EXPECT_EQ(face->BlendShapeIndex(0), 1);  // after the face-shape entry
+}
+
+TEST_F(CatchFaceTest, AShortRecordAppliesWhatItHasWithOneWarningPerUser) {
+  Model m = BuildModel("head");
+  auto* face = m.root->AddComponent<CatchFace>();
+  RunFrames(1);
+  std::vector<float> full(51, 0.7f);
+  face->SetFaceCatch(Record("u1", {0, 0, 0}, full));
+  RunFrames(1);
+  test::LogCapture log;
+  const float rad = 0.017453292f;
+  // 18 weights (up to jawOpen) and two angles.
+  face->SetFaceCatch(Record("u1", {5 * rad, 10 * rad}, std::vector<float>(18, 0.2f)));
+  RunFrames(3);
+  EXPECT_FLOAT_EQ(Weight(m.renderer, "jawOpen"), 20.0f);
+  EXPECT_FLOAT_EQ(Weight(m.renderer, "mouthClose"), 70.0f);  // not in the record: left as it was
+  EXPECT_TRUE(SameRotation(m.head, {15.0f, 30.0f, 0.0f}));
+  face->SetFaceCatch(Record("u2", {}, {}));
+  RunFrames(2);
+  face->SetFaceCatch(Record("u1", {0, 0, 0}, {0.1f}));
+  RunFrames(2);
+  int warnings = 0;
+  for (const auto& l : log.lines) {
+    EXPECT_NE(l.rfind("E ", 0), 0u) << l;
+    if (l.rfind("W ", 0) == 0) ++warnings;
+  }
+  EXPECT_EQ(warnings, 2);
+  EXPECT_TRUE(log.Contains("\"u1\" has 18 of 51 weights and 2 of 3 euler angles"));
+  EXPECT_TRUE(log.Contains("\"u2\" has 0 of 51 weights and 0 of 3 euler angles"));
+  EXPECT_TRUE(SameRotation(m.head, {10.0f, 20.0f, 0.0f}));
+}
+
+TEST_F(CatchFaceTest, ResetPutsTheHeadBackAndEveryWeightToZero) {
+  Model m = BuildModel("head");
+  auto* face = m.root->AddComponent<CatchFace>();
+  RunFrames(1);
+  face->SetBlendShap(Record("u1", {0.2f, 0.2f, 0.2f}, std::vector<float>(51, 0.9f)).get());
+  EXPECT_FLOAT_EQ(Weight(m.renderer, "cheekPuff"), 90.0f);
+  face->ResetSetBlendShap();
+  EXPECT_TRUE(SameRotation(m.head, {10.0f, 20.0f, 0.0f}));
+  for (std::string_view name : CatchFace::m_bsNameAll) EXPECT_FLOAT_EQ(Weight(m.renderer, name), 0.0f) << name;
+}
+
+// The host's thread stores records while the main thread runs frames: every
+// frame applies one whole record (all 51 weights and the three angles of one
+// record, never a mix).
+TEST_F(CatchFaceTest, RecordsFromAHostThreadArriveWhole) {
+  Model m = BuildModel("head");
+  auto* face = m.root->AddComponent<CatchFace>();
+  CatchFaceTarget target;
+  target.Bind(face);
+  RunFrames(1);
+  std::atomic<bool> stop{false};
+  std::thread host([&] {
+    for (int k = 1; !stop.load(); k = k % 100 + 1) {
+      const float v = static_cast<float>(k) / 100.0f;
+      target.TryCatch(Record("u1", {v, v, v}, std::vector<float>(51, v)));
+    }
+  });
+  while (!face->FaceSlot()->Load()) std::this_thread::yield();
+  for (int frame = 0; frame < 200; ++frame) {
+    RunFrames(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+    const float first = m.renderer->GetBlendShapeWeight(1);
+    ASSERT_GT(first, 0.0f);
+    for (size_t i = 0; i < CatchFace::kWeightCount; ++i) {
+      ASSERT_FLOAT_EQ(m.renderer->GetBlendShapeWeight(static_cast<int>(i) + 1), first) << "frame " << frame;
+    }
+    const float degrees = first / 100.0f * engine::kRad2Deg;
+    ASSERT_TRUE(SameRotation(m.head, engine::Vec3(10.0f, 20.0f, 0.0f) + engine::Vec3(degrees)));
+  }
+  stop = true;
+  host.join();
+  target.Unbind();
+  EXPECT_FALSE(target.TryCatch(Record("u1", {0, 0, 0}, {})));
+}
+
+}  // namespace
+}  // namespace tavo
