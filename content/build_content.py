@@ -4,8 +4,9 @@ tavo-bundle, and writes the manifest bundle.
 
   build_content.py --tool TAVO_BUNDLE --shaders DIR --src SRC_DIR --out CONTENT_DIR
 
-The content folder is rebuilt from nothing on every run, so nothing stale
-stays; the same inputs give the same files.
+The content folder's entries (assets, avatars, decorations, scenes,
+index.json) are rebuilt from nothing on every run, so nothing stale stays;
+anything else in the folder is left alone. The same inputs give the same files.
 """
 import argparse
 import concurrent.futures
@@ -18,6 +19,10 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from generator import kit, sources  # noqa: E402
+
+
+# What the content folder holds: the entries rebuilt on every run.
+OWN_ENTRIES = ["assets", "avatars", "decorations", "scenes", "index.json"]
 
 
 def _avatar_job(args):
@@ -69,10 +74,17 @@ def main():
     start = time.time()
     src, out = os.path.abspath(a.src), os.path.abspath(a.out)
     shaders = os.path.abspath(a.shaders)
-    for d in (src, out):
-        if os.path.isdir(d):
-            shutil.rmtree(d)
-        os.makedirs(d)
+    if os.path.isdir(src):
+        shutil.rmtree(src)
+    os.makedirs(src)
+    # Only what this script writes is removed from the content folder.
+    os.makedirs(out, exist_ok=True)
+    for entry in OWN_ENTRIES:
+        path = os.path.join(out, entry)
+        if os.path.isdir(path):
+            shutil.rmtree(path)
+        elif os.path.exists(path):
+            os.remove(path)
     workers = max(2, os.cpu_count() or 2)
     items = []
     # Generating is CPU work in Python: one process per avatar.
