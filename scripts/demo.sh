@@ -7,5 +7,6 @@ scripts/setup.sh
 cmake -S . -B build -G Ninja > build.configure.log 2>&1 || { cat build.configure.log; exit 1; }
 ninja -C build -j "$(nproc)" tavo-host
 mkdir -p out/demo
-./build/apps/tavo-host/tavo-host --script examples/startup.jsonl --out out/demo --frames 30 "$@"
+# The chat room: six players seated, speaking, a pose, a screenshot.
+./build/apps/tavo-host/tavo-host --script examples/chatroom.jsonl --out out/demo --size 720x1280 "$@"
 echo "demo: output in out/demo/"

@@ -4,12 +4,32 @@
 #include "engine/log.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
+#include "engine/ui/font.h"
 #include "frame/FirstScene.h"
 
 namespace tavo::ModuleRuntime {
 namespace {
 bool g_running = false;
 RuntimeSettings g_settings;
+
+// The package ships a CJK font and a Latin one for the names and labels of
+// the UI; text without a font of its own uses them.
+constexpr const char* kFontFolder = "assets/fonts/";
+constexpr const char* kMainFont = "DroidSansFallbackFull.ttf";
+constexpr const char* kLatinFont = "DejaVuSans.ttf";
+
+void LoadPackageFonts(const std::string& packagePath) {
+  std::string folder = packagePath;
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  folder += kFontFolder;
+  auto font = engine::ui::Font::Load(folder + kMainFont);
+  if (!font) {
+    engine::Log::Warning("the package has no UI font: texts are not drawn");
+    return;
+  }
+  font->AddFallback(folder + kLatinFont);
+  engine::ui::SetDefaultFont(std::move(font));
+}
 }  // namespace
 
 bool Start(const RuntimeSettings& settings) {
@@ -21,6 +41,7 @@ bool Start(const RuntimeSettings& settings) {
   engine::Application::ResetClock();
   engine::Application::SetClockMode(settings.realtime ? engine::ClockMode::Wall : engine::ClockMode::FixedStep);
   engine::Application::SetDataPath(settings.packagePath);
+  LoadPackageFonts(settings.packagePath);
   RegisterBuiltInScenes();
   if (!engine::SceneManager::LoadScene(kFirstSceneName)) return false;
   g_running = true;
@@ -37,6 +58,7 @@ void RunFrame() {
 void Stop() {
   if (!g_running) return;
   engine::PlayerLoop::Quit();
+  engine::ui::SetDefaultFont(nullptr);
   g_running = false;
 }
 
