@@ -20,7 +20,7 @@
 
 namespace tavo {
 
-std::atomic<std::shared_ptr<CatchFaceData>> AppMessageHandler::m_CatchFaceData;
+engine::SharedSlot<CatchFaceData> AppMessageHandler::m_CatchFaceData;
 
 // The content of one message: the envelope's "content" value (an object, or a
 // string holding the record's JSON), or a content text given directly.
@@ -186,6 +186,11 @@ void AppMessageHandler::Drain() {
 }
 
 void AppMessageHandler::HandleText(const std::string& text) {
+  if (text.size() > kMaxMessageBytes) {
+    Refuse(std::nullopt, "a text of " + std::to_string(text.size()) + " bytes, over the limit of " +
+                             std::to_string(kMaxMessageBytes));
+    return;
+  }
   std::string error;
   if (!m_EnvelopeDoc.Parse(text, error)) {
     Refuse(std::nullopt, error);

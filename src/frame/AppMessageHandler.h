@@ -4,8 +4,9 @@
 // queued under a lock and, once per frame on the main thread, handled in
 // arrival order: each is read as the envelope {"messageType", "content"} and
 // dispatched to the manager that acts on it. A message that cannot be read
-// (not a JSON object, no numeric messageType, a record member of the wrong
-// type, a missing record) is refused alone, with an error line that names its
+// (longer than kMaxMessageBytes, nested deeper than the JSON depth limit, not
+// a JSON object, no numeric messageType, a record member of the wrong type,
+// an array over the JSON length limit, a missing record) is refused alone, with an error line that names its
 // type code where known and what was wrong; the rest of the batch goes on.
 // A type code the module does not know is ignored without a line.
 //
@@ -14,7 +15,6 @@
 // once.
 #pragma once
 
-#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +23,7 @@
 
 #include "engine/component.h"
 #include "engine/json/document.h"
+#include "engine/shared_slot.h"
 #include "frame/MessageRecords.h"
 
 namespace tavo {
@@ -33,6 +34,10 @@ class AppMessageHandler final : public engine::Component {
   ENGINE_COMPONENT(AppMessageHandler)
 
  public:
+  // A message text longer than this is refused unread, with an error line
+  // (the largest real message, a full roster, is a few kilobytes).
+  static constexpr size_t kMaxMessageBytes = size_t{1} << 20;
+
   // Called by the host through the engine's send-message facility, on any
   // thread: queues the text and returns.
   void AppToTavo(std::string_view msg);
@@ -49,7 +54,7 @@ class AppMessageHandler final : public engine::Component {
   static void AavtarFaceDrivingData(const std::string& uid, const AVATARFaceDrivingData& data);
 
   // The last face-driving record (replaced, never changed, per frame).
-  static std::atomic<std::shared_ptr<CatchFaceData>> m_CatchFaceData;
+  static engine::SharedSlot<CatchFaceData> m_CatchFaceData;
 
   void Awake() override;
   void Start() override;
