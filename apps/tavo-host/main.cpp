@@ -13,7 +13,9 @@
 #include "frame/ModuleRuntime.h"
 #include "input_actions.h"
 #include "link_actions.h"
+#include "object_state.h"
 #include "options.h"
+#include "progress.h"
 #include "resource_state.h"
 #include "scene_state.h"
 #include "script.h"
@@ -61,6 +63,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterCoreActions();
   RegisterSceneState();
   RegisterResourceState();
+  RegisterObjectState();
   RegisterLinkActions();
   RegisterInputActions();
   RegisterCaptureActions();
@@ -117,6 +120,7 @@ int Run(const std::vector<std::string>& args) {
       engine::io::Poll();
     }
     next = end;
+    ShowProgress(frame, totalFrames, frame == totalFrames || host.quitRequested);
   }
   tavo::ModuleRuntime::Stop();
   return 0;

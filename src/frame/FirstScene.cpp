@@ -7,6 +7,7 @@
 #include "engine/game_object.h"
 #include "engine/scene.h"
 #include "engine/ui/canvas.h"
+#include "engine/ui/event_system.h"
 #include "frame/AppMessageHandler.h"
 #include "frame/DontDestroyGlobal.h"
 #include "frame/GameRoot.h"
@@ -33,6 +34,8 @@ void BuildFirstScene(engine::Scene&) {
   auto* ui_canvas = canvas->AddComponent<engine::ui::Canvas>();
   ui_canvas->worldCamera = ui_camera;
   ui_canvas->referenceResolution = engine::Vec2(720.0f, 1280.0f);
+  // Touches reach the panels' buttons through the event system.
+  ui_system->AddComponent<engine::ui::EventSystem>();
   ui_system->AddComponent<DontDestroyGlobal>();
 }
 
