@@ -135,7 +135,10 @@ std::string JoinUrls(const std::optional<std::vector<std::string>>& urls) {
 }  // namespace
 
 void AppMessageHandler::AppToTavo(std::string_view msg) {
-  std::string text(msg);
+  // Room after the text lets the drain parse it where it lies.
+  std::string text;
+  text.reserve(msg.size() + engine::json::kParsePadding);
+  text.assign(msg);
   std::lock_guard lock(m_MessageListLock);
   m_MessageList.push_back(std::move(text));
 }

@@ -289,8 +289,14 @@ struct AssetBundleManager::Impl {
         if (Holds(_loadedABList, record)) _loadedABList.erase(record->_hashName);
         _unloadABList.erase(record->_hashName);
         record->_depends.clear();
+      } else if (Holds(_loadedABList, record)) {
+        // Failed, and nobody holds it any more: forgotten, so that a later
+        // load tries again rather than failing at once for the rest of the run.
+        _loadedABList.erase(record->_hashName);
+        _unloadABList.erase(record->_hashName);
+        record->_depends.clear();
       }
-      // Count 0 without a bundle (queued, loading or failed): a later frame.
+      // Count 0 without a bundle, queued or loading: a later frame.
     }
     tempLoadeds.clear();
   }

@@ -12,8 +12,9 @@
 // Callers get exactly one callback per LoadAsync: within the call when the
 // bundle is open already, otherwise from a later Update; with nullptr when the
 // bundle could not be opened. A failed bundle stays known as loaded without a
-// bundle until the next reset, and later loads of it are answered at once
-// with nullptr.
+// bundle while it is held, and loads of it meanwhile are answered at once
+// with nullptr; once its last hold is given back it is forgotten, and the
+// next load tries again.
 //
 // Main thread only: callers, callbacks, Update and the download routine.
 #pragma once

@@ -111,7 +111,7 @@ void SceneMgr::SwitchScene(const LoadScene& loadScene) {
   impl_->readingDescription = true;
   const uint64_t serial = impl_->serial;
   auto response = std::make_shared<engine::io::WebResponse>();
-  engine::io::WebRequestOptions options;
+  engine::io::WebRequestOptions options = engine::io::DefaultWebRequestOptions();
   options.maxBodyBytes = kMaxSceneFileBytes;
   engine::io::RunAsync([response, location, options] { *response = engine::io::HttpGet(location, options); },
                        [this, response, serial, loadScene, normaClass, location] {

@@ -67,6 +67,11 @@ WebResponse ReadLocal(const std::string& url, const WebRequestOptions& options) 
 
 }  // namespace
 
+WebRequestOptions& DefaultWebRequestOptions() {
+  static WebRequestOptions options;
+  return options;
+}
+
 WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
   if (url.rfind("file://", 0) == 0) return ReadLocal(url, options);
   GlobalInit();
@@ -88,6 +93,7 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
   curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, options.connectTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, options.lowSpeedBytesPerSecond);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, options.lowSpeedSeconds);
+  curl_easy_setopt(c, CURLOPT_TIMEOUT, options.totalTimeoutSeconds);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
   curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
   curl_easy_setopt(c, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(options.maxBodyBytes));

@@ -20,6 +20,13 @@ void ReadError::Expected(std::string_view expected, const Node& node) {
   what += KindName(node.GetKind());
 }
 
+bool ReadError::LengthWithinLimit(const Node& array) {
+  const size_t length = array.Size();
+  if (length <= kMaxArrayLength) return true;
+  what = "array of " + std::to_string(length) + " elements, over the limit of " + std::to_string(kMaxArrayLength);
+  return false;
+}
+
 bool Reader<bool>::Read(const Node& node, bool& out, ReadError& error) {
   if (node.GetBool(out)) return true;
   error.Expected("a boolean", node);
@@ -68,6 +75,7 @@ bool Reader<double>::Read(const Node& node, double& out, ReadError& error) {
 }
 
 bool Reader<std::vector<float>>::Read(const Node& node, std::vector<float>& out, ReadError& error) {
+  if (node.GetKind() == Kind::Array && !error.LengthWithinLimit(node)) return false;
   size_t bad = 0;
   if (node.GetNumbers(out, bad)) return true;
   if (node.GetKind() != Kind::Array) {

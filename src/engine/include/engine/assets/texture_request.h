@@ -14,7 +14,7 @@ namespace engine {
 class TextureRequest {
  public:
   static std::shared_ptr<TextureRequest> Get(std::string url, TextureLimits limits = {},
-                                             io::WebRequestOptions options = {});
+                                             io::WebRequestOptions options = io::DefaultWebRequestOptions());
 
   const std::string& url() const { return url_; }
   bool isDone() const { return job_ && job_->IsDone(); }

@@ -94,7 +94,7 @@ class AssetBundleCreateRequest {
   // Downloads bundle bytes (a whole bundle file or bundle data) and opens
   // them from memory. A failed download is reported in webError().
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromWebAsync(std::string url,
-                                                                     io::WebRequestOptions options = {});
+                                                                     io::WebRequestOptions options = io::DefaultWebRequestOptions());
 
   bool isDone() const;
   // The bundle (nullptr on failure). Asked before isDone(), it waits for the

@@ -2,8 +2,9 @@
 //
 // TLS peers are verified (system CA store). Every request has a connect
 // time-out, a low-speed time-out (the transfer is dropped when it moves fewer
-// than `lowSpeedBytesPerSecond` for `lowSpeedSeconds`), a cap on the body
-// size counted as bytes arrive, and a limit on redirects. A "file://" URL is
+// than `lowSpeedBytesPerSecond` for `lowSpeedSeconds`), a time-out on the
+// whole transfer, a cap on the body size counted as bytes arrive, and a limit
+// on redirects. A "file://" URL is
 // read as a local file (status 200, or 404 when it cannot be read).
 #pragma once
 
@@ -24,7 +25,14 @@ struct WebRequestOptions {
   // Bodies longer than this are refused (the transfer stops there).
   size_t maxBodyBytes = size_t{512} << 20;
   long maxRedirects = 5;
+  // The whole transfer, connect included: a peer that drips just above the
+  // low-speed limit is cut off here. 0: no limit.
+  long totalTimeoutSeconds = 300;
 };
+
+// The options of requests made without their own: the values above unless a
+// host (or a test) changes them. Set on the main thread before requests start.
+WebRequestOptions& DefaultWebRequestOptions();
 
 struct WebResponse {
   // The HTTP status (200 for a readable file:// URL); 0 when no response came.
@@ -38,13 +46,13 @@ struct WebResponse {
 };
 
 // Performs a GET on the calling thread (a worker); blocks until it ends.
-WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = {});
+WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = DefaultWebRequestOptions());
 
 // A GET run on a worker; the response is visible on the main thread once
 // isDone() (after a Poll()).
 class WebRequest {
  public:
-  static std::shared_ptr<WebRequest> Get(std::string url, WebRequestOptions options = {});
+  static std::shared_ptr<WebRequest> Get(std::string url, WebRequestOptions options = DefaultWebRequestOptions());
 
   const std::string& url() const { return url_; }
   bool isDone() const { return job_ && job_->IsDone(); }

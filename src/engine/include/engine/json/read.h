@@ -34,6 +34,9 @@ struct ReadError {
   std::string Message() const;
   // "expected <expected>, got <kind of node>".
   void Expected(std::string_view expected, const Node& node);
+  // False (with "array of <n> elements, over the limit of <limit>") for an
+  // array longer than kMaxArrayLength.
+  bool LengthWithinLimit(const Node& array);
 };
 
 template <class T, class = void>
@@ -75,6 +78,7 @@ struct Reader<std::vector<E>> {
       error.Expected("an array", node);
       return false;
     }
+    if (!error.LengthWithinLimit(node)) return false;
     out.clear();
     out.reserve(node.Size());
     size_t index = 0;

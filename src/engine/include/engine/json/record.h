@@ -20,6 +20,7 @@
 // Writing: members in table order; an empty std::optional is written as null.
 #pragma once
 
+#include <cstddef>
 #include <string_view>
 #include <tuple>
 
@@ -52,5 +53,10 @@ concept Record = requires {
 
 // Nesting deeper than this is refused before parsing (read.h).
 inline constexpr int kDefaultMaxDepth = 64;
+
+// Reading an array member with more elements than this fails the read (the
+// records are host messages and content descriptions: rosters, URL lists,
+// 51 face weights), before anything is taken from the array.
+inline constexpr size_t kMaxArrayLength = 4096;
 
 }  // namespace engine::json

@@ -1,0 +1,62 @@
+// libFuzzer target for the host message drain: each line of the input is one
+// message text, handed to the running module through the engine's
+// send-message entry (object "AppMessageHandler", method "AppToTavo") as the
+// host sends it. The module then runs a few frames, so every record type the
+// fuzzer reaches is read and dispatched to the real managers on the sample
+// content: scene switches, rosters, speaking, poses, face data, clothes,
+// screenshots, the quit to the app.
+//
+// The module keeps running from one input to the next, as it does in a host.
+// Downloads the fuzzer makes up are refused on this machine (fuzz_support.h);
+// no renderer runs, so screenshots write nothing.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "engine/io/worker_pool.h"
+#include "engine/send_message.h"
+#include "frame/ClientLog.h"
+#include "frame/ModuleRuntime.h"
+#include "fuzz_support.h"
+
+#ifndef TAVO_FUZZ_CONTENT_DIR
+#error "TAVO_FUZZ_CONTENT_DIR: the built sample content"
+#endif
+
+namespace {
+
+constexpr int kFramesPerInput = 4;
+constexpr int kMaxMessagesPerInput = 32;
+
+void RunFrame() {
+  tavo::ModuleRuntime::RunFrame();
+  engine::io::WaitForWorkers();
+  engine::io::Poll();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  tavo::fuzz::KeepRequestsOnLoopback();
+  tavo::fuzz::QuietLog();
+  tavo::RuntimeSettings settings;
+  settings.packagePath = TAVO_FUZZ_CONTENT_DIR "/";
+  if (!tavo::ModuleRuntime::Start(settings)) __builtin_trap();
+  tavo::ClientLog::Instance().m_EnableLog = true;  // the informational lines are built and dropped
+  for (int i = 0; i < 3; ++i) RunFrame();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
+  int messages = 0;
+  while (!rest.empty() && messages < kMaxMessagesPerInput) {
+    const size_t end = rest.find('\n');
+    engine::SendMessage("AppMessageHandler", "AppToTavo", rest.substr(0, end));
+    ++messages;
+    if (end == std::string_view::npos) break;
+    rest.remove_prefix(end + 1);
+  }
+  for (int i = 0; i < kFramesPerInput; ++i) RunFrame();
+  return 0;
+}
