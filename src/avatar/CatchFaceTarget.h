@@ -3,16 +3,16 @@
 //
 // The manager binds the face when its avatar has loaded and unbinds it when
 // it lets the avatar go (main thread). TryCatch runs on the host's thread:
-// it takes the bound slot (one atomic read) and stores the record in it (one
-// atomic reference swap). The slot is shared, so a face component destroyed
+// it takes the bound slot and stores the record in it, each a reference swap
+// (engine::SharedSlot). The slot is shared, so a face component destroyed
 // meanwhile leaves a slot nobody reads, never freed memory.
 #pragma once
 
-#include <atomic>
 #include <memory>
 
 #include "avatar/CatchFace.h"
 #include "avatar/CatchFaceSlot.h"
+#include "engine/shared_slot.h"
 
 namespace tavo {
 
@@ -20,22 +20,22 @@ class CatchFaceTarget {
  public:
   // Records go to `face` from now on; nullptr drops them. Main thread.
   void Bind(const CatchFace* face) {
-    slot_.store(face != nullptr ? face->FaceSlot() : nullptr, std::memory_order_release);
+    slot_.store(face != nullptr ? face->FaceSlot() : nullptr);
   }
   void Unbind() { Bind(nullptr); }
-  bool IsBound() const { return slot_.load(std::memory_order_acquire) != nullptr; }
+  bool IsBound() const { return slot_.load() != nullptr; }
 
   // Stores the record as the bound face's latest; false (record dropped)
   // when no face is bound. Any thread.
   bool TryCatch(std::shared_ptr<const CatchFaceData> faceCatch) const {
-    const std::shared_ptr<CatchFaceSlot> slot = slot_.load(std::memory_order_acquire);
+    const std::shared_ptr<CatchFaceSlot> slot = slot_.load();
     if (!slot) return false;
     slot->Store(std::move(faceCatch));
     return true;
   }
 
  private:
-  std::atomic<std::shared_ptr<CatchFaceSlot>> slot_;
+  engine::SharedSlot<CatchFaceSlot> slot_;
 };
 
 }  // namespace tavo
