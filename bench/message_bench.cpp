@@ -1,7 +1,8 @@
 // Host messages: the message handler's drain and dispatch of 10,000 queued
 // face messages (1002, 51 weights each) against parsing the same texts alone
 // with simdjson's DOM parser, in the same run; nlohmann/json's parse for
-// scale. Prints the ratio drain+dispatch / simdjson parse (goal: at most 2).
+// scale. Prints the ratio drain+dispatch / simdjson parse (goal: at most 2);
+// on a busy machine run with --benchmark_repetitions=N to compare medians.
 #include <benchmark/benchmark.h>
 #include <simdjson.h>
 
@@ -9,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -87,16 +89,24 @@ void BM_NlohmannParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
-// Keeps each run's real time per iteration to print the ratio at the end.
+// Keeps each benchmark's real time per iteration to print the ratios at the
+// end: the median where repetitions were asked for (--benchmark_repetitions),
+// else the one run.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
+      const std::string name = run.run_name.function_name;
+      if (run.run_type == Run::RT_Iteration && !medians.count(name)) seconds[name] = run.GetAdjustedRealTime();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        seconds[name] = run.GetAdjustedRealTime();
+        medians.insert(name);
+      }
     }
     ConsoleReporter::ReportRuns(runs);
   }
   std::map<std::string, double> seconds;
+  std::set<std::string> medians;
 };
 
 }  // namespace
@@ -110,9 +120,9 @@ int main(int argc, char** argv) {
   std::printf("message size: %zu bytes\n", Messages().front().size());
   RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto drain = reporter.seconds.find("BM_DrainAndDispatch/real_time");
-  const auto simd = reporter.seconds.find("BM_SimdjsonParse/real_time");
-  const auto nlo = reporter.seconds.find("BM_NlohmannParse/real_time");
+  const auto drain = reporter.seconds.find("BM_DrainAndDispatch");
+  const auto simd = reporter.seconds.find("BM_SimdjsonParse");
+  const auto nlo = reporter.seconds.find("BM_NlohmannParse");
   if (drain != reporter.seconds.end() && simd != reporter.seconds.end() && simd->second > 0) {
     std::printf("ratio drain+dispatch / simdjson parse = %.2f (goal <= 2)\n", drain->second / simd->second);
   }

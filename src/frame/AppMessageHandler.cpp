@@ -195,7 +195,7 @@ void AppMessageHandler::HandleText(const std::string& text) {
     return;
   }
   std::string error;
-  if (!m_EnvelopeDoc.Parse(text, error)) {
+  if (!m_EnvelopeDoc.ParseInPlace(text, error)) {
     Refuse(std::nullopt, error);
     return;
   }

@@ -306,14 +306,24 @@ struct Document::Impl {
 Document::Document() : impl_(std::make_unique<Impl>()) {}
 Document::~Document() = default;
 
+static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
+
+bool Document::ParseInPlace(const std::string& text, std::string& error, int maxDepth) {
+  return ParseText(text, text.capacity() - text.size() < kParsePadding, error, maxDepth);
+}
+
 bool Document::Parse(std::string_view text, std::string& error, int maxDepth) {
+  return ParseText(text, true, error, maxDepth);
+}
+
+bool Document::ParseText(std::string_view text, bool copy, std::string& error, int maxDepth) {
   impl_->parsed = false;
   if (!WithinDepth(text, maxDepth)) {
     error = "nested deeper than " + std::to_string(maxDepth) + " levels";
     return false;
   }
   try {
-    const simdjson::error_code code = impl_->parser.parse(text.data(), text.size()).get(impl_->root);
+    const simdjson::error_code code = impl_->parser.parse(text.data(), text.size(), copy).get(impl_->root);
     if (code != simdjson::SUCCESS) {
       error = std::string("not valid JSON (") + simdjson::error_message(code) + ")";
       return false;

@@ -188,6 +188,24 @@ TEST(JsonDocument, NodesIterateAndPrint) {
   EXPECT_EQ(missing.Size(), 0u);
 }
 
+TEST(JsonDocument, StringsParseInPlaceWithRoomAndByCopyWithout) {
+  Document doc;
+  std::string error;
+  std::string roomy;
+  roomy.reserve(64 + kParsePadding);
+  roomy = R"({"id":"in place","seat":1})";
+  std::string tight = R"({"id":"copied","seat":2})";
+  tight.shrink_to_fit();
+  for (const std::string* text : {&roomy, &tight}) {
+    ASSERT_TRUE(doc.ParseInPlace(*text, error)) << error;
+    Inner i;
+    ASSERT_TRUE(ReadRecord(doc.Root(), i, error)) << error;
+    EXPECT_EQ(i.seat, text == &roomy ? 1 : 2);
+  }
+  EXPECT_FALSE(doc.ParseInPlace(std::string("{\"id\":"), error));
+  EXPECT_TRUE(doc.Root().IsNull()) << "a failed parse leaves nothing";
+}
+
 TEST(JsonWrite, MembersInTableOrderCompactWithNullsAndRawUtf8) {
   Outer o;
   o.name = "确定生成 \"q\" \\ \n\x01";

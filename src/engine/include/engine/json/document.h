@@ -26,6 +26,9 @@ std::string_view KindName(Kind kind);
 // inside strings do not count). Cheap: one pass over the bytes, no parsing.
 bool WithinDepth(std::string_view text, int maxDepth);
 
+// Spare bytes the parser may read past the end of a text it parses in place.
+inline constexpr size_t kParsePadding = 64;
+
 class Node;
 
 // Iterates the elements of an array node.
@@ -106,10 +109,16 @@ class Document {
   // than `maxDepth` (checked before parsing), is not valid JSON, or memory
   // runs out; the document then holds nothing.
   bool Parse(std::string_view text, std::string& error, int maxDepth = kDefaultMaxDepth);
+  // The same for a string with at least kParsePadding bytes of spare capacity
+  // after its text (reserve them when the string is made): parsed where it
+  // lies, without the copy Parse makes. A string without that room is copied.
+  bool ParseInPlace(const std::string& text, std::string& error, int maxDepth = kDefaultMaxDepth);
   // The root value of the last successful parse.
   Node Root() const;
 
  private:
+  bool ParseText(std::string_view text, bool copy, std::string& error, int maxDepth);
+
   struct Impl;
   std::unique_ptr<Impl> impl_;
 };
