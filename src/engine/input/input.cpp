@@ -77,6 +77,9 @@ void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
     Log::Warning("Input: touch " + std::to_string(fingerId) + " is not down; event ignored");
     return;
   }
+  // The first event for a later frame: movement counts from where the
+  // previous frame read the touch.
+  if (it->frame < NextFrame()) it->previous = it->touch.position;
   it->touch.deltaPosition = position - it->previous;
   it->touch.position = position;
   // Several events of one finger before the same frame: that frame reads the last.

@@ -35,6 +35,22 @@ TEST_F(InputTest, TouchesReadTheirPhaseInTheirFrameThenSettle) {
   EXPECT_EQ(Input::TouchCount(), 0);
 }
 
+// A finger moved in consecutive frames: each frame reads the movement since
+// the frame before; several events before one frame add up in that frame.
+TEST_F(InputTest, MovesInConsecutiveFramesReadTheirOwnMovement) {
+  Input::InjectTouch(0, TouchPhase::Began, {100, 50});
+  PlayerLoop::RunFrame();
+  for (float x : {110.0f, 120.0f, 130.0f}) {
+    Input::InjectTouch(0, TouchPhase::Moved, {x, 50});
+    PlayerLoop::RunFrame();
+    EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vec2(10, 0)) << x;
+  }
+  Input::InjectTouch(0, TouchPhase::Moved, {135, 50});
+  Input::InjectTouch(0, TouchPhase::Moved, {150, 60});
+  PlayerLoop::RunFrame();
+  EXPECT_EQ(Input::GetTouch(0).deltaPosition, Vec2(20, 10));
+}
+
 TEST_F(InputTest, EventsForFingersInTheWrongStateAreIgnoredWithAWarning) {
   engine::test::LogCapture log;
   Input::InjectTouch(1, TouchPhase::Moved, {0, 0});
