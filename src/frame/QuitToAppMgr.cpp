@@ -1,5 +1,8 @@
 #include "frame/QuitToAppMgr.h"
 
+#include "avatar_scenes/AvatarMgr.h"
+#include "avatar_scenes/CreatePlayerMgr.h"
+#include "avatar_scenes/PlayerMgr.h"
 #include "chatroom/ChatRoomMgr.h"
 #include "frame/ClientLog.h"
 #include "scenes/SceneMgr.h"
@@ -12,6 +15,11 @@ void QuitToAppMgr::OnQuitToAppMgr() {
   ChatRoomMgr& chatRoom = ChatRoomMgr::Instance();
   chatRoom.m_BScnemLoaded = false;
   chatRoom.RemoveAllPlayer();
+  // The viewers' and the creator's avatars go too: nothing the 3D content
+  // loaded stays held while the host shows its own screens.
+  AvatarMgr::Instance().OnRelesase();
+  PlayerMgr::Instance().OnRelesase();
+  CreatePlayerMgr::Instance().OnRelease();
 }
 
 }  // namespace tavo

@@ -7,7 +7,8 @@ namespace tavo {
 
 class QuitToAppMgr : public Singleton<QuitToAppMgr> {
  public:
-  // Switches to the blank scene and removes the chat room's players.
+  // Switches to the blank scene, removes the chat room's players and releases
+  // the avatars of the viewers and the creator.
   void OnQuitToAppMgr();
 };
 

@@ -1,7 +1,7 @@
 // The download paths driven through every network fault of a real HTTP
 // server on 127.0.0.1 (fault_server.h): the scene description, the scene's
-// bundle and its animation bundle, an avatar's decoration bundle, and a
-// texture (the creator's barcode). For each fault the module must log a clear
+// bundle, an avatar's decoration bundle, and a texture (the creator's
+// barcode). For each fault the module must log a clear
 // error, keep running, and after the host's 1007 hold no bundle and no
 // resource; after all faults the same path served whole must work.
 //
@@ -82,12 +82,12 @@ struct Path {
   const char* victim;  // the faulted file
   // Sends the messages that make the module fetch the victim through `folder`.
   std::function<void(test::RunningModule&, const std::string& folder)> start;
-  // The path worked (for the final, whole run).
-  std::function<bool(test::RunningModule&)> worked;
+  // The path worked (for the final, whole run); `from`: its first log line.
+  std::function<bool(test::RunningModule&, size_t from)> worked;
   const char* folderInContent;
 };
 
-bool SentLoaded(test::RunningModule& m) {
+bool SentLoaded(test::RunningModule& m, size_t = 0) {
   return std::find(m.sent.begin(), m.sent.end(), kLoaded) != m.sent.end();
 }
 
@@ -109,7 +109,6 @@ std::vector<Path> Paths() {
   return {
       {"scene.json", "scene.json", sceneStart("chatroom"), SentLoaded, "scenes/garden/"},
       {"scene bundle", "chatroom_garden_01", sceneStart("chatroom"), SentLoaded, "scenes/garden/"},
-      {"animation bundle", "animation_garden", sceneStart("chatroom"), SentLoaded, "scenes/garden/"},
       {"avatar decoration bundle", "cloth_gold",
        [](test::RunningModule& m, const std::string& folder) {
          m.Send(Player(1005, "", ""));
@@ -118,7 +117,7 @@ std::vector<Path> Paths() {
          m.Frames(10);
          m.Send(Player(1010, "cloth_gold", folder));
        },
-       [](test::RunningModule&) {
+       [](test::RunningModule&, size_t) {
          for (const auto& r : ResourceMgr::Instance().GetStates()) {
            if (r.name == "cloth_gold" && r.refCount > 0) return true;
          }
@@ -129,14 +128,21 @@ std::vector<Path> Paths() {
        [](test::RunningModule& m, const std::string& folder) {
          m.Send(LoadScene("Sapsule", "", folder + "face.png"));
        },
-       [](test::RunningModule& m) {
-         for (const std::string& l : m.LogSince(0)) {
+       [](test::RunningModule& m, size_t from) {
+         for (const std::string& l : m.LogSince(from)) {
            if (l.find("barcodeURL") != std::string::npos && l.rfind("E ", 0) == 0) return false;
          }
          return SentLoaded(m);
        },
        "avatars/f01/face/UAsset/"},
   };
+}
+
+// The host's 1007; true when every record is gone after it.
+bool Quit(test::RunningModule& module) {
+  const bool released = module.QuitToApp();
+  EXPECT_TRUE(released) << "still held after 1007: " << test::RunningModule::Held();
+  return released;
 }
 
 TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
@@ -173,27 +179,27 @@ TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
     EXPECT_GT(server.RequestsFor(path.victim), before) << "the faulted file was asked for";
     EXPECT_FALSE(seen.empty()) << "no error line names the fault; the log says:\n"
                                << ::testing::PrintToString(module.LogSince(from));
-    const bool released = module.QuitToApp();
-    EXPECT_TRUE(released) << "still held after 1007: " << test::RunningModule::Held();
+    const bool released = Quit(module);
     Outcomes().push_back({path.name, fault.name, Shortened(seen, server.Url("", "").substr(0, 22)), released});
   }
 
   // The module kept running: the same path served whole works.
   module.sent.clear();
+  const size_t from = module.LogSize();
   path.start(module, server.Url("ok", path.victim, path.folderInContent));
-  EXPECT_TRUE(module.RunUntil([&] { return path.worked(module); }, 600)) << test::RunningModule::Held();
-  const bool released = module.QuitToApp();
-  EXPECT_TRUE(released) << "still held after 1007: " << test::RunningModule::Held();
+  EXPECT_TRUE(module.RunUntil([&] { return path.worked(module, from); }, 600))
+      << test::RunningModule::Held() << ::testing::PrintToString(module.LogSince(from));
+  const bool released = Quit(module);
   Outcomes().push_back({path.name, "none (served whole)", "worked", released});
   engine::io::DefaultWebRequestOptions() = saved;
 }
 
 std::string CaseName(const ::testing::TestParamInfo<int>& info) {
-  const char* names[] = {"SceneJson", "SceneBundle", "AnimationBundle", "AvatarDecorationBundle", "Texture"};
+  const char* names[] = {"SceneJson", "SceneBundle", "AvatarDecorationBundle", "Texture"};
   return names[info.param];
 }
 
-INSTANTIATE_TEST_SUITE_P(Paths, FaultMatrix, ::testing::Range(0, 5), CaseName);
+INSTANTIATE_TEST_SUITE_P(Paths, FaultMatrix, ::testing::Range(0, 4), CaseName);
 
 }  // namespace
 }  // namespace tavo

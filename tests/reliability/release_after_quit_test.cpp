@@ -1,0 +1,59 @@
+// After the host's 1007 every bundle and resource is released, whatever scene
+// was showing and whatever it had loaded: checked through the managers' own
+// state once the switch to the blank scene is over.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "running_module.h"
+
+namespace tavo {
+namespace {
+
+std::string Folder(const std::string& avatar, const std::string& part) {
+  return std::string(TAVO_CONTENT_DIR) + "/avatars/" + avatar + "/" + part + "/";
+}
+
+std::string PlayerRecord(const std::string& avatar) {
+  return R"({"seatID":1,"id":"user_)" + avatar + R"(","name":"N","gender":1,"assetURLs":[")" + Folder(avatar, "base") +
+         R"(",")" + Folder(avatar, "hair") + R"(",")" + Folder(avatar, "face") +
+         R"("],"material":"","decorationURL":""})";
+}
+
+std::string Player(int type, const std::string& avatar) {
+  return R"({"messageType":)" + std::to_string(type) + R"(,"content":)" + PlayerRecord(avatar) + "}";
+}
+
+std::string LoadScene(const std::string& scene, const std::string& url = {}) {
+  return R"({"messageType":1000,"content":{"scene":")" + scene + R"(","url":")" + url +
+         R"(","path":"","options":{"barcodeURL":"","interfaceStyle":"dark","width":720,"height":1280,"deviceLevel":1}}})";
+}
+
+// Loads `messages` in order (each after the previous switch ended), waits for
+// the avatars, then quits and expects nothing held.
+void ExpectReleasedAfterQuit(const std::vector<std::string>& messages) {
+  test::RunningModule module;
+  ASSERT_TRUE(module.started());
+  for (const std::string& m : messages) {
+    module.Send(m);
+    module.Frames(2);
+    ASSERT_TRUE(module.RunUntil(test::RunningModule::SwitchIdle, 600));
+  }
+  module.Frames(120);  // avatars assemble over a few frames
+  ASSERT_GT(test::RunningModule::OpenRecords(), 0u) << "the scene loaded nothing";
+  EXPECT_TRUE(module.QuitToApp()) << "still held after 1007: " << test::RunningModule::Held();
+}
+
+TEST(ReleaseAfterQuit, Creator) { ExpectReleasedAfterQuit({LoadScene("Sapsule"), Player(1005, "f01")}); }
+
+TEST(ReleaseAfterQuit, ChatRoomWithARoster) {
+  ExpectReleasedAfterQuit(
+      {LoadScene("chatroom", std::string(TAVO_CONTENT_DIR) + "/scenes/garden/"),
+       R"({"messageType":1003,"content":{"roomID":"r","users":[)" + PlayerRecord("m01") + "]}}"});
+}
+
+TEST(ReleaseAfterQuit, AvatarViewer) { ExpectReleasedAfterQuit({Player(1005, "m02"), LoadScene("avatarplayer")}); }
+
+}  // namespace
+}  // namespace tavo
