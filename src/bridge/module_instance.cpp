@@ -2,7 +2,6 @@
 
 #include "engine/input/input.h"
 #include "engine/log.h"
-#include "engine/send_message.h"
 
 namespace tavo::bridge {
 
