@@ -7,6 +7,7 @@
 #include <exception>
 #include <string>
 
+#include "android_context.h"
 #include "engine/java/jni.h"
 #include "engine/log.h"
 #include "engine/send_message.h"
@@ -43,6 +44,9 @@ jboolean JNICALL Create(JNIEnv* env, jclass, jstring packagePath, jint width, ji
     s.runtime.height = height;
     s.runtime.realtime = realtime == JNI_TRUE;
     s.renderer = renderer == 0 ? engine::render::RendererKind::Gles : engine::render::RendererKind::Null;
+    // An Android host's Surface (setAndroidContext); the renderer holds its own reference.
+    const tavo::bridge::NativeWindowHandle window = tavo::bridge::TakeAndroidWindow();
+    s.nativeWindow = window.get();
     if (tavo::bridge::InstanceRunning()) {
       engine::Log::Error("tavo: a module is already running in this process");
       return;

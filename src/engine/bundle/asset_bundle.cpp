@@ -50,6 +50,18 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view 
                                                                std::string& error) {
   const auto path = io::LocalPath(location);
   if (!path) {
+    // An entry of an app package that is an archive (the APK): read whole
+    // through the platform's asset reader, then opened at the same offset.
+    if (io::IsPackageArchiveEntry(location)) {
+      auto bytes = io::ReadPackageArchiveEntry(location, error);
+      if (!bytes) return nullptr;
+      if (offset > bytes->size()) {
+        error = "truncated: the file has " + std::to_string(bytes->size()) + " bytes, the bundle starts at " +
+                std::to_string(offset);
+        return nullptr;
+      }
+      return Open(bundle::MemorySource(std::move(*bytes), offset), error);
+    }
     error = "not a readable local file";
     return nullptr;
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "engine/application.h"
+#include "engine/io/package_assets.h"
 
 namespace engine::io {
 namespace {
@@ -26,7 +27,35 @@ void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
 }
 
+// An entry of an app package that is an archive, with the reader installed for it.
+struct ArchiveEntry {
+  std::shared_ptr<const PackageAssets> assets;
+  std::string name;
+};
+
+std::optional<ArchiveEntry> ArchiveEntryOf(std::string_view location) {
+  if (!StartsWith(location, kJarPrefix)) return std::nullopt;
+  const std::string_view rest = location.substr(kJarPrefix.size());
+  const size_t bang = rest.find("!/");
+  if (bang == std::string_view::npos || IsDirectory(std::string(rest.substr(0, bang)))) return std::nullopt;
+  auto assets = CurrentPackageAssets();
+  auto name = PackageAssetName(rest.substr(bang + 2));
+  if (!assets || !name) return std::nullopt;
+  return ArchiveEntry{std::move(assets), std::move(*name)};
+}
+
 }  // namespace
+
+bool IsPackageArchiveEntry(std::string_view location) { return ArchiveEntryOf(location).has_value(); }
+
+std::optional<std::vector<uint8_t>> ReadPackageArchiveEntry(std::string_view location, std::string& error) {
+  const auto entry = ArchiveEntryOf(location);
+  if (!entry) {
+    error = "not an entry of an app package read through an asset reader";
+    return std::nullopt;
+  }
+  return entry->assets->Read(entry->name, error);
+}
 
 std::string PackageBundlePath(std::string_view name) {
   return std::string(kJarPrefix) + Application::DataPath() + "!/assets/Android/" + std::string(name);
@@ -54,6 +83,10 @@ std::optional<std::string> LocalPath(std::string_view location) {
 
 bool FileExists(std::string_view location) {
   const auto path = LocalPath(location);
+  if (!path) {
+    const auto entry = ArchiveEntryOf(location);
+    return entry && entry->assets->Exists(entry->name);
+  }
   struct stat st {};
   return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
@@ -61,6 +94,12 @@ bool FileExists(std::string_view location) {
 std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std::string* error) {
   const auto path = LocalPath(location);
   if (!path) {
+    if (IsPackageArchiveEntry(location)) {
+      std::string why;
+      auto bytes = ReadPackageArchiveEntry(location, why);
+      if (!bytes) SetError(error, std::string(location) + ": " + why);
+      return bytes;
+    }
     SetError(error, std::string(location) + ": not a local file");
     return std::nullopt;
   }

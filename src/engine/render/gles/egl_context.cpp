@@ -123,8 +123,15 @@ bool EglContext::Open(bool headless, void* nativeWindow, int width, int height) 
       return false;
     }
   } else {
+    window_ = std::make_unique<NativeWindowRef>(nativeWindow);
+    EGLint visualId = 0;
+    if (eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId) != EGL_TRUE) {
+      Fail("eglGetConfigAttrib (EGL_NATIVE_VISUAL_ID)");
+      return false;
+    }
+    if (!window_->SetBufferFormat(visualId)) return false;
     surface = eglCreateWindowSurface(display, config,
-                                     reinterpret_cast<EGLNativeWindowType>(nativeWindow), nullptr);
+                                     reinterpret_cast<EGLNativeWindowType>(window_->Get()), nullptr);
     if (surface == EGL_NO_SURFACE) {
       Fail("eglCreateWindowSurface");
       return false;
@@ -147,6 +154,7 @@ EglContext::~EglContext() {
   eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   if (surface_ != nullptr) eglDestroySurface(display_, surface_);
   if (context_ != nullptr) eglDestroyContext(display_, context_);
+  window_.reset();  // after the surface that drew to it
   // The display stays initialised: EGL displays are process-wide and another
   // context (a later renderer) may still use it.
 }

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "render/gles/native_window.h"
+
 namespace engine::render::gles {
 
 class EglContext {
@@ -42,6 +44,8 @@ class EglContext {
   void* config_ = nullptr;
   void* context_ = nullptr;
   void* surface_ = nullptr;
+  // The window under a window surface, held as long as the surface.
+  std::unique_ptr<NativeWindowRef> window_;
   bool headless_ = true;
   std::string renderer_name_;
   std::string version_text_;

@@ -2,9 +2,9 @@
 //
 // A location is a plain path, a "file://" URL (the rest is the path, not
 // decoded), or an app-package path "jar:file://" + package + "!/" + entry. On
-// desktop the package is a folder and the entry a file inside it; an entry of
-// a package that is an archive cannot be read here (the Android host reads
-// those through its asset manager). Any thread.
+// desktop the package is a folder and the entry a file inside it; the entries
+// of a package that is an archive (the APK on Android) are read through the
+// installed asset reader (package_assets.h). Any thread.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +23,13 @@ std::string PackageBundlePath(std::string_view name);
 std::optional<std::string> LocalPath(std::string_view location);
 
 bool IsWebUrl(std::string_view location);
+
+// True for an app-package location whose package is an archive, read
+// through the installed asset reader (none installed: false).
+bool IsPackageArchiveEntry(std::string_view location);
+// Such an entry, whole, through the reader; nothing with the reason (without
+// the location) in `error`.
+std::optional<std::vector<uint8_t>> ReadPackageArchiveEntry(std::string_view location, std::string& error);
 
 // True when the location names an existing regular file.
 bool FileExists(std::string_view location);

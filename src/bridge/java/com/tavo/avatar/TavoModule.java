@@ -45,6 +45,18 @@ public final class TavoModule {
         return nativeCreate(packagePath, width, height, renderer, realtime, messengerClass, callbackInterface);
     }
 
+    /**
+     * Android: hands over the app's AssetManager ({@code android.content.res.AssetManager},
+     * from {@code Context.getAssets()}), through which the module reads the APK's
+     * {@code assets/} entries, and the {@code android.view.Surface} the renderer draws
+     * to. Call before create; either may be null (no surface: a headless renderer).
+     * The parameters are typed Object so that this class builds for desktop hosts
+     * too, where a non-null argument is refused with an error line.
+     */
+    public static void setAndroidContext(Object assetManager, Object surface) {
+        nativeSetAndroidContext(assetManager, surface);
+    }
+
     /** Stops the module; every scene and object is destroyed. */
     public static void destroy() {
         nativeDestroy();
@@ -72,6 +84,8 @@ public final class TavoModule {
 
     private static native boolean nativeCreate(String packagePath, int width, int height, int renderer,
                                                boolean realtime, String messengerClass, String callbackInterface);
+
+    private static native void nativeSetAndroidContext(Object assetManager, Object surface);
 
     private static native void nativeDestroy();
 
