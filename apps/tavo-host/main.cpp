@@ -17,7 +17,6 @@
 #include "options.h"
 #include "progress.h"
 #include "resource_state.h"
-#include "roster_state.h"
 #include "scene_state.h"
 #include "script.h"
 
@@ -64,7 +63,6 @@ int Run(const std::vector<std::string>& args) {
   RegisterCoreActions();
   RegisterSceneState();
   RegisterResourceState();
-  RegisterRosterState();
   RegisterObjectState();
   RegisterLinkActions();
   RegisterInputActions();
