@@ -19,6 +19,7 @@
 #include "resource_state.h"
 #include "scene_state.h"
 #include "script.h"
+#include "soak_actions.h"
 
 namespace tavo_host {
 namespace {
@@ -67,6 +68,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterLinkActions();
   RegisterInputActions();
   RegisterCaptureActions();
+  RegisterSoakActions();
 
   std::vector<ScriptAction> script;
   if (!host.options.script.empty()) {
@@ -122,6 +124,7 @@ int Run(const std::vector<std::string>& args) {
     next = end;
     ShowProgress(frame, totalFrames, frame == totalFrames || host.quitRequested);
   }
+  StopSoakActions();
   tavo::ModuleRuntime::Stop();
   return 0;
 }

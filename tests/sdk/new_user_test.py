@@ -41,10 +41,16 @@ def walk(objects):
     return {o["path"]: o for o in objects}
 
 
+def read_json(path):
+    with open(path, encoding="utf-8") as f:
+        return json.load(f)
+
+
 class NewUser(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tavo-new-user-")
+        cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
         cls.build = os.path.join(cls.tmp, "build")
         cls.env = dict(os.environ)
         # Compiler cache hits across build folders of the same tree (as scripts/test.sh sets them).
@@ -57,10 +63,6 @@ class NewUser(unittest.TestCase):
         cls.bundle_tool = os.path.join(cls.build, "apps", "tavo-bundle", "tavo-bundle")
         cls.content = os.path.join(cls.build, "content")
 
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.tmp, ignore_errors=True)
-
     def test_1_chat_room_demo(self):
         out = os.path.join(self.tmp, "demo")
         cwd = os.path.join(self.tmp, "demo-cwd")
@@ -72,7 +74,7 @@ class NewUser(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(cwd, "screenshot.png")))
         for name in ("chatroom-seated.png", "chatroom-pose.png", "chatroom-back.png"):
             self.assertGreater(os.path.getsize(os.path.join(out, name)), 10000, name)
-        seated = json.load(open(os.path.join(out, "chatroom-seated.json"), encoding="utf-8"))
+        seated = read_json(os.path.join(out, "chatroom-seated.json"))
         roster = seated["state"]["roster"]
         self.assertEqual(sorted(p["seatID"] for p in roster if p["isLoaded"]), [1, 2, 3, 4, 5, 6])
 
@@ -117,7 +119,7 @@ class NewUser(unittest.TestCase):
         out = os.path.join(self.tmp, "my-avatar-out")
         r = run([self.host, "--script", script, "--out", out, "--frames", "1"])
         self.assertIn('{"messageType":2003,"content":"加载完成"}', sent_texts(r.stdout))
-        dump = json.load(open(os.path.join(out, "mine.json"), encoding="utf-8"))
+        dump = read_json(os.path.join(out, "mine.json"))
         objects = {}
         for scene in dump["scenes"]:
             objects.update(walk(scene["objects"]))
