@@ -140,11 +140,11 @@ TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const f
       -1);
 }
 
-TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, tavo_touch_phase phase, float x, float y) {
+TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, float x, float y) {
   Guard(
       "tavo_deliver_touch",
       [&] {
-        if (Current(module)) tavo::bridge::DeliverTouch(finger_id, static_cast<int>(phase), x, y);
+        if (Current(module)) tavo::bridge::DeliverTouch(finger_id, phase, x, y);
         return 0;
       },
       0);

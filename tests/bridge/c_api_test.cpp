@@ -59,7 +59,7 @@ TEST_F(CApi, UnusableSettingsAndASecondModuleAreRefused) {
   bad.width = 0;
   EXPECT_EQ(tavo_create(&bad), nullptr);
   bad = settings;
-  bad.renderer = static_cast<tavo_renderer>(7);
+  bad.renderer = 7;
   EXPECT_EQ(tavo_create(&bad), nullptr);
 
   ASSERT_NE(Create(), nullptr);

@@ -36,7 +36,7 @@ typedef struct tavo_settings {
   const char* package_path; /* the app package root: bundles under assets/Android/ */
   int width;                /* the surface size in pixels, 1 to 8192 */
   int height;
-  tavo_renderer renderer;
+  int renderer;             /* a tavo_renderer: any other value is refused */
   void* native_window; /* ANativeWindow* on Android; NULL: a headless surface */
   int realtime;        /* 0: fixed-step clock (repeatable runs); 1: wall clock */
 } tavo_settings;
@@ -77,8 +77,8 @@ TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const f
                                size_t euler_count, const float* blend_shapes, size_t blend_count);
 
 /* A touch for the next frame, in pixels of the surface, origin at the top
- * left (as hosts report them). */
-TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, tavo_touch_phase phase, float x, float y);
+ * left (as hosts report them); `phase` a tavo_touch_phase. */
+TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, float x, float y);
 
 #ifdef __cplusplus
 }
