@@ -3,11 +3,13 @@
 #include "avatar_scenes/AvatarMgr.h"
 #include "avatar_scenes/CreatePlayerMgr.h"
 #include "avatar_scenes/PlayerMgr.h"
+#include "chatroom/ChatRoomMgr.h"
 
 namespace tavo {
 
 void CatchFaceMgr::Init() {
   CreatePlayerMgr::Instance();
+  ChatRoomMgr::Instance();
   PlayerMgr::Instance();
   AvatarMgr::Instance();
 }
@@ -17,6 +19,9 @@ void CatchFaceMgr::TryCatchFace(std::shared_ptr<const CatchFaceData> faceCatch) 
   switch (SceneName.load(std::memory_order_acquire)) {
     case ESceneName::CREATEPLAYERSCENE:
       CreatePlayerMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
+      break;
+    case ESceneName::CHARROOMSCENE:
+      ChatRoomMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
       break;
     case ESceneName::CHATPLAYER:
       PlayerMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));

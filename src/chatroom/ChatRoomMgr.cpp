@@ -1,31 +1,532 @@
 #include "chatroom/ChatRoomMgr.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+
+#include "avatar/CatchFace.h"
+#include "avatar/CatchFaceMgr.h"
+#include "chatroom/CameraPointToRay.h"
+#include "chatroom/ScreenShotMgr.h"
+#include "core/EventMgr.h"
+#include "engine/assets/camera.h"
+#include "engine/game_object.h"
+#include "engine/shared_slot.h"
+#include "frame/AppBridge.h"
 #include "frame/ClientLog.h"
+#include "frame/MessageClass.h"
+#include "ui/ChatRoomPanel.h"
+#include "ui/PlayerTitle.h"
+#include "ui/UIManager.h"
 
 namespace tavo {
+namespace {
 
-void ChatRoomMgr::UpdateRoom(const RoomInfo& info) {
-  ClientLog::Instance().Log("ChatRoomMgr.UpdateRoom " + info.roomID);
+constexpr std::string_view kSeatPrefix = "Seat0";
+constexpr std::string_view kScreenShotName = "screenshot.png";
+constexpr int kPointCount = 6;
+
+ClientLog& Log() { return ClientLog::Instance(); }
+
+std::string Numbered(std::string_view prefix, int i, std::string_view suffix = {}) {
+  return std::string(prefix) + std::to_string(i) + std::string(suffix);
 }
 
+engine::Transform* FindPoint(const std::string& name) {
+  engine::GameObject* g = engine::GameObject::Find(name);
+  return g != nullptr ? g->transform() : nullptr;
+}
+
+// A decimal number written as text ("0.20"); false when it is not one.
+bool ParseVolume(const std::string& text, float& out) {
+  const char* begin = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const float v = std::strtof(begin, &end);
+  while (end != nullptr && (*end == ' ' || *end == '\t')) ++end;
+  if (end == begin || end == nullptr || *end != '\0' || errno == ERANGE || !std::isfinite(v)) return false;
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+// Seat routes of the face data: the face slot of each seated player, by id.
+// Rebuilt whole on the main thread; the host's face thread reads one
+// reference to it.
+using FaceRoutes = std::map<std::string, std::shared_ptr<CatchFaceSlot>, std::less<>>;
+
+struct ChatRoomMgr::Impl {
+  struct NameTag {
+    ResObject handOut;  // given back when the player goes
+    engine::Handle<PlayerTitle> title;
+  };
+  std::map<std::string, NameTag> tags;
+  std::map<std::string, engine::Handle<CatchFace>> faces;
+  engine::SharedSlot<const FaceRoutes> routes;
+};
+
+ChatRoomMgr::ChatRoomMgr() : impl_(std::make_unique<Impl>()) {}
+ChatRoomMgr::~ChatRoomMgr() = default;
+
+// Roster ---------------------------------------------------------------------
+
+void ChatRoomMgr::UpdateRoom(const RoomInfo& info) {
+  if (!info.users) return;
+  const std::vector<PlayerInfo>& users = *info.users;
+  std::vector<std::string> gone;
+  for (const auto& [id, record] : m_PlayerInfoDic) {
+    const bool listed = std::any_of(users.begin(), users.end(), [&](const PlayerInfo& u) { return u.id == id; });
+    if (!listed) gone.push_back(id);
+  }
+  for (const std::string& id : gone) RemovPlayer(id);
+
+  for (const PlayerInfo& user : users) {
+    auto it = m_PlayerInfoDic.find(user.id);
+    int32_t oldSeat = 0;
+    if (it != m_PlayerInfoDic.end()) {
+      PlayerInfo& stored = it->second;
+      oldSeat = stored.seatID;
+      stored.name = user.name;
+      stored.id = user.id;
+      stored.assetURLs = user.assetURLs;
+      stored.seatID = user.seatID;
+      stored.gender = user.gender;
+      stored.material = user.material;
+      stored.decorationURL = user.decorationURL;
+    } else {
+      // The loading flags are this manager's own: a new record starts with neither.
+      PlayerInfo fresh = user;
+      fresh.isLoaded = false;
+      fresh.isLoading = false;
+      it = m_PlayerInfoDic.emplace(user.id, std::move(fresh)).first;
+      oldSeat = it->second.seatID;
+    }
+    const PlayerInfo& record = it->second;
+    if (m_BScnemLoaded && !record.isLoaded && !record.isLoading) {
+      LoadReadyPlayer(record.id, record.assetURLs);
+    } else if (record.isLoaded) {
+      Player* player = SeatedPlayer(record.id);
+      if (player == nullptr) continue;
+      player->SetPlayerInfo(record);
+      if (PlayerTitle* title = GetPlayerTitle(record.id)) title->SetPlayerInfo(record);
+      // A player moved to another seat sits down there (unless it is posing).
+      const bool posing = std::find(m_PoseUserIDsList.begin(), m_PoseUserIDsList.end(), record.id) !=
+                          m_PoseUserIDsList.end();
+      if (record.seatID != oldSeat && !posing) BackToSeat(record.id);
+    }
+  }
+}
+
+void ChatRoomMgr::SceneLoadDown(bool isLoad) {
+  m_BScnemLoaded = isLoad;
+  // Copied: loading may change the records.
+  std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> all;
+  for (const auto& [id, record] : m_PlayerInfoDic) all.emplace_back(id, record.assetURLs);
+  for (const auto& [id, urls] : all) LoadReadyPlayer(id, urls);
+}
+
+void ChatRoomMgr::LoadReadyPlayer(const std::string& playerId, const std::optional<std::vector<std::string>>& url) {
+  if (!url) return;
+  PlayerInfo* record = GetPlayerById(playerId);
+  if (record == nullptr) return;
+  record->isLoading = true;
+  // A new load replaces the model: the old Player and name tag go with it.
+  if (m_PlayerDic.count(playerId) != 0) ReleasePlayer(playerId);
+  std::unique_ptr<Avatar>& avatar = m_AvatarDic[playerId];
+  if (!avatar) avatar = std::make_unique<Avatar>();
+  ParamData paramData;
+  paramData.sParam = playerId;
+  const auto callback = AvatarLoadFinishCallBack::FromCallable([this](const ParamData* p) {
+    if (p != nullptr) OnAvatarLoaded(p->sParam);
+  });
+  const std::vector<std::string>* urls = record->assetURLs ? &*record->assetURLs : &*url;
+  avatar->LoadModel(urls, record->material, record->decorationURL, callback, &paramData);
+}
+
+void ChatRoomMgr::OnAvatarLoaded(const std::string& playerId) {
+  auto av = m_AvatarDic.find(playerId);
+  Avatar* avatar = av != m_AvatarDic.end() ? av->second.get() : nullptr;
+  if (!IsExistPlayerById(playerId)) {
+    // Left the room meanwhile. The avatar is released, not destroyed: its
+    // own code is still running below this call.
+    if (m_PlayerDic.count(playerId) != 0) ReleasePlayer(playerId);
+    if (avatar != nullptr) avatar->OnRelease();
+    return;
+  }
+  PlayerInfo& record = m_PlayerInfoDic[playerId];
+  record.isLoaded = true;
+  record.isLoading = false;
+  engine::GameObject* model = avatar != nullptr ? avatar->_baseModel.Get() : nullptr;
+  if (model == nullptr) {
+    Log().LogError("ChatRoomMgr: the avatar of " + playerId + " has no model");
+    return;
+  }
+  Player* player = model->GetComponent<Player>();
+  if (player == nullptr) player = model->AddComponent<Player>();
+  if (SeatedPlayer(playerId) != nullptr) return;
+  if (m_PlayerDic.count(playerId) != 0) ReleasePlayer(playerId);  // its object is gone
+
+  AddPlayer(playerId, player);
+  CatchFace* face = model->GetComponent<CatchFace>();
+  if (face == nullptr) face = model->AddComponent<CatchFace>();
+  impl_->faces[playerId] = face;
+  PublishFaces();
+  player->SetPlayerInfo(record);
+
+  const engine::Handle<Player> owner(player);
+  loadPlayerNameNode(PlayerTitle::kTemplateName, {},
+                     FinishLoadObjectHandler::FromCallable([this, playerId, owner](ResObject obj, const ParamData*) {
+                       OnNameTagLoaded(playerId, obj, owner);
+                     }),
+                     {});
+
+  auto seat = m_SeatPointDics.find(record.seatID);
+  if (seat != m_SeatPointDics.end() && seat->second) PutOn(*player, *seat->second);
+  player->PlaySeatAnimator();
+}
+
+void ChatRoomMgr::OnNameTagLoaded(const std::string& playerId, const ResObject& obj,
+                                  const engine::Handle<Player>& owner) {
+  engine::GameObject* tag = obj.gameObject();
+  Player* player = SeatedPlayer(playerId);
+  // A tag for a player that left (or was loaded anew since) is not wanted.
+  if (tag == nullptr || player == nullptr || player != owner.Get() || impl_->tags.count(playerId) != 0) {
+    ResourceMgr::Instance().UnLoadResource(obj, TypeInts::GameObject);
+    return;
+  }
+  engine::GameObject* canvas = engine::GameObject::Find(PlayerTitle::kCanvasName);
+  if (canvas == nullptr) {
+    Log().LogError("ChatRoomMgr: no " + std::string(PlayerTitle::kCanvasName) + " for the name tag of " + playerId);
+    ResourceMgr::Instance().UnLoadResource(obj, TypeInts::GameObject);
+    return;
+  }
+  tag->transform()->SetParent(canvas->transform(), false);
+  PlayerTitle* title = tag->GetComponent<PlayerTitle>();
+  if (title == nullptr) title = tag->AddComponent<PlayerTitle>();
+  title->SetPlayer(player->gameObject(), m_PlayerInfoDic[playerId]);
+  impl_->tags[playerId] = Impl::NameTag{obj, title};
+}
+
+void ChatRoomMgr::ReleasePlayer(const std::string& playerId) {
+  auto p = m_PlayerDic.find(playerId);
+  if (p != m_PlayerDic.end()) {
+    if (Player* player = p->second.Get()) player->OnRelease();
+    m_PlayerDic.erase(p);
+  }
+  auto t = impl_->tags.find(playerId);
+  if (t != impl_->tags.end()) {
+    const ResObject handOut = t->second.handOut;
+    impl_->tags.erase(t);
+    ResourceMgr::Instance().UnLoadResource(handOut, TypeInts::GameObject);
+  }
+  if (impl_->faces.erase(playerId) != 0) PublishFaces();
+}
+
+void ChatRoomMgr::RemovPlayer(const std::string& playerId) {
+  m_PlayerInfoDic.erase(playerId);
+  ReleasePlayer(playerId);
+  auto a = m_AvatarDic.find(playerId);
+  if (a != m_AvatarDic.end()) {
+    a->second->OnRelease();
+    m_AvatarDic.erase(a);
+  }
+}
+
+void ChatRoomMgr::RemoveAllPlayer() {
+  m_PlayerInfoDic.clear();
+  // Nobody is left to pose: a later room must not take its players for posing.
+  m_PoseUserIDsList.clear();
+  std::vector<std::string> seated;
+  for (const auto& [id, player] : m_PlayerDic) seated.push_back(id);
+  for (const auto& [id, tag] : impl_->tags) seated.push_back(id);
+  for (const std::string& id : seated) ReleasePlayer(id);
+  for (auto& [id, avatar] : m_AvatarDic) avatar->OnRelease();
+  m_PlayerDic.clear();
+  m_AvatarDic.clear();
+  impl_->faces.clear();
+  PublishFaces();
+}
+
+void ChatRoomMgr::ExitRoom() {
+  m_BScnemLoaded = false;
+  RemoveAllPlayer();
+}
+
+void ChatRoomMgr::OnRelease() {
+  m_BScnemLoaded = false;
+  RemoveAllPlayer();
+}
+
+void ChatRoomMgr::AddPlayer(const std::string& playerId, Player* pPlayer) {
+  if (m_PlayerDic.count(playerId) != 0) {
+    Log().LogError("ChatRoomMgr.AddPlayer: " + playerId + " is there already");
+    return;
+  }
+  m_PlayerDic.emplace(playerId, pPlayer);
+}
+
+void ChatRoomMgr::AddPlayerInfo(const std::string& playerId, const PlayerInfo& playerInfo) {
+  if (m_PlayerInfoDic.count(playerId) != 0) {
+    Log().LogError("ChatRoomMgr.AddPlayerInfo: " + playerId + " is there already");
+    return;
+  }
+  m_PlayerInfoDic.emplace(playerId, playerInfo);
+}
+
+bool ChatRoomMgr::IsExistPlayerById(const std::string& playerId) const {
+  return m_PlayerInfoDic.count(playerId) != 0;
+}
+
+PlayerInfo* ChatRoomMgr::GetPlayerById(const std::string& playerId) {
+  auto it = m_PlayerInfoDic.find(playerId);
+  return it != m_PlayerInfoDic.end() ? &it->second : nullptr;
+}
+
+int ChatRoomMgr::GetEmptySeatId() const {
+  for (int seat = 1; seat <= m_SeatCount; ++seat) {
+    const bool taken = std::any_of(m_PlayerInfoDic.begin(), m_PlayerInfoDic.end(),
+                                   [seat](const auto& entry) { return entry.second.seatID == seat; });
+    if (!taken) return seat;
+  }
+  return -1;
+}
+
+PlayerInfo* ChatRoomMgr::GetPlayerBySeatId(int seatId) {
+  for (auto& [id, record] : m_PlayerInfoDic) {
+    if (record.seatID == seatId) return &record;
+  }
+  return nullptr;
+}
+
+engine::GameObject* ChatRoomMgr::GetSeatbyNum(int num) const {
+  return engine::GameObject::Find(Numbered(kSeatPrefix, num));
+}
+
+int ChatRoomMgr::GetNumbySeat(std::string_view seatName) {
+  const size_t at = seatName.find(kSeatPrefix);
+  if (at == std::string_view::npos) return 0;
+  std::string_view rest = seatName.substr(at + kSeatPrefix.size());
+  // The part after the prefix, up to a further occurrence of it.
+  rest = rest.substr(0, rest.find(kSeatPrefix));
+  while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
+  while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);
+  bool negative = false;
+  if (!rest.empty() && (rest.front() == '+' || rest.front() == '-')) {
+    negative = rest.front() == '-';
+    rest.remove_prefix(1);
+  }
+  if (rest.empty() || rest.size() > 9) return 0;
+  int value = 0;
+  for (char c : rest) {
+    if (c < '0' || c > '9') return 0;
+    value = value * 10 + (c - '0');
+  }
+  return negative ? -value : value;
+}
+
+void ChatRoomMgr::loadPlayerNameNode(std::string_view resName, std::string_view abName,
+                                     const FinishLoadObjectHandler& finishLoadObjectHandler,
+                                     std::string_view abFolderPath) {
+  ResourceMgr::Instance().LoadResourceAsync(resName, TypeInts::GameObject, finishLoadObjectHandler, abName,
+                                            abFolderPath);
+}
+
+void ChatRoomMgr::PlayAnimation(const std::string& userId, std::string_view ani) {
+  if (Player* player = SeatedPlayer(userId)) player->PlayAnimator(ani);
+}
+
+Player* ChatRoomMgr::SeatedPlayer(const std::string& playerId) const {
+  auto it = m_PlayerDic.find(playerId);
+  return it != m_PlayerDic.end() ? it->second.Get() : nullptr;
+}
+
+Player* ChatRoomMgr::FindSeatedPlayer(const engine::GameObject* part) const {
+  for (const engine::GameObject* g = part; g != nullptr; g = g->Parent()) {
+    Player* player = g->GetComponent<Player>();
+    if (player != nullptr && !GetIdByPlayer(player).empty()) return player;
+  }
+  return nullptr;
+}
+
+std::string ChatRoomMgr::GetIdByPlayer(const Player* player) const {
+  if (player == nullptr) return {};
+  for (const auto& [id, handle] : m_PlayerDic) {
+    if (handle.Get() == player) return id;
+  }
+  return {};
+}
+
+PlayerTitle* ChatRoomMgr::GetPlayerTitle(const std::string& playerId) const {
+  auto it = impl_->tags.find(playerId);
+  return it != impl_->tags.end() ? it->second.title.Get() : nullptr;
+}
+
+// Speaking, poses, faces ---------------------------------------------------------
+
 void ChatRoomMgr::ChatRoomSpeaking(const PlayerSpeaking& speak) {
-  ClientLog::Instance().Log("ChatRoomMgr.ChatRoomSpeaking " + speak.roomID);
+  if (!speak.users || speak.users->empty()) return;
+  std::vector<SpeakingPerson> speaking;
+  for (const auto& entry : *speak.users) {
+    auto id = entry.find("id");
+    if (id == entry.end() || SeatedPlayer(id->second) == nullptr) continue;
+    SpeakingPerson person;
+    person.userID = id->second;
+    auto volume = entry.find("volume");
+    const std::string text = volume != entry.end() ? volume->second : std::string();
+    if (!ParseVolume(text, person.volume)) {
+      Log().LogError("ChatRoomMgr: the volume of " + person.userID + " is not a number: \"" + text + "\"");
+      person.volume = 0.0f;
+    }
+    speaking.push_back(std::move(person));
+    // Full-width braces: the line goes out as written.
+    Log().Log("正在说话的人｛0｝", {speaking.back().userID});
+  }
+  EventMgr::Instance().FireEvent(EEventType::CHATROOM_SPEAKINGPLAYER, std::any(speaking));
+}
+
+void ChatRoomMgr::PutOn(Player& player, engine::Transform& point) {
+  engine::Transform* model = player.transform();
+  model->SetParent(&point, false);
+  model->localPosition = engine::Vec3(0.0f);
+  model->localRotation = engine::Quat(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void ChatRoomMgr::SetTitleVisible(const std::string& playerId, bool visible) {
+  if (PlayerTitle* title = GetPlayerTitle(playerId)) title->SetVisible(visible);
+}
+
+void ChatRoomMgr::BackToSeat(const std::string& playerId) {
+  Player* player = SeatedPlayer(playerId);
+  const PlayerInfo* record = GetPlayerById(playerId);
+  if (player == nullptr || record == nullptr) return;
+  auto seat = m_SeatPointDics.find(record->seatID);
+  if (seat == m_SeatPointDics.end() || !seat->second) return;
+  PutOn(*player, *seat->second);
+  player->PlaySeatAnimator();
+  SetTitleVisible(playerId, true);
 }
 
 void ChatRoomMgr::JoinPlayPoseAnimation(const std::optional<std::vector<std::string>>& userIDs) {
-  ClientLog::Instance().Log("ChatRoomMgr.JoinPlayPoseAnimation " + std::to_string(userIDs ? userIDs->size() : 0));
+  if (!userIDs) return;
+  std::vector<std::string> setAside;
+  for (const std::string& id : m_PoseUserIDsList) {
+    if (std::find(userIDs->begin(), userIDs->end(), id) == userIDs->end()) setAside.push_back(id);
+  }
+  m_PoseUserIDsList = *userIDs;
+  for (size_t i = 0; i < m_PoseUserIDsList.size(); ++i) {
+    const std::string id = m_PoseUserIDsList[i];
+    Player* player = SeatedPlayer(id);
+    if (player == nullptr) continue;
+    auto point = m_PhotoPosPointDics.find(static_cast<int>(i) + 1);
+    if (point != m_PhotoPosPointDics.end() && point->second) {
+      PutOn(*player, *point->second);
+      player->PlayPoseAnimator(static_cast<int>(i));
+      SetTitleVisible(id, false);
+    } else {
+      Log().Log("位置不对：" + std::to_string(i));
+    }
+  }
+  for (const std::string& id : setAside) BackToSeat(id);
+  if (m_IsPhotoCamera) EventMgr::Instance().FireEvent(EEventType::CHATROOM_POSEBEGIN);
 }
 
-void ChatRoomMgr::QuitPlayPoseAnimation() { ClientLog::Instance().Log("ChatRoomMgr.QuitPlayPoseAnimation"); }
+void ChatRoomMgr::QuitPlayPoseAnimation() {
+  const std::vector<std::string> posed = m_PoseUserIDsList;
+  for (const std::string& id : posed) BackToSeat(id);
+  m_PoseUserIDsList.clear();
+  EventMgr::Instance().FireEvent(EEventType::CHATROOM_POSEEND);
+}
+
+void ChatRoomMgr::PublishFaces() {
+  auto routes = std::make_shared<FaceRoutes>();
+  for (const auto& [id, face] : impl_->faces) {
+    if (const CatchFace* f = face.Get()) routes->emplace(id, f->FaceSlot());
+  }
+  impl_->routes.store(std::move(routes));
+}
+
+void ChatRoomMgr::TryCatchPlayerFace(std::shared_ptr<const CatchFaceData> faceCatch) {
+  if (!faceCatch) return;
+  const std::shared_ptr<const FaceRoutes> routes = impl_->routes.load();
+  if (!routes) return;
+  auto it = routes->find(faceCatch->userID);
+  if (it != routes->end()) it->second->Store(std::move(faceCatch));
+}
+
+// Outgoing messages ----------------------------------------------------------------
+
+void ChatRoomMgr::OnMute(bool mute) {
+  AppBridge::sendMessageToAvatarAppAndro(mute ? OutgoingText::kMuteOn : OutgoingText::kMuteOff);
+}
+
+void ChatRoomMgr::UpdateFeature(bool closeup, const std::optional<std::string>& userID) {
+  MessageClass<Feature> message;
+  message.messageType = 2006;
+  message.content.closeup = closeup;
+  message.content.userID = userID;
+  GlobalFunction::SendMessageToAvatarApp(message);
+}
 
 void ChatRoomMgr::ScreenShot(const std::string& fileDir) {
-  ClientLog::Instance().Log("ChatRoomMgr.ScreenShot " + fileDir);
+  // No separator is added: the host's folder text ends with one.
+  const std::string path = fileDir + std::string(kScreenShotName);
+  ScreenShotMgr::Instance().Shot(path, [path] {
+    MessageClass<ScreenShotBack> message;
+    message.messageType = 2007;
+    message.content.url = path;
+    GlobalFunction::SendMessageToAvatarApp(message);
+  });
 }
 
-void ChatRoomMgr::RemoveAllPlayer() { ClientLog::Instance().Log("ChatRoomMgr.RemoveAllPlayer"); }
+// Scene callbacks -------------------------------------------------------------------
 
-void ChatRoomMgr::OnResLoaded() { ClientLog::Instance().Log("ChatRoomMgr.OnResLoaded"); }
+void ChatRoomMgr::OnResLoaded() {
+  Log().Log("我是聊天资源场景加载完的回调");
+  CatchFaceMgr::Instance().SceneName.store(ESceneName::CHARROOMSCENE, std::memory_order_release);
+  SceneLoadDown(true);
 
-void ChatRoomMgr::OnLoadAllFinishCallBack() { ClientLog::Instance().Log("ChatRoomMgr.OnLoadAllFinishCallBack"); }
+  CameraPointToRay* camera = nullptr;
+  if (engine::Camera* main = engine::Camera::Main()) {
+    engine::GameObject* object = main->gameObject();
+    camera = object->GetComponent<CameraPointToRay>();
+    if (camera == nullptr) camera = object->AddComponent<CameraPointToRay>();
+    camera->Init();
+  } else {
+    Log().LogError("ChatRoomMgr: the chat room has no main camera");
+  }
+
+  for (int i = 1; i <= kPointCount; ++i) {
+    if (engine::Transform* both = FindPoint(Numbered("Point0", i, "_Camera"))) {
+      Log().Log("没有新资源，容错走老资源");
+      if (camera != nullptr) {
+        camera->SetCameraPoint(both->Position(), both->EulerAngles(), both->Position(), both->EulerAngles());
+      }
+      continue;
+    }
+    Log().Log("新资源，根据性别设置特写坐标和角度");
+    engine::Transform* male = FindPoint(Numbered("Point0", i, "_Camera_m"));
+    engine::Transform* female = FindPoint(Numbered("Point0", i, "_Camera_f"));
+    if (male != nullptr && female != nullptr && camera != nullptr) {
+      camera->SetCameraPoint(male->Position(), male->EulerAngles(), female->Position(), female->EulerAngles());
+    }
+  }
+  for (int i = 1; i <= kPointCount; ++i) {
+    if (engine::Transform* photo = FindPoint(Numbered("Photo0", i))) m_PhotoPosPointDics[i] = photo;
+    if (engine::Transform* seat = FindPoint(Numbered(kSeatPrefix, i))) m_SeatPointDics[i] = seat;
+  }
+  if (engine::Transform* photoCamera = FindPoint("Photo_Camera01")) {
+    m_IsPhotoCamera = true;
+    if (camera != nullptr) camera->SetPhotoCameraPoint(photoCamera->Position(), photoCamera->EulerAngles());
+  }
+}
+
+void ChatRoomMgr::OnLoadAllFinishCallBack() {
+  Log().Log("我是聊天多有资源包含场景数据等完成的回调");
+  UIManager::Instance().OpenPanel(EnumUIType::CHATROOM, [](engine::GameObject* panel) {
+    if (panel->GetComponent<ChatRoomPanel>() == nullptr) panel->AddComponent<ChatRoomPanel>();
+  });
+}
 
 }  // namespace tavo

@@ -4,6 +4,7 @@
 #include "avatar_scenes/CreatePlayerMgr.h"
 #include "avatar_scenes/PlayerMgr.h"
 #include "avatar_scenes/PlayerModel.h"
+#include "chatroom/ChatRoomMgr.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "resources/AssetBundleManager.h"
@@ -30,6 +31,10 @@ void GameRoot::ResetManagers() {
   UIManager::Instance().Init();
   // 2 scene switcher
   SceneMgr::Instance().OnRelease();
+  // 3 chat room
+  ChatRoomMgr& chatRoom = ChatRoomMgr::Instance();
+  chatRoom.m_BScnemLoaded = false;
+  chatRoom.RemoveAllPlayer();
   // 4 avatar viewer
   AvatarMgr::Instance().OnRelesase();
   // 5 viewer player

@@ -22,6 +22,7 @@ struct PanelInfo {
 constexpr PanelInfo kPanels[] = {
     {EnumUIType::LOADING, "LoadingPanel", "Loading"},
     {EnumUIType::CREATEPLAYER, "CreatePlayerPanel", "Panel"},
+    {EnumUIType::CHATROOM, "ChatRoomPanel", "Panel"},
 };
 
 const PanelInfo* FindPanel(EnumUIType type) {

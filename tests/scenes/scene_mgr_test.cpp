@@ -158,8 +158,8 @@ TEST_F(SceneMgrTest, EachLogicalSceneBuildsItsSceneAndFaceRoute) {
   } cases[] = {
       {"chatplayer", "chatplayer", ESceneName::CHATPLAYER},
       {"avatarplayer", "avatarplayer", ESceneName::AVATARPLAYER},
-      {"Chatroom", "chatroom_f_01_4", ESceneName::AVATARPLAYER},  // the chat room sets its own route
-      {"SAPSULE", "chatroom_f_01_4", ESceneName::AVATARPLAYER},   // names compare case-sensitively
+      {"Chatroom", "chatroom_f_01_4", ESceneName::CHARROOMSCENE},  // the chat room sets its own route
+      {"SAPSULE", "chatroom_f_01_4", ESceneName::CHARROOMSCENE},  // names compare case-sensitively
   };
   for (const auto& c : cases) {
     Mgr().OnRelease();

@@ -1,0 +1,285 @@
+#!/usr/bin/env python3
+"""The chat room seen from outside: tavo-host with the sample content, rosters,
+speaking, poses, taps, face data and screenshots from scripts; the texts sent
+back, the log and the state dumps."""
+import json
+import math
+import os
+import random
+import subprocess
+import sys
+import tempfile
+import unittest
+
+HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "tavo-host"
+CONTENT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
+
+ROOM = "chatroom_f_01_4"
+# The sample room's main camera (content/generator/scenes.py) and the screen.
+CAMERA_FOV = 42.0
+WIDTH, HEIGHT = 720, 1280
+BACK = '{"messageType":2006,"content":{"closeup":false,"userID":null}}'
+CHEST = "root/Hips/Spine/Spine1"
+
+
+def avatars():
+    with open(os.path.join(CONTENT, "index.json"), encoding="utf-8") as f:
+        return json.load(f)["avatars"]
+
+
+def user(avatar, uid, seat, name=None):
+    return {"seatID": seat, "id": uid, "name": name or avatar["name"], "gender": avatar["gender"],
+            "assetURLs": ["${content}" + u for u in avatar["assetURLs"]], "material": "", "decorationURL": ""}
+
+
+def roster(users):
+    return {"send": {"messageType": 1003, "content": {"roomID": "room", "users": users}}}
+
+
+def send(message_type, content=None):
+    message = {"messageType": message_type}
+    if content is not None:
+        message["content"] = content
+    return {"send": message}
+
+
+ENTER = send(1000, {"scene": ROOM, "url": "", "path": ""})
+
+
+def six(kit):
+    return [user(kit[i], "u%d" % (i + 1), i + 1) for i in range(6)]
+
+
+class Result:
+    def __init__(self, proc, out_dir):
+        self.sent = []
+        for line in proc.stdout.splitlines():
+            record = json.loads(line)
+            if "sent" in record:
+                self.sent.append((record["frame"], record["sent"]))
+        self.stderr = proc.stderr
+        self.out_dir = out_dir
+
+    def dump(self, name):
+        with open(os.path.join(self.out_dir, name), encoding="utf-8") as f:
+            return json.load(f)
+
+    def lines(self, needle):
+        return [l for l in self.stderr.splitlines() if needle in l]
+
+    def texts(self, message_type):
+        tag = '"messageType":%d' % message_type
+        return [text for _, text in self.sent if tag in text]
+
+
+def objects(dump):
+    """Every object of the loaded scenes by path."""
+    return {o["path"]: o for s in dump["scenes"] for o in s["objects"]}
+
+
+def all_objects(dump):
+    """Every object of the loaded scenes (paths repeat for objects of one name)."""
+    return [o for s in dump["scenes"] for o in s["objects"]]
+
+
+def models(dump):
+    """Each base model ("<avatar>_base") by the path of its parent."""
+    found = {}
+    for o in all_objects(dump):
+        parent, _, name = o["path"].rpartition("/")
+        if name.endswith("_base"):
+            found[name] = (parent, o)
+    return found
+
+
+def parents_of_models(dump):
+    """The parent path of every base model, one entry per model."""
+    return sorted(o["path"].rpartition("/")[0] for o in all_objects(dump) if o["path"].endswith("_base"))
+
+
+def holds(dump):
+    """What is held: resources with a count, bundles open or loading."""
+    state = dump["state"]
+    res = {r["name"]: r["refCount"] for r in state["resources"] if r["refCount"] or r["state"] in ("loading", "waiting")}
+    bundles = {b["key"]: b["refCount"] for b in state["bundles"] if b["open"] or b["refCount"] or b["state"] == "loading"}
+    return res, bundles
+
+
+def quat_from_euler(deg):
+    """The engine's Euler convention: Z, then X, then Y (q = qY * qX * qZ)."""
+    def axis(a, v):
+        h = math.radians(a) / 2.0
+        s = math.sin(h)
+        return (math.cos(h), v[0] * s, v[1] * s, v[2] * s)
+
+    def mul(a, b):
+        w1, x1, y1, z1 = a
+        w2, x2, y2, z2 = b
+        return (w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2, w1 * x2 + x1 * w2 + y1 * z2 - z1 * y2,
+                w1 * y2 - x1 * z2 + y1 * w2 + z1 * x2, w1 * z2 + x1 * y2 - y1 * x2 + z1 * w2)
+
+    return mul(mul(axis(deg[1], (0, 1, 0)), axis(deg[0], (1, 0, 0))), axis(deg[2], (0, 0, 1)))
+
+
+def rotate_inverse(q, v):
+    w, x, y, z = q
+    qc = (w, -x, -y, -z)
+    # v' = qc * v * q
+    def mul(a, b):
+        w1, x1, y1, z1 = a
+        w2, x2, y2, z2 = b
+        return (w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2, w1 * x2 + x1 * w2 + y1 * z2 - z1 * y2,
+                w1 * y2 - x1 * z2 + y1 * w2 + z1 * x2, w1 * z2 + x1 * y2 - y1 * x2 + z1 * w2)
+    r = mul(mul(qc, (0.0,) + tuple(v)), q)
+    return r[1:]
+
+
+def screen_point(dump, world):
+    """A world point on the script's screen (pixels, top-left origin), through
+    the dump's main camera."""
+    cam = objects(dump)["Main Camera"]
+    rel = [world[i] - cam["position"][i] for i in range(3)]
+    x, y, z = rotate_inverse(quat_from_euler(cam["localEulerAngles"]), rel)
+    t = math.tan(math.radians(CAMERA_FOV) / 2.0)
+    ndc_x = x / z / (t * WIDTH / HEIGHT)
+    ndc_y = y / z / t
+    return [(ndc_x * 0.5 + 0.5) * WIDTH, HEIGHT - (ndc_y * 0.5 + 0.5) * HEIGHT]
+
+
+class ChatRoom(unittest.TestCase):
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = self.tmp.name
+        self.kit = avatars()
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def run_host(self, actions, frames=30):
+        path = os.path.join(self.dir, "script.jsonl")
+        with open(path, "w", encoding="utf-8") as f:
+            for frame, action in sorted(actions, key=lambda a: a[0]):
+                f.write(json.dumps(dict(frame=frame, **action), ensure_ascii=False) + "\n")
+        args = [HOST, "--content", CONTENT, "--script", path, "--out", self.dir, "--render", "none",
+                "--frames", str(frames), "--log-info"]
+        proc = subprocess.run(args, capture_output=True, text=True, timeout=600)
+        self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
+        return Result(proc, self.dir)
+
+    def test_a_roster_before_the_room_waits_then_everyone_sits_and_moves_keep_the_avatar(self):
+        moved = six(self.kit)
+        moved[0]["seatID"], moved[1]["seatID"] = 2, 1
+        r = self.run_host([(1, roster(six(self.kit))), (2, {"dump": "before.json"}), (3, ENTER),
+                           (150, {"dump": "seated.json"}), (151, roster(moved)), (160, {"dump": "moved.json"})])
+        before = r.dump("before.json")
+        self.assertEqual(len(before["state"]["roster"]), 6)
+        for record in before["state"]["roster"]:
+            self.assertFalse(record["isLoaded"] or record["isLoading"], record)
+        self.assertEqual(models(before), {})
+
+        seated = r.dump("seated.json")
+        self.assertTrue(all(rec["isLoaded"] and rec.get("seated") for rec in seated["state"]["roster"]),
+                        seated["state"]["roster"])
+        placed = models(seated)
+        for i in range(6):
+            parent, o = placed[self.kit[i]["baseModel"]]
+            self.assertEqual(parent, "Seat%02d" % (i + 1))
+            self.assertEqual(o["localPosition"], [0.0, 0.0, 0.0])
+        # Every player has its name tag on the room's canvas.
+        tags = [o for o in all_objects(seated) if o["path"] == "CanvasUI/player_name"]
+        self.assertEqual(len(tags), 6)
+
+        placed = models(r.dump("moved.json"))
+        self.assertEqual(placed[self.kit[0]["baseModel"]][0], "Seat02")
+        self.assertEqual(placed[self.kit[1]["baseModel"]][0], "Seat01")
+        self.assertEqual(placed[self.kit[0]["baseModel"]][1]["localPosition"], [0.0, 0.0, 0.0])
+        # The avatars were not loaded again.
+        base = "加载的资源： %s " % self.kit[0]["baseModel"]
+        self.assertEqual(len(r.lines(base)), 1, r.lines(base))
+
+    def test_an_empty_roster_gives_back_everything_the_players_took(self):
+        r = self.run_host([(1, ENTER), (60, {"dump": "empty.json"}), (61, roster(six(self.kit))),
+                           (200, {"dump": "seated.json"}), (201, roster([])), (210, {"dump": "after.json"})])
+        self.assertNotEqual(holds(r.dump("seated.json")), holds(r.dump("empty.json")))
+        after = r.dump("after.json")
+        self.assertEqual(after["state"]["roster"], [])
+        self.assertEqual(holds(after), holds(r.dump("empty.json")))
+        self.assertEqual(models(after), {})
+        self.assertEqual([o for o in all_objects(after) if "player_name" in o["path"]], [])
+
+    def test_joining_and_leaving_while_avatars_load_ends_with_every_count_back(self):
+        rng = random.Random(11)
+        actions = [(1, ENTER), (60, {"dump": "empty.json"})]
+        frame = 61
+        ids = ["p%d" % i for i in range(9)]
+        for _ in range(200):
+            chosen = rng.sample(ids, rng.randint(0, 6))
+            seats = rng.sample(range(1, 7), len(chosen))
+            actions.append((frame, roster([user(self.kit[rng.randrange(6)], uid, seat)
+                                           for uid, seat in zip(chosen, seats)])))
+            frame += rng.choice((1, 1, 2, 3))
+        actions += [(frame, roster([])), (frame + 15, {"dump": "after.json"})]
+        r = self.run_host(actions)
+        after = r.dump("after.json")
+        self.assertEqual(after["state"]["roster"], [])
+        self.assertEqual(holds(after), holds(r.dump("empty.json")))
+        self.assertEqual(models(after), {})
+        errors = [l for l in r.stderr.splitlines() if l.startswith("E ")]
+        self.assertEqual(errors, [], errors[:5])
+
+    def test_speaking_poses_and_their_lines(self):
+        users = six(self.kit) + [user(self.kit[2], "u7", 7)]
+        speak_nobody = send(1004, {"roomID": "room", "users": [{"id": "ghost", "volume": "0.9"}]})
+        speak = send(1004, {"roomID": "room", "users": [{"id": "u2", "volume": "0.6"}, {"id": "ghost", "volume": "1"}]})
+        pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 8)]})
+        r = self.run_host([(1, ENTER), (2, roster(users)), (150, speak_nobody), (151, {"dump": "quiet.json"}),
+                           (152, speak), (160, pose), (170, {"dump": "pose.json"}), (171, send(1009)),
+                           (180, {"dump": "back.json"})])
+        self.assertEqual(len(r.lines("正在说话的人｛0｝")), 1, "only the seated speaker, braces as written")
+        self.assertEqual(len(r.lines("I Tavo: Log： 位置不对：6")), 1)
+        # Six on the photo points, the seventh (no seat point) where it stood.
+        self.assertEqual(parents_of_models(r.dump("pose.json")), [""] + ["Photo%02d" % i for i in range(1, 7)])
+        self.assertEqual(parents_of_models(r.dump("back.json")), [""] + ["Seat%02d" % i for i in range(1, 7)])
+
+    def test_a_tap_on_a_player_is_a_close_up_and_1006_brings_the_camera_back(self):
+        r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"dump": "seated.json"})], frames=1)
+        seated = r.dump("seated.json")
+        parent, _ = models(seated)[self.kit[2]["baseModel"]]
+        chest = objects(seated)[parent + "/" + self.kit[2]["baseModel"] + "/" + CHEST]["position"]
+        at = screen_point(seated, chest)
+        self.assertTrue(0 < at[0] < WIDTH and 0 < at[1] < HEIGHT, at)
+        home = objects(seated)["Main Camera"]["position"]
+
+        r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"tap": at}), (170, {"dump": "close.json"}),
+                           (171, send(1006)), (190, {"dump": "back.json"})])
+        self.assertEqual(r.texts(2006), ['{"messageType":2006,"content":{"closeup":true,"userID":"u3"}}', BACK])
+        close = objects(r.dump("close.json"))
+        for a, b in zip(close["Main Camera"]["position"], close["Point03_Camera"]["position"]):
+            self.assertAlmostEqual(a, b, places=3)
+        for a, b in zip(objects(r.dump("back.json"))["Main Camera"]["position"], home):
+            self.assertAlmostEqual(a, b, places=3)
+
+    def test_face_data_for_one_player_moves_only_that_face(self):
+        weights = [0.0] * 51
+        weights[17] = 0.5  # jawOpen
+        face = {"face": {"userID": "u2", "eulerAngles": [0.0, 0.0, 0.0], "blendShapes": weights}}
+        r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, face), (151, {"dump": "face.json"})])
+        moved = {}
+        for path, o in objects(r.dump("face.json")).items():
+            if path.endswith("_base/head"):
+                moved[path.split("/")[1]] = o.get("blendShapes", {}).get("blendShape1.jawOpen", 0.0)
+        self.assertEqual(moved.pop(self.kit[1]["baseModel"]), 50.0)
+        self.assertEqual(set(moved.values()), {0.0}, moved)
+
+    def test_a_screenshot_lands_right_after_the_folder_text_and_is_reported(self):
+        folder = os.path.join(self.dir, "shot_")
+        r = self.run_host([(1, ENTER), (60, send(1011, {"dir": folder}))])
+        path = folder + "screenshot.png"
+        self.assertEqual(r.texts(2007), ['{"messageType":2007,"content":{"url":"%s"}}' % path])
+        with open(path, "rb") as f:
+            self.assertEqual(f.read(8), b"\x89PNG\r\n\x1a\n")
+        self.assertEqual(len(r.lines("截取了一张图片: " + path)), 1)
+
+
+if __name__ == "__main__":
+    unittest.main()
