@@ -17,6 +17,7 @@
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
 #include "engine/io/worker_pool.h"
+#include "engine/memory.h"
 #include "engine/scene.h"
 #include "frame/ClientLog.h"
 #include "scenes/BaseSceneLoad.h"
@@ -271,8 +272,10 @@ void SceneMgr::Update(float) {
       if (load->IsLoadingSceneReady()) m_SceneProcess = ESceneProcess::RELEASEPRESCENE;
       break;
     case ESceneProcess::RELEASEPRESCENE:
-      // Memory goes back as objects are destroyed: there is no collector to ask.
+      // Memory goes back as objects are destroyed; what the allocator keeps of
+      // it goes back to the system here.
       if (pre) pre->OnDestroyScene();
+      engine::ReclaimMemory();
       m_SceneProcess = ESceneProcess::PRELOADNEWSCENE;
       break;
     case ESceneProcess::PRELOADNEWSCENE:
@@ -342,10 +345,14 @@ void SceneMgr::PrintSceneLoading(ESceneProcess step) {
 }
 
 void SceneMgr::SwitchToEmptyScene() {
+  // A switch still running stops here, so that none of its later steps loads
+  // anything once the host has left.
+  OnRelease();
   engine::SceneManager::LoadSceneAsync(kEmptyScene)->OnCompleted([this](engine::AsyncOperation&) {
     FindUICamera::AddToMainCamera();
     UIManager::Instance().CloseAllPanel();
     OnRelease();
+    engine::ReclaimMemory();
   });
 }
 

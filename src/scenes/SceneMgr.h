@@ -53,8 +53,9 @@ class SceneMgr : public Singleton<SceneMgr> {
   void FinishCallBack();
   // "Scene Loading: <step - 1>  <seconds since the switch began>  <frame>".
   void PrintSceneLoading(ESceneProcess step);
-  // Host leaving the feature: the blank scene "EmptyScene" replaces the
-  // current one; then every panel closes and the switcher is released.
+  // Host leaving the feature: a switch still running stops at once (the
+  // switcher is released), the blank scene "EmptyScene" replaces the current
+  // one, then every panel closes and the switcher is released again.
   void SwitchToEmptyScene();
   // Host message 1012: shows or hides the scenery objects of a chat room.
   void ProfileSceneObjShow(bool show);

@@ -168,7 +168,7 @@ TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
     module.RunUntil(
         [&] {
           for (const std::string& line : module.LogSince(from)) {
-            if (line.rfind("E ", 0) != 0) continue;
+            if (line.rfind("E ", 0) != 0) continue;  // error lines only
             for (const std::string& e : fault.expected) {
               if (line.find(e) != std::string::npos) seen = line;
             }
@@ -177,8 +177,7 @@ TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
         },
         300);
     EXPECT_GT(server.RequestsFor(path.victim), before) << "the faulted file was asked for";
-    EXPECT_FALSE(seen.empty()) << "no error line names the fault; the log says:\n"
-                               << ::testing::PrintToString(module.LogSince(from));
+    EXPECT_FALSE(seen.empty()) << "no error line names the fault; the log ends:\n" << module.Tail();
     const bool released = Quit(module);
     Outcomes().push_back({path.name, fault.name, Shortened(seen, server.Url("", "").substr(0, 22)), released});
   }
@@ -188,7 +187,7 @@ TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
   const size_t from = module.LogSize();
   path.start(module, server.Url("ok", path.victim, path.folderInContent));
   EXPECT_TRUE(module.RunUntil([&] { return path.worked(module, from); }, 600))
-      << test::RunningModule::Held() << ::testing::PrintToString(module.LogSince(from));
+      << test::RunningModule::Held() << "\nthe log ends:\n" << module.Tail();
   const bool released = Quit(module);
   Outcomes().push_back({path.name, "none (served whole)", "worked", released});
   engine::io::DefaultWebRequestOptions() = saved;

@@ -55,5 +55,32 @@ TEST(ReleaseAfterQuit, ChatRoomWithARoster) {
 
 TEST(ReleaseAfterQuit, AvatarViewer) { ExpectReleasedAfterQuit({Player(1005, "m02"), LoadScene("avatarplayer")}); }
 
+// The host leaves while a switch is still running: the switch stops there,
+// and nothing it would have gone on to load is loaded after the 1007.
+TEST(ReleaseAfterQuit, DuringEveryStepOfASwitch) {
+  const std::string garden = std::string(TAVO_CONTENT_DIR) + "/scenes/garden/";
+  const struct {
+    const char* name;
+    std::vector<std::string> messages;
+  } scenes[] = {
+      {"viewer", {Player(1005, "f03"), LoadScene("avatarplayer")}},
+      {"creator", {LoadScene("Sapsule"), Player(1005, "f01")}},
+      {"chat room", {LoadScene("chatroom", garden),
+                     R"({"messageType":1003,"content":{"roomID":"r","users":[)" + PlayerRecord("m01") + "]}}"}},
+  };
+  for (const auto& scene : scenes) {
+    for (int frames = 1; frames <= 16; ++frames) {
+      SCOPED_TRACE(std::string(scene.name) + ", 1007 after " + std::to_string(frames) + " frames");
+      test::RunningModule module;
+      ASSERT_TRUE(module.started());
+      for (const std::string& m : scene.messages) module.Send(m);
+      module.Frames(frames);
+      EXPECT_TRUE(module.QuitToApp()) << "still held after 1007: " << test::RunningModule::Held();
+      module.Frames(60);
+      EXPECT_EQ(test::RunningModule::OpenRecords(), 0u) << "loaded after the quit: " << test::RunningModule::Held();
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tavo

@@ -17,6 +17,7 @@
 #include "engine/java/interop.h"
 #include "engine/log.h"
 #include "engine/send_message.h"
+#include "frame/ClientLog.h"
 #include "frame/DesktopTransport.h"
 #include "frame/ModuleRuntime.h"
 #include "resources/AssetBundleManager.h"
@@ -39,6 +40,8 @@ class RunningModule {
     RuntimeSettings settings;
     settings.packagePath = std::string(TAVO_CONTENT_DIR) + "/";
     started_ = ModuleRuntime::Start(settings);
+    // The informational lines too: a failure shows how far a load got.
+    ClientLog::Instance().m_EnableLog = true;
     Frames(3);
   }
   ~RunningModule() {
@@ -104,6 +107,13 @@ class RunningModule {
   std::vector<std::string> LogSince(size_t from) {
     std::lock_guard lock(logMutex_);
     return {log_.begin() + static_cast<std::ptrdiff_t>(std::min(from, log_.size())), log_.end()};
+  }
+  // The last `n` lines, for failure messages.
+  std::string Tail(size_t n = 30) {
+    std::lock_guard lock(logMutex_);
+    std::string out;
+    for (size_t i = log_.size() > n ? log_.size() - n : 0; i < log_.size(); ++i) out += log_[i] + "\n";
+    return out;
   }
   size_t LogSize() {
     std::lock_guard lock(logMutex_);
