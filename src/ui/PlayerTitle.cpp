@@ -111,6 +111,7 @@ void PlayerTitle::Awake() {
   if (auto* rect = gameObject()->GetComponent<engine::ui::RectTransform>()) {
     rect->anchorMin = engine::Vec2(0.0f);
     rect->anchorMax = engine::Vec2(0.0f);
+    rect_ = rect;
   }
   ShowVoice(0);
   SetGraphicsShown(false);
@@ -145,10 +146,20 @@ void PlayerTitle::SetVisible(bool visible) { gameObject()->SetActive(visible); }
 
 void PlayerTitle::LateUpdate() {
   engine::GameObject* model = model_.Get();
-  engine::Camera* camera = engine::Camera::Main();
-  auto* rect = gameObject()->GetComponent<engine::ui::RectTransform>();
-  engine::GameObject* parent = gameObject()->Parent();
-  auto* canvas = parent != nullptr ? parent->GetComponent<engine::ui::Canvas>() : nullptr;
+  // The main camera is looked up again only when the one found is no longer it:
+  // the lookup walks every object of the loaded scenes.
+  engine::Camera* camera = camera_.Get();
+  if (camera == nullptr || !camera->isMainCamera || !camera->IsActiveAndEnabled()) {
+    camera = engine::Camera::Main();
+    camera_ = camera;
+  }
+  engine::ui::RectTransform* rect = rect_.Get();
+  engine::ui::Canvas* canvas = canvas_.Get();
+  if (canvas == nullptr || canvas->gameObject() != gameObject()->Parent()) {
+    engine::GameObject* parent = gameObject()->Parent();
+    canvas = parent != nullptr ? parent->GetComponent<engine::ui::Canvas>() : nullptr;
+    canvas_ = canvas;
+  }
   if (model == nullptr || camera == nullptr || rect == nullptr || canvas == nullptr) {
     SetGraphicsShown(false);
     return;

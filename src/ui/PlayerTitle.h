@@ -28,8 +28,11 @@
 #include "frame/MessageRecords.h"
 
 namespace engine {
+class Camera;
 class GameObject;
 namespace ui {
+class Canvas;
+class RectTransform;
 class Graphic;
 class Image;
 class Text;
@@ -85,6 +88,9 @@ class PlayerTitle final : public engine::Component {
   void SetGraphicsShown(bool shown);
 
   engine::Handle<engine::GameObject> model_;
+  engine::Handle<engine::Camera> camera_;
+  engine::Handle<engine::ui::Canvas> canvas_;
+  engine::Handle<engine::ui::RectTransform> rect_;
   engine::Handle<engine::Transform> head_;
   engine::Handle<engine::ui::Text> name_;
   engine::Handle<engine::ui::Image> voice_;

@@ -1,0 +1,167 @@
+// A frame of the chat room with six seated players, each driven by its own
+// face data every frame, against a frame of the same room empty: CPU time of
+// the module's frame work (the null renderer draws nothing, so drawing is not
+// in the figures).
+//
+// The six-player frame is also measured with one part at a time switched off
+// (face data, the animators, the spring bones, the name tags), side by side in
+// the same run, to show where the time goes: the part's cost is the full
+// frame minus the frame without it.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "avatar/CatchFace.h"
+#include "chatroom/ChatRoomMgr.h"
+#include "engine/assets/animator.h"
+#include "engine/dynamics/dynamics_avatar.h"
+#include "engine/game_object.h"
+#include "engine/io/worker_pool.h"
+#include "engine/java/interop.h"
+#include "engine/log.h"
+#include "engine/player_loop.h"
+#include "engine/render/graphics.h"
+#include "engine/send_message.h"
+#include "frame/DesktopTransport.h"
+#include "frame/ModuleRuntime.h"
+#include "scenes/SceneMgr.h"
+#include "ui/PlayerTitle.h"
+
+namespace {
+
+constexpr int kPlayers = 6;
+const char* const kAvatars[kPlayers] = {"m01", "m02", "m03", "f01", "f02", "f03"};
+
+// What a variant leaves out of the six-player frame.
+enum Without { kNothing = 0, kFaceData, kAnimators, kSpringBones, kNameTags };
+
+class Room {
+ public:
+  explicit Room(int players) {
+    engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
+      if (level == engine::LogLevel::Error) fprintf(stderr, "E %.*s\n", static_cast<int>(line.size()), line.data());
+    });
+    engine::PlayerLoop::Quit();
+    engine::render::GraphicsConfig graphics;
+    graphics.kind = engine::render::RendererKind::Null;
+    engine::render::Graphics::Init(graphics);
+    transport_ = tavo::DesktopTransport::Install();
+    tavo::RuntimeSettings settings;
+    settings.packagePath = std::string(TAVO_CONTENT_DIR) + "/";
+    tavo::ModuleRuntime::Start(settings);
+    Send(R"({"messageType":1000,"content":{"scene":"chatroom_f_01_4","url":"","path":""}})");
+    Until([] { return tavo::SceneMgr::Instance().SceneProcess() == tavo::ESceneProcess::UNKNOWN &&
+                      tavo::SceneMgr::Instance().CurrentSceneName() == "chatroom_f_01_4"; });
+    nlohmann::json users = nlohmann::json::array();
+    for (int i = 0; i < players; ++i) {
+      const std::string a = kAvatars[i];
+      const std::string base = std::string(TAVO_CONTENT_DIR) + "/avatars/" + a;
+      users.push_back({{"seatID", i + 1},
+                       {"id", "u" + std::to_string(i + 1)},
+                       {"name", a},
+                       {"gender", a[0] == 'f' ? 2 : 1},
+                       {"assetURLs", {base + "/base/", base + "/hair/", base + "/face/"}}});
+    }
+    Send(nlohmann::json({{"messageType", 1003}, {"content", {{"roomID", "bench"}, {"users", users}}}}).dump());
+    Until([players] {
+      size_t tagged = 0;
+      for (const auto& [id, player] : tavo::ChatRoomMgr::Instance().m_PlayerDic) {
+        if (player && tavo::ChatRoomMgr::Instance().GetPlayerTitle(id) != nullptr) ++tagged;
+      }
+      return tagged == static_cast<size_t>(players);
+    });
+    // Clips and spring bones settle.
+    for (int i = 0; i < 60; ++i) Frame();
+  }
+  ~Room() {
+    tavo::ModuleRuntime::Stop();
+    engine::render::Graphics::Shutdown();
+    engine::java::SetBackend(nullptr);
+    engine::Log::SetSink({});
+  }
+
+  // Switches one part of every seated player off.
+  void Disable(Without part) {
+    for (const auto& [id, player] : tavo::ChatRoomMgr::Instance().m_PlayerDic) {
+      engine::GameObject* model = player->gameObject();
+      if (part == kAnimators) {
+        for (auto* a : model->GetComponentsInChildren<engine::Animator>(true)) a->SetEnabled(false);
+      } else if (part == kSpringBones) {
+        for (auto* d : model->GetComponentsInChildren<engine::dynamics::DynamicsAvatar>(true)) d->SetEnabled(false);
+      } else if (part == kNameTags) {
+        if (tavo::PlayerTitle* title = tavo::ChatRoomMgr::Instance().GetPlayerTitle(id)) title->SetEnabled(false);
+      }
+    }
+  }
+
+  // One face frame for each player: a slow head turn, the jaw and the smile
+  // moving, the rest still; different per player and per frame.
+  void DeliverFaces(int frame) {
+    for (int p = 0; p < kPlayers; ++p) {
+      const float t = 0.1f * static_cast<float>(frame) + static_cast<float>(p);
+      std::vector<float> euler = {0.1f * std::sin(t), 0.2f * std::sin(0.7f * t), 0.05f * std::cos(t)};
+      std::vector<float> weights(tavo::CatchFace::kWeightCount, 0.0f);
+      weights[17] = 0.5f + 0.5f * std::sin(t);         // jawOpen
+      weights[23] = weights[24] = 0.5f + 0.4f * std::cos(t);  // mouthSmile_L, _R
+      weights[0] = weights[7] = (frame + p) % 40 < 3 ? 1.0f : 0.0f;  // a blink now and then
+      transport_->DeliverFace("u" + std::to_string(p + 1), std::move(euler), std::move(weights));
+    }
+  }
+
+  static void Frame() {
+    tavo::ModuleRuntime::RunFrame();
+    engine::io::WaitForWorkers();
+    engine::io::Poll();
+  }
+
+ private:
+  static void Send(const std::string& text) { engine::SendMessage("AppMessageHandler", "AppToTavo", text); }
+  template <class F>
+  static void Until(F done) {
+    for (int i = 0; i < 2000 && !done(); ++i) Frame();
+  }
+
+  std::shared_ptr<tavo::DesktopTransport> transport_;
+};
+
+// How many components the player loop visits in a frame.
+void CountComponents(benchmark::State& state) {
+  state.counters["components"] = static_cast<double>(engine::FindObjectsOfType<engine::Component>().size());
+}
+
+void BM_EmptyRoomFrame(benchmark::State& state) {
+  Room room(0);
+  for (auto _ : state) tavo::ModuleRuntime::RunFrame();
+  CountComponents(state);
+}
+
+void BM_SixPlayersFrame(benchmark::State& state) {
+  const auto without = static_cast<Without>(state.range(0));
+  Room room(kPlayers);
+  room.Disable(without);
+  int frame = 0;
+  for (auto _ : state) {
+    if (without != kFaceData) room.DeliverFaces(frame++);
+    tavo::ModuleRuntime::RunFrame();
+  }
+  static const char* const kLabels[] = {"all parts", "without face data", "without animators",
+                                        "without spring bones", "without name tags"};
+  state.SetLabel(kLabels[without]);
+  CountComponents(state);
+}
+
+}  // namespace
+
+BENCHMARK(BM_EmptyRoomFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixPlayersFrame)
+    ->Arg(kNothing)
+    ->Arg(kFaceData)
+    ->Arg(kAnimators)
+    ->Arg(kSpringBones)
+    ->Arg(kNameTags)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_MAIN();
