@@ -76,7 +76,9 @@ void ChatRoomMgr::UpdateRoom(const RoomInfo& info) {
   if (!info.users) return;
   const std::vector<PlayerInfo>& users = *info.users;
   std::vector<std::string> gone;
-  for (const auto& [id, record] : m_PlayerInfoDic) {
+  for (const auto& entry : m_PlayerInfoDic) {
+    // A named copy: clang 14 cannot capture a structured binding.
+    const std::string& id = entry.first;
     const bool listed = std::any_of(users.begin(), users.end(), [&](const PlayerInfo& u) { return u.id == id; });
     if (!listed) gone.push_back(id);
   }

@@ -12,6 +12,13 @@ bool ScreenShotMgr::Shot(const std::string& filePath, ShotCallBack callBack) {
     ClientLog::Instance().LogError("ScreenShotMgr: a screenshot is being taken, refused: " + filePath);
     return false;
   }
+  // The host's folder text reaches the file system as a C string: a NUL byte
+  // would write the picture somewhere else than the path checked and sent back.
+  if (filePath.find('\0') != std::string::npos) {
+    ClientLog::Instance().LogError("ScreenShotMgr: the screenshot path holds a NUL byte, refused: " +
+                                   filePath.substr(0, filePath.find('\0')));
+    return false;
+  }
   m_IsShotting = true;
   // Without a renderer the capture answers within the call: the flag is set first.
   engine::render::ScreenCapture::Request(

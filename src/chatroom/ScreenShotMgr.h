@@ -22,8 +22,8 @@ class ScreenShotMgr : public Singleton<ScreenShotMgr> {
 
   // Captures this frame into `filePath`. When the file is written, logs
   // "截取了一张图片: <path>" and calls `callBack`. False when refused (a shot
-  // is running); a capture or write that fails is logged by the renderer and
-  // `callBack` is not called.
+  // is running, or the path holds a NUL byte); a capture or write that fails
+  // is logged by the renderer and `callBack` is not called.
   bool Shot(const std::string& filePath, ShotCallBack callBack);
   // A shot was asked for and has not finished yet.
   bool IsShotting() const { return m_IsShotting; }

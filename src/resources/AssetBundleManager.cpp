@@ -5,6 +5,7 @@
 #include <map>
 #include <utility>
 
+#include "core/FileNames.h"
 #include "core/GlobalFunction.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/manifest.h"
@@ -450,6 +451,16 @@ bool AssetBundleManager::IsABExist(std::string_view name) const {
 
 void AssetBundleManager::LoadAsync(std::string_view name, int32_t intType, AssetBundleLoadCallBack callFun,
                                    std::string_view abFolderPath) {
+  // A name given with a folder comes from outside (content files, host
+  // messages) and is joined to the folder: it must stay one file inside it.
+  if (!abFolderPath.empty()) {
+    const std::string problem = PlainFileNameProblem(name);
+    if (!problem.empty()) {
+      ClientLog::Instance().LogErrorTag("LoadAssetbundle name error ! assetName:" + std::string(name) + " " + problem);
+      CallBack(callFun, nullptr, GetHashName(name));
+      return;
+    }
+  }
   impl_->LoadAssetBundleAsync(GetHashName(name), intType, std::move(callFun), std::string(abFolderPath));
 }
 

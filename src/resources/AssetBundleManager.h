@@ -90,7 +90,9 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
   bool IsABExist(std::string_view name) const;
 
   // Opens a bundle with its dependencies and calls callFun once with it.
-  // intType is stored with a new record and not consulted.
+  // intType is stored with a new record and not consulted. With a folder, a
+  // name that is not one plain file name (PlainFileNameProblem) is refused
+  // with an error line and callFun gets nullptr at once; no record is made.
   void LoadAsync(std::string_view name, int32_t intType, AssetBundleLoadCallBack callFun,
                  std::string_view abFolderPath);
   // Opens a bundle at once, from the app package. Adds no hold to records that

@@ -37,9 +37,10 @@ struct SceneRes {
 bool ParseSceneRes(std::string_view text, SceneRes& out, std::string& error);
 
 // Why a name from a scene description cannot name a bundle file: it holds a
-// path separator ("/" or "\"), "..", a scheme (":") or a control character.
-// Empty when the name is usable (an empty name is usable here; callers
-// decide what an empty name means).
+// path separator ("/" or "\"), "..", a scheme (":") or a control character,
+// as written or percent-decoded (PlainFileNameProblem). Empty when the name
+// is usable (an empty name is usable here; callers decide what an empty name
+// means).
 std::string BundleNameProblem(std::string_view name);
 
 }  // namespace tavo

@@ -66,6 +66,8 @@ bool IsWebUrl(std::string_view location) {
 }
 
 std::optional<std::string> LocalPath(std::string_view location) {
+  // The system would read the path only up to the NUL: a different file.
+  if (location.find('\0') != std::string_view::npos) return std::nullopt;
   if (StartsWith(location, kJarPrefix)) {
     const std::string_view rest = location.substr(kJarPrefix.size());
     const size_t bang = rest.find("!/");
@@ -100,7 +102,9 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std:
       if (!bytes) SetError(error, std::string(location) + ": " + why);
       return bytes;
     }
-    SetError(error, std::string(location) + ": not a local file");
+    const size_t nul = location.find('\0');
+    SetError(error, nul != std::string_view::npos ? std::string(location.substr(0, nul)) + ": the path holds a NUL byte"
+                                                  : std::string(location) + ": not a local file");
     return std::nullopt;
   }
   const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);

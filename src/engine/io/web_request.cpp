@@ -73,6 +73,11 @@ WebRequestOptions& DefaultWebRequestOptions() {
 }
 
 WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
+  if (url.find('\0') != std::string::npos) {
+    WebResponse refused;
+    refused.error = "the URL holds a NUL byte";  // libcurl would read it only up to there
+    return refused;
+  }
   if (url.rfind("file://", 0) == 0) return ReadLocal(url, options);
   GlobalInit();
   WebResponse response;

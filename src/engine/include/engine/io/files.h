@@ -19,7 +19,8 @@ namespace engine::io {
 std::string PackageBundlePath(std::string_view name);
 
 // The local file a location names, or nothing for a web URL ("http://",
-// "https://") or an unusable app-package path.
+// "https://"), an unusable app-package path, or a location holding a NUL
+// byte (the system would stop reading the path there).
 std::optional<std::string> LocalPath(std::string_view location);
 
 bool IsWebUrl(std::string_view location);

@@ -4,7 +4,7 @@
 // time-out, a low-speed time-out (the transfer is dropped when it moves fewer
 // than `lowSpeedBytesPerSecond` for `lowSpeedSeconds`), a time-out on the
 // whole transfer, a cap on the body size counted as bytes arrive, and a limit
-// on redirects. A "file://" URL is
+// on redirects. A URL holding a NUL byte is refused. A "file://" URL is
 // read as a local file (status 200, or 404 when it cannot be read).
 #pragma once
 
