@@ -74,6 +74,8 @@ std::string PlayerTitle::ShortenName(std::string_view name) {
     i += len;
     cut = i;
   }
+  // No blank before the ellipsis.
+  while (cut > 0 && (name[cut - 1] == ' ' || name[cut - 1] == '\t')) --cut;
   return std::string(name.substr(0, cut)) + std::string(kEllipsis);
 }
 
