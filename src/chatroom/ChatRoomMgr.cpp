@@ -526,8 +526,14 @@ void ChatRoomMgr::OnResLoaded() {
 
 void ChatRoomMgr::OnLoadAllFinishCallBack() {
   Log().Log("我是聊天多有资源包含场景数据等完成的回调");
-  UIManager::Instance().OpenPanel(EnumUIType::CHATROOM, [](engine::GameObject* panel) {
-    if (panel->GetComponent<ChatRoomPanel>() == nullptr) panel->AddComponent<ChatRoomPanel>();
+  // The panel belongs to this room: it closes when the room's camera goes.
+  engine::Camera* main = engine::Camera::Main();
+  const engine::Handle<engine::Component> room(main != nullptr ? main->gameObject()->GetComponent<CameraPointToRay>()
+                                                               : nullptr);
+  UIManager::Instance().OpenPanel(EnumUIType::CHATROOM, [room](engine::GameObject* panel) {
+    ChatRoomPanel* component = panel->GetComponent<ChatRoomPanel>();
+    if (component == nullptr) component = panel->AddComponent<ChatRoomPanel>();
+    component->SetRoom(room.Get());
   });
 }
 

@@ -7,6 +7,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "frame/ClientLog.h"
+#include "ui/UIManager.h"
 
 namespace tavo {
 
@@ -23,6 +24,15 @@ void ChatRoomPanel::Awake() {
     if (ChatRoomPanel* panel = self.Get()) panel->OnClickMute();
   });
   ShowLabel();
+}
+
+void ChatRoomPanel::SetRoom(engine::Component* roomCamera) {
+  m_Room = roomCamera;
+  Update();
+}
+
+void ChatRoomPanel::Update() {
+  if (!m_Room) UIManager::Instance().ClosePanel(EnumUIType::CHATROOM);
 }
 
 void ChatRoomPanel::OnClickMute() {

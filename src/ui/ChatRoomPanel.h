@@ -2,7 +2,9 @@
 // microphone. The label reads "静音" while the sound is on and "开启声音"
 // while it is muted; each click flips the state and tells the host through
 // ChatRoomMgr.OnMute. The panel's template carries no component of its own:
-// the chat room adds this one when the panel opens. Main thread only.
+// the chat room adds this one when the panel opens, and names the room's
+// camera: when that is gone (the room's scene was left), the panel closes
+// itself. Main thread only.
 #pragma once
 
 #include <string_view>
@@ -26,6 +28,9 @@ class ChatRoomPanel final : public engine::Component {
   static constexpr std::string_view kUnmuteText = "开启声音";
 
   void Awake() override;
+  void Update() override;
+  // The panel stays open while `roomCamera` lives.
+  void SetRoom(engine::Component* roomCamera);
   // What the mute button does.
   void OnClickMute();
   bool IsMute() const { return m_IsMute; }
@@ -35,6 +40,7 @@ class ChatRoomPanel final : public engine::Component {
 
   engine::Handle<engine::ui::Button> m_MuteButton;
   engine::Handle<engine::ui::Text> m_MuteLabel;
+  engine::Handle<engine::Component> m_Room;
   bool m_IsMute = false;
 };
 

@@ -56,6 +56,10 @@ TEST_F(ChatRoomOutputTest, TheMuteButtonTogglesItsLabelAndTellsTheHost) {
   EXPECT_EQ(label->text, "静音");
   EXPECT_EQ(SentOfType(2005), (std::vector<std::string>{R"({"messageType":2005,"content":{"mute":true}})",
                                                         R"({"messageType":2005,"content":{"mute":false}})"}));
+
+  // Another scene: the room's panel goes with the room.
+  SwitchTo("avatarplayer");
+  EXPECT_EQ(UIManager::Instance().GetPanel(EnumUIType::CHATROOM), nullptr);
 }
 
 TEST_F(ChatRoomOutputTest, TheCloseUpReportCarriesTheIdOrNull) {

@@ -116,7 +116,8 @@ class ChatRoomTest : public ::testing::Test {
   }
 
   // Switches to a chat room and waits for the switch to finish.
-  void EnterRoom(const std::string& scene = "chatroom_f_01_4") {
+  void EnterRoom(const std::string& scene = "chatroom_f_01_4") { SwitchTo(scene); }
+  void SwitchTo(const std::string& scene) {
     Send(1000, {{"scene", scene}, {"url", ""}, {"path", ""}});
     ASSERT_TRUE(RunUntil([&] {
       return SceneMgr::Instance().SceneProcess() == ESceneProcess::UNKNOWN &&
