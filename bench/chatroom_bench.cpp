@@ -98,10 +98,10 @@ class Room {
     }
   }
 
-  // One face frame for each player: a slow head turn, the jaw and the smile
-  // moving, the rest still; different per player and per frame.
-  void DeliverFaces(int frame) {
-    for (int p = 0; p < kPlayers; ++p) {
+  // One face frame for each of the first `players` players: a slow head turn,
+  // the jaw and the smile moving, the rest still; different per player and per frame.
+  void DeliverFaces(int frame, int players = kPlayers) {
+    for (int p = 0; p < players; ++p) {
       const float t = 0.1f * static_cast<float>(frame) + static_cast<float>(p);
       std::vector<float> euler = {0.1f * std::sin(t), 0.2f * std::sin(0.7f * t), 0.05f * std::cos(t)};
       std::vector<float> weights(tavo::CatchFace::kWeightCount, 0.0f);
@@ -154,6 +154,19 @@ void BM_SixPlayersFrame(benchmark::State& state) {
   CountComponents(state);
 }
 
+// The frame against the number of seated, face-driven players, 0 to 6
+// (docs/PERFORMANCE.md draws the curve).
+void BM_SeatedFrame(benchmark::State& state) {
+  const int players = static_cast<int>(state.range(0));
+  Room room(players);
+  int frame = 0;
+  for (auto _ : state) {
+    room.DeliverFaces(frame++, players);
+    tavo::ModuleRuntime::RunFrame();
+  }
+  CountComponents(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_EmptyRoomFrame)->Unit(benchmark::kMicrosecond);
@@ -164,4 +177,5 @@ BENCHMARK(BM_SixPlayersFrame)
     ->Arg(kSpringBones)
     ->Arg(kNameTags)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeatedFrame)->DenseRange(0, kPlayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();
