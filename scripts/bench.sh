@@ -30,6 +30,7 @@ mkdir -p "$results"
 for suite in "${suites[@]}"; do
   echo "== $suite" >&2
   "$build/bench/$suite" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_color=false \
     --benchmark_out="$results/$suite.json" --benchmark_out_format=json > "$results/$suite.txt"
 done
 
@@ -47,5 +48,6 @@ python3 scripts/bench_table.py "$results"
 echo
 cat "$results/machine.txt"
 if [ -f "$results/chatroom_bench.json" ]; then
-  python3 scripts/plot_seated.py "$results/chatroom_bench.json" docs/images/chatroom-seated-frame.png
+  python3 scripts/plot_seated.py "$results/chatroom_bench.json" docs/images/chatroom-seated-frame.png ||
+    echo "no plot: the chat room suite has no seated-count runs" >&2
 fi

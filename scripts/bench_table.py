@@ -17,6 +17,7 @@ UNITS = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 # (suite, what, how, a, b, goal)
 #   how: "real" or "cpu" — time(a) / time(b); "speed" — real time(b) / real time(a), a's speed over b's;
 #        "counter:<name>" — counter(a) / counter(b), or counter(a) alone when b is None;
+#        "counters:<x>/<y>" — counter x / counter y of run a (two parts timed side by side);
 #        "seconds" — a's CPU time alone, in microseconds (a figure, not a ratio).
 #   goal: (operator, value) or None for a ratio that is shown only.
 RATIOS = [
@@ -40,6 +41,8 @@ RATIOS = [
      "BM_PlainReadLoop/real_time", "BM_ThroughAssetBundleManager/0/real_time", (">=", 0.5)),
     ("resource_bench", "the same, entries taken out: plain loop / manager", "real",
      "BM_PlainReadLoop/real_time", "BM_ThroughAssetBundleManager/1/real_time", (">=", 0.5)),
+    ("resource_bench", "the same: engine open-and-take loop / manager", "real",
+     "BM_EngineOpenAndTakeLoop/real_time", "BM_ThroughAssetBundleManager/1/real_time", None),
     ("avatar_bench", "TestBlendShape bandwidth / streaming triad (interleaved)", "counter:fraction",
      "BM_TestBlendShapeOverTriad/real_time", None, (">=", 0.4)),
     ("avatar_bench", "CombineBody of 24 pieces / copying the merged mesh", "real",
@@ -57,6 +60,10 @@ RATIOS = [
      "BM_Room_SixFaces_Gles", "BM_Room_Empty_Gles", None),
     ("render_bench", "room frame, null renderer: six faces / empty", "cpu",
      "BM_Room_SixFaces_Null", "BM_Room_Empty_Null", None),
+    ("face_bench", "face record applied: name lookups each frame / index map", "counter:ratio",
+     "BM_ApplyIndexMapVsNames", None, None),
+    ("face_bench", "host thread: handing a record over / building it", "counters:handover_ns/build_ns",
+     "BM_BuildAndHandOver", None, None),
     ("chatroom_bench", "chat room frame: six seated, face-driven players / empty room", "cpu",
      "BM_SixPlayersFrame/0", "BM_EmptyRoomFrame", None),
     ("chatroom_bench", "six players without face data / with", "cpu",
@@ -96,6 +103,9 @@ def compute(how, a, b):
         return seconds(a, "cpu_time") * 1e6
     if how == "speed":
         return seconds(b, "real_time") / seconds(a, "real_time")
+    if how.startswith("counters:"):
+        x, y = how.split(":", 1)[1].split("/")
+        return a[x] / a[y]
     if how.startswith("counter:"):
         counter = how.split(":", 1)[1]
         return a[counter] / b[counter] if b is not None else a[counter]
