@@ -19,9 +19,8 @@ constexpr const char* kMainFont = "DroidSansFallbackFull.ttf";
 constexpr const char* kLatinFont = "DejaVuSans.ttf";
 
 void LoadPackageFonts(const std::string& packagePath) {
-  std::string folder = packagePath;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  folder += kFontFolder;
+  // An app-package location: a folder's file on desktop, an APK entry on Android.
+  const std::string folder = "jar:file://" + packagePath + "!/" + kFontFolder;
   auto font = engine::ui::Font::Load(folder + kMainFont);
   if (!font) {
     engine::Log::Warning("the package has no UI font: texts are not drawn");

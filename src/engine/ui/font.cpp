@@ -4,9 +4,11 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <unordered_map>
 
+#include "engine/io/files.h"
 #include "engine/log.h"
 
 namespace engine::ui {
@@ -26,9 +28,25 @@ FT_Library Library() {
 
 uint64_t Key(char32_t cp, int size) { return (static_cast<uint64_t>(size) << 32) | cp; }
 
+// The bytes of font files, each kept while a face reads from it.
+using FontSources = std::vector<std::unique_ptr<std::vector<uint8_t>>>;
+
+// A face from a whole font file read through the engine's files (a path, a
+// file URL or an app-package entry, which on Android is read from the APK).
+bool OpenFace(const std::string& location, FontSources& sources, FT_Face* face) {
+  auto bytes = io::ReadAllBytes(location);
+  if (!bytes || bytes->empty()) return false;
+  auto kept = std::make_unique<std::vector<uint8_t>>(std::move(*bytes));
+  if (FT_New_Memory_Face(Library(), kept->data(), static_cast<FT_Long>(kept->size()), 0, face) != 0) return false;
+  sources.push_back(std::move(kept));
+  return true;
+}
+
 }  // namespace
 
 struct Font::Impl {
+  // Freed after the faces below (the destructor's body runs first).
+  FontSources sources;
   FT_Face face = nullptr;
   std::vector<FT_Face> fallbacks;
   std::string family;
@@ -93,7 +111,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
   FT_Library lib = Library();
   if (lib == nullptr) return nullptr;
   auto impl = std::make_unique<Impl>();
-  if (FT_New_Face(lib, path.c_str(), 0, &impl->face) != 0) {
+  if (!OpenFace(path, impl->sources, &impl->face)) {
     impl->face = nullptr;
     Log::Error("Font not loaded: cannot read a font from " + path);
     return nullptr;
@@ -108,7 +126,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
 
 bool Font::AddFallback(const std::string& path) {
   FT_Face f = nullptr;
-  if (FT_New_Face(Library(), path.c_str(), 0, &f) != 0) {
+  if (Library() == nullptr || !OpenFace(path, impl_->sources, &f)) {
     Log::Error("Font fallback not added: cannot read a font from " + path);
     return false;
   }

@@ -12,6 +12,7 @@
 
 #include "../bundle/bundle_test_support.h"
 #include "engine/io/files.h"
+#include "engine/ui/font.h"
 
 namespace engine::io {
 namespace {
@@ -153,6 +154,16 @@ TEST_F(ArchivePackageTest, BundlesOpenThroughTheReaderAtTheirOffset) {
   assets_->entries["Android/short"] = {1, 2, 3};
   EXPECT_EQ(AssetBundle::LoadFromFile(prefix_ + "assets/Android/short", 421), nullptr);
   EXPECT_EQ(AssetBundle::LoadFromFile(prefix_ + "assets/Android/missing", 421), nullptr);
+}
+
+TEST_F(ArchivePackageTest, FontsOpenThroughTheReader) {
+  auto font = ReadAllBytes(TAVO_RENDER_LATIN_FONT);
+  ASSERT_TRUE(font) << TAVO_RENDER_LATIN_FONT;
+  assets_->entries["fonts/DejaVuSans.ttf"] = *font;
+  auto loaded = ui::Font::Load(prefix_ + "assets/fonts/DejaVuSans.ttf");
+  ASSERT_NE(loaded, nullptr);
+  EXPECT_TRUE(loaded->HasGlyph(U'A'));
+  EXPECT_EQ(ui::Font::Load(prefix_ + "assets/fonts/missing.ttf"), nullptr);
 }
 
 }  // namespace
