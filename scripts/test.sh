@@ -35,9 +35,10 @@ for pass in "${passes[@]}"; do
       ctest --test-dir build --output-on-failure -j "$jobs" --timeout 900 --repeat until-pass:2
       ;;
     asan)
+      # The new-user test builds its own tree from scratch: once, in the normal pass, is enough.
       configure build-asan -DTAVO_SANITIZE=ON -DTAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
       ninja -C build-asan -j "$jobs"
-      ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200 --repeat until-pass:2
+      ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 1200 --repeat until-pass:2 -E SdkNewUser
       ;;
     tsan)
       # Only the tests that run several threads.
