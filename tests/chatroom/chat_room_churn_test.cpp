@@ -53,9 +53,10 @@ TEST_F(ChatRoomChurnTest, TwoHundredRostersWhileLoadingEndWithEveryCountBack) {
   int leftWhileLoading = 0;
   for (int cycle = 0; cycle < 200; ++cycle) {
     const nlohmann::json users = RandomRoster(rng);
-    for (const auto& [id, record] : Room().m_PlayerInfoDic) {
+    for (const auto& entry : Room().m_PlayerInfoDic) {
+      const std::string& id = entry.first;
       const bool stays = std::any_of(users.begin(), users.end(), [&](const auto& u) { return u["id"] == id; });
-      if (record.isLoading && !stays) ++leftWhileLoading;
+      if (entry.second.isLoading && !stays) ++leftWhileLoading;
     }
     SendRoster(users);
     Frames(std::uniform_int_distribution<int>(1, 3)(rng));
