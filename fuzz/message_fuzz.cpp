@@ -11,6 +11,7 @@
 // no renderer runs, so screenshots write nothing.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <string_view>
 
 #include "engine/io/worker_pool.h"
@@ -42,6 +43,13 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tavo::RuntimeSettings settings;
   settings.packagePath = TAVO_FUZZ_CONTENT_DIR "/";
   if (!tavo::ModuleRuntime::Start(settings)) __builtin_trap();
+  // Stopped at exit, before the engine's own statics go: what the module
+  // still holds then is given back, so that the leak check sees only leaks.
+  std::atexit([] {
+    tavo::ModuleRuntime::Stop();
+    engine::io::WaitForWorkers();
+    engine::io::Poll();
+  });
   tavo::ClientLog::Instance().m_EnableLog = true;  // the informational lines are built and dropped
   for (int i = 0; i < 3; ++i) RunFrame();
   return 0;

@@ -6,7 +6,8 @@
 #   scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]   (default 300 s, all)
 # Builds build-fuzz with clang-14 (ASan + UBSan), writes the seeds through the
 # seed fixtures of ctest, then runs each target on its work corpus and seeds.
-# The table goes to stdout and to build-fuzz/fuzz-report.md.
+# The table goes to stdout and to build-fuzz/fuzz-report.md (TAVO_FUZZ_BUILD names
+# another build folder).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-300}
@@ -16,7 +17,7 @@ if [ ${#targets[@]} -eq 0 ]; then
   targets=(message_fuzz scene_json_fuzz avatar_parts_fuzz avatar_config_fuzz png_fuzz jpeg_fuzz bundle_fuzz gltf_fuzz)
 fi
 
-dir=build-fuzz
+dir=${TAVO_FUZZ_BUILD:-build-fuzz}
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 CC=clang-14 CXX=clang++-14 cmake -S . -B "$dir" -G Ninja -DTAVO_WERROR=ON -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF \
   -DTAVO_BENCH=OFF > "$dir.configure.log" 2>&1 || { cat "$dir.configure.log"; exit 1; }
@@ -25,10 +26,11 @@ ninja -C "$dir" -j "$(nproc)"
 ctest --test-dir "$dir" -R 'fuzz_seeds' --output-on-failure > /dev/null
 
 # The arguments ctest gives a target (work corpus, seeds, dictionary), taken
-# from ctest's own listing so that the two never drift apart.
+# from ctest's own listing (which also lists the seed fixtures the test
+# needs) so that the two never drift apart.
 args_of() {
   ctest --test-dir "$dir" -R "^$1\$" --show-only=json-v1 |
-    python3 -c 'import json,sys; t=json.load(sys.stdin)["tests"][0]["command"]; print("\n".join(t[1:]))' |
+    python3 -c 'import json,sys; n=sys.argv[1]; t=[t for t in json.load(sys.stdin)["tests"] if t["name"]==n][0]; print("\n".join(t["command"][1:]))' "$1" |
     grep -v -e '^-max_total_time=' -e '^-timeout='
 }
 

@@ -9,7 +9,7 @@ record counts sampled.
           [--baseline-frame F] [--max-growth PCT] [--plot PNG]
 
 The script (soak.jsonl), the samples (memory.csv every 500 frames, quits.csv
-300 frames after each 1007), the module's log and a summary (summary.json) go
+300 frames after each 1007, with a state dump quits/FRAME.json), the module's log and a summary (summary.json) go
 to --out. The run fails (exit 1) when tavo-host fails, when a bundle or
 resource is still held 300 frames after any 1007 (the last one ends the run),
 or when the resident memory level of the last 5,000 frames is more than
@@ -96,6 +96,7 @@ def generate(frames, seed, out_dir):
             kind, seated = None, []
             next_switch = frame + QUIT_FRAMES + 1
             lines.append((frame + QUIT_FRAMES, {"memory": "quits.csv"}))
+            lines.append((frame + QUIT_FRAMES, {"dump": "quits/%d.json" % (frame + QUIT_FRAMES)}))
         elif frame == next_switch:
             kind, messages = scene_message(rng)
             sends += messages
@@ -205,11 +206,11 @@ def png_plot(path, series, marks=(), width=960, height=440):
             put(int(x), y, (0, 0, 0))
         label = "%dk" % (value // 1000) if value >= 1000 else "%d" % value
         text(int(x) - 4 * len(label), height - bottom + 10, label)
-    for m in marks:  # the 1007s
+    for m in marks:  # the 1007s: ticks along the top
         x, _ = px(m, y0)
-        for y in range(top, height - bottom):
-            if y % 6 < 3:
-                put(int(x), y, (60, 60, 200))
+        for y in range(top, top + 10):
+            put(int(x), y, (60, 60, 200))
+    text(left + 110, 12, "1007", (60, 60, 200))
     for x in range(left, width - right):
         put(x, height - bottom, (0, 0, 0))
     for y in range(top, height - bottom + 1):
@@ -286,8 +287,8 @@ def main():
                         % (growth, args.baseline_frame, window))
     held = [q for q in quits if int(q["bundles"]) or int(q["resources"])]
     for q in held:
-        problems.append("after the 1007 before frame %s: %s bundles and %s resources still held"
-                        % (q["frame"], q["bundles"], q["resources"]))
+        problems.append("after the 1007 before frame %s: %s bundles and %s resources still held (quits/%s.json)"
+                        % (q["frame"], q["bundles"], q["resources"], q["frame"]))
     log_lines = open(out / "host.log", errors="replace").read().splitlines()
     errors = {}
     for line in log_lines:

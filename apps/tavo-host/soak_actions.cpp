@@ -108,11 +108,24 @@ long HeapInUseKiB() {
   return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
-long ResidentKiB() {
-  std::ifstream statm("/proc/self/statm");
-  long size = 0, resident = 0;
-  statm >> size >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+// The resident memory in KiB, all of it and its anonymous part (heap, stacks;
+// the rest is mapped files: libraries, open bundles), from /proc/self/status.
+struct Resident {
+  long total = 0;
+  long anonymous = 0;
+};
+
+Resident ResidentKiB() {
+  std::ifstream status("/proc/self/status");
+  Resident r;
+  std::string key;
+  long value = 0;
+  while (status >> key) {
+    if (key == "VmRSS:" && status >> value) r.total = value;
+    if (key == "RssAnon:" && status >> value) r.anonymous = value;
+    status.ignore(256, '\n');
+  }
+  return r;
 }
 
 void Memory(const ScriptAction& a, HostContext& host) {
@@ -125,8 +138,10 @@ void Memory(const ScriptAction& a, HostContext& host) {
   const bool fresh = !std::filesystem::exists(path, ec);
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream out(path, std::ios::app);
-  if (fresh) out << "frame,rssKiB,heapKiB,bundles,resources,sceneProcess\n";
-  out << engine::Application::FrameCount() << ',' << ResidentKiB() << ',' << HeapInUseKiB() << ','
+  if (fresh) out << "frame,rssKiB,anonKiB,heapKiB,bundles,resources,sceneProcess\n";
+  const Resident resident = ResidentKiB();
+  out << engine::Application::FrameCount() << ',' << resident.total << ',' << resident.anonymous << ','
+      << HeapInUseKiB() << ','
       << tavo::AssetBundleManager::Instance().GetStates().size() << ','
       << tavo::ResourceMgr::Instance().GetStates().size() << ','
       << tavo::ESceneProcessName(tavo::SceneMgr::Instance().SceneProcess()) << '\n';

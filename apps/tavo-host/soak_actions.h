@@ -7,10 +7,11 @@ namespace tavo_host {
 //       through the face-driving callback every periodMs of wall time, while
 //       the frames run; {"stop": true} stops and joins them.
 //   "memory": "PATH.csv"  appends
-//       "frame,rssKiB,heapKiB,bundles,resources,sceneProcess" at the end of
-//       the frame (the header when the file is new): the process's resident
-//       memory, the heap bytes in use (the allocator's count), and the bundle
-//       and resource records the managers hold.
+//       "frame,rssKiB,anonKiB,heapKiB,bundles,resources,sceneProcess" at the
+//       end of the frame (the header when the file is new): the process's
+//       resident memory and its anonymous part, the heap bytes in use (the
+//       allocator's count), and the bundle and resource records the managers
+//       hold.
 void RegisterSoakActions();
 // Stops and joins the face threads; call before the module stops.
 void StopSoakActions();

@@ -165,7 +165,8 @@ TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
     const int before = server.RequestsFor(path.victim);
     path.start(module, server.Url(fault.name, path.victim, path.folderInContent));
     std::string seen;
-    module.RunUntil(
+    // Ends on the network's time (the time-outs above), so bounded in seconds.
+    module.RunUntilWithin(
         [&] {
           for (const std::string& line : module.LogSince(from)) {
             if (line.rfind("E ", 0) != 0) continue;  // error lines only
@@ -175,7 +176,7 @@ TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
           }
           return !seen.empty();
         },
-        300);
+        20.0);
     EXPECT_GT(server.RequestsFor(path.victim), before) << "the faulted file was asked for";
     EXPECT_FALSE(seen.empty()) << "no error line names the fault; the log ends:\n" << module.Tail();
     const bool released = Quit(module);
@@ -186,7 +187,7 @@ TEST_P(FaultMatrix, EveryFaultIsReportedAndReleased) {
   module.sent.clear();
   const size_t from = module.LogSize();
   path.start(module, server.Url("ok", path.victim, path.folderInContent));
-  EXPECT_TRUE(module.RunUntil([&] { return path.worked(module, from); }, 600))
+  EXPECT_TRUE(module.RunUntilWithin([&] { return path.worked(module, from); }, 30.0))
       << test::RunningModule::Held() << "\nthe log ends:\n" << module.Tail();
   const bool released = Quit(module);
   Outcomes().push_back({path.name, "none (served whole)", "worked", released});

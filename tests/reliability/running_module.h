@@ -7,10 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/io/worker_pool.h"
@@ -73,6 +75,18 @@ class RunningModule {
     for (int i = 0; i < maxFrames; ++i) {
       Frame();
       if (done()) return true;
+    }
+    return false;
+  }
+
+  // Runs frames until `done` holds or `seconds` of wall time have passed: for
+  // what ends on the network's time (a time-out), not after a number of frames.
+  bool RunUntilWithin(const std::function<bool()>& done, double seconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < until) {
+      Frame();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
   }
