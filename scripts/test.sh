@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # Builds and runs every test: a normal build, then a build with
 # AddressSanitizer + UndefinedBehaviorSanitizer, then the threaded tests under
-# ThreadSanitizer. Warnings are errors. Any sanitizer report fails the run.
+# ThreadSanitizer, then the libFuzzer targets (clang-14, ASan + UBSan) for
+# about 15 s each on their seeds. Warnings are errors. Any sanitizer report
+# fails the run.
 # A failing test is run once more before the pass fails: the host tests run
 # many processes side by side and a loaded machine has made one flake.
-#   scripts/test.sh            all three passes
-#   scripts/test.sh normal     one pass only (normal, asan or tsan)
+#   scripts/test.sh            every pass
+#   scripts/test.sh normal     one pass only (normal, asan, tsan or fuzz)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 jobs=$(nproc)
-passes=("${@:-normal asan tsan}")
+passes=("${@:-normal asan tsan fuzz}")
 read -r -a passes <<< "${passes[*]}"
 
 # ccache hits across clones of the tree: paths relative to it, no cwd in the hash.
@@ -46,7 +48,13 @@ for pass in "${passes[@]}"; do
       ninja -C build-tsan -j "$jobs" tavo_module_tests tavo_engine_tests
       ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1200 --repeat until-pass:2 -R 'Thread|Concurren|Stress|WorkerPool|TextureRequest' -E 'GltfRender|Jvm|Java'
       ;;
-    *) echo "unknown pass $pass (normal, asan, tsan)"; exit 2 ;;
+    fuzz)
+      # Each libFuzzer target for a bounded time (scripts/fuzz.sh runs them longer).
+      CC=clang-14 CXX=clang++-14 configure build-fuzz -DTAVO_FUZZ=ON -DTAVO_TESTS=OFF -DTAVO_BENCH=OFF
+      ninja -C build-fuzz -j "$jobs"
+      ctest --test-dir build-fuzz --output-on-failure -j "$jobs" --timeout 600
+      ;;
+    *) echo "unknown pass $pass (normal, asan, tsan, fuzz)"; exit 2 ;;
   esac
 done
 echo "== all test passes succeeded"
