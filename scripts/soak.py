@@ -148,19 +148,20 @@ FONT = {
     "0": "111101101101111", "1": "010110010010111", "2": "111001111100111", "3": "111001111001111",
     "4": "101101111001001", "5": "111100111001111", "6": "111100111101111", "7": "111001010010010",
     "8": "111101111101111", "9": "111101111001111", "k": "100101110101101", "M": "101111111101101",
-    "i": "010000010010010", "B": "110101110101110", "f": "011100110100100", "r": "000110101100100",
+    "i": "010000010010010", "B": "110101110101110", "h": "100100111101101", "p": "110101110100100",
+    "u": "000101101101111", "n": "000110101101101", "t": "010111010010011", "f": "011100110100100", "r": "000110101100100",
     "a": "000011101101011", "m": "000110111101101", "e": "010101111100011", "s": "011100010001110",
     " ": "000000000000000", "R": "110101110101101", "S": "011100010001110",
 }
 
 
-def png_plot(path, series, marks=(), width=960, height=440):
-    """A line plot of (x, y) points with a grid, labelled axes and vertical
-    marks at the given x values, as an 8-bit RGB PNG."""
+def png_plot(path, lines, marks=(), width=960, height=440):
+    """A plot of lines, each (label, colour, [(x, y), ...]), with a grid,
+    labelled axes and ticks at the `marks` x values, as an 8-bit RGB PNG."""
     pixels = [[(255, 255, 255)] * width for _ in range(height)]
     left, right, top, bottom = 90, 20, 40, 50
-    xs = [x for x, _ in series]
-    ys = [y for _, y in series]
+    xs = [x for _, _, points in lines for x, _ in points]
+    ys = [y for _, _, points in lines for _, y in points]
     x0, x1 = 0, max(xs) or 1
     y_lo, y_hi = min(ys), max(ys)
     pad = max((y_hi - y_lo) * 0.25, y_hi * 0.05, 1)
@@ -210,21 +211,24 @@ def png_plot(path, series, marks=(), width=960, height=440):
         x, _ = px(m, y0)
         for y in range(top, top + 10):
             put(int(x), y, (60, 60, 200))
-    text(left + 110, 12, "1007", (60, 60, 200))
+    text(width - right - 8 * 4, 12, "1007", (60, 60, 200))
     for x in range(left, width - right):
         put(x, height - bottom, (0, 0, 0))
     for y in range(top, height - bottom + 1):
         put(left, y, (0, 0, 0))
-    for (xa, ya), (xb, yb) in zip(series, series[1:]):
-        (ax, ay), (bx, by) = px(xa, ya), px(xb, yb)
-        steps = int(max(abs(bx - ax), abs(by - ay))) + 1
-        for k in range(steps + 1):
-            t = k / steps
-            cx, cy = int(round(ax + (bx - ax) * t)), int(round(ay + (by - ay) * t))
-            for dy in (-1, 0, 1):
-                for dx in (-1, 0, 1):
-                    put(cx + dx, cy + dy, (200, 40, 40))
-    text(left, 12, "RSS MiB", (200, 40, 40))
+    label_x = left
+    for label, colour, points in lines:
+        for (xa, ya), (xb, yb) in zip(points, points[1:]):
+            (ax, ay), (bx, by) = px(xa, ya), px(xb, yb)
+            steps = int(max(abs(bx - ax), abs(by - ay))) + 1
+            for k in range(steps + 1):
+                t = k / steps
+                cx, cy = int(round(ax + (bx - ax) * t)), int(round(ay + (by - ay) * t))
+                for dy in (-1, 0, 1):
+                    for dx in (-1, 0, 1):
+                        put(cx + dx, cy + dy, colour)
+        text(label_x, 12, label, colour)
+        label_x += 8 * len(label) + 24
     text(width - right - 4 * 2 * len("frames"), height - 18, "frames")
     raw = b"".join(b"\x00" + bytes(c for p in row for c in p) for row in pixels)
 
@@ -305,7 +309,9 @@ def main():
                "afterFinalQuit": quits[-1] if quits else None,
                "errorLines": errors, "problems": problems}
     if args.plot and curve:
-        png_plot(args.plot, [(int(r["frame"]), int(r["rssKiB"]) / 1024.0) for r in curve],
+        png_plot(args.plot, [("RSS MiB", (200, 40, 40), [(int(r["frame"]), int(r["rssKiB"]) / 1024.0) for r in curve]),
+                             ("heap in use MiB", (40, 140, 40),
+                              [(int(r["frame"]), int(r["heapKiB"]) / 1024.0) for r in curve])],
                  [int(q["frame"]) - QUIT_FRAMES for q in quits])
         summary["plot"] = args.plot
     (out / "summary.json").write_text(json.dumps(summary, indent=2, ensure_ascii=False) + "\n")

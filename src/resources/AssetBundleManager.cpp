@@ -11,6 +11,7 @@
 #include "engine/bundle/manifest.h"
 #include "engine/game_object.h"
 #include "engine/io/files.h"
+#include "engine/memory.h"
 #include "engine/routine.h"
 #include "engine/transform.h"
 #include "frame/ClientLog.h"
@@ -282,11 +283,13 @@ struct AssetBundleManager::Impl {
     if (_unloadABList.empty()) return;
     tempLoadeds.clear();
     for (const auto& [key, record] : _unloadABList) tempLoadeds.push_back(record);
+    bool closed = false;
     for (const Record& record : tempLoadeds) {
       if (record->_refCount > 0) {
         _unloadABList.erase(record->_hashName);  // taken again: stays open
       } else if (record->_ab) {
         DoUnload(record);
+        closed = true;
         if (Holds(_loadedABList, record)) _loadedABList.erase(record->_hashName);
         _unloadABList.erase(record->_hashName);
         record->_depends.clear();
@@ -300,6 +303,9 @@ struct AssetBundleManager::Impl {
       // Count 0 without a bundle, queued or loading: a later frame.
     }
     tempLoadeds.clear();
+    // What the closed bundles' assets held goes back to the system, not only
+    // to the allocator.
+    if (closed) engine::ReclaimMemory();
   }
 
   void UnloadAssetBundleAsync(const std::string& key) {
