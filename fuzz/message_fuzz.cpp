@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "engine/io/worker_pool.h"
+#include "engine/player_loop.h"
 #include "engine/send_message.h"
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
@@ -43,15 +44,18 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   tavo::RuntimeSettings settings;
   settings.packagePath = TAVO_FUZZ_CONTENT_DIR "/";
   if (!tavo::ModuleRuntime::Start(settings)) __builtin_trap();
-  // Stopped at exit, before the engine's own statics go: what the module
-  // still holds then is given back, so that the leak check sees only leaks.
+  tavo::ClientLog::Instance().m_EnableLog = true;  // the informational lines are built and dropped
+  for (int i = 0; i < 3; ++i) RunFrame();
+  // Stopped at exit, before the engine's statics go (exit handlers run in
+  // reverse order: the player loop's routine list, made by now, goes after
+  // this one), so that what the module still holds is given back and the
+  // leak check at exit sees only leaks.
+  (void)engine::PlayerLoop::RoutineCount();
   std::atexit([] {
     tavo::ModuleRuntime::Stop();
     engine::io::WaitForWorkers();
     engine::io::Poll();
   });
-  tavo::ClientLog::Instance().m_EnableLog = true;  // the informational lines are built and dropped
-  for (int i = 0; i < 3; ++i) RunFrame();
   return 0;
 }
 
