@@ -46,8 +46,9 @@ for pass in "${passes[@]}"; do
     tsan)
       # Only the tests that run several threads.
       configure build-tsan -DTAVO_TSAN=ON -DTAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
-      ninja -C build-tsan -j "$jobs" tavo_module_tests tavo_engine_tests
-      ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1200 --repeat until-pass:2 -R 'Thread|Concurren|Stress|WorkerPool|TextureRequest' -E 'GltfRender|Jvm|Java'
+      # The short soak streams face data from two host threads into tavo-host.
+      ninja -C build-tsan -j "$jobs" tavo_module_tests tavo_engine_tests tavo-host
+      ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1200 --repeat until-pass:2 -R 'Thread|Concurren|Stress|WorkerPool|TextureRequest|SoakShort' -E 'GltfRender|Jvm|Java'
       ;;
     fuzz)
       # Each libFuzzer target for a bounded time (scripts/fuzz.sh runs them longer).
