@@ -107,9 +107,11 @@ class RunningModule {
 
   // "key(refCount,state)" for every record still held, for failure messages.
   static std::string Held() {
-    std::string out;
+    std::string out = "(worker jobs pending: " + std::to_string(engine::io::PendingCount()) + ") ";
     for (const auto& b : AssetBundleManager::Instance().GetStates()) {
-      out += "bundle " + b.key + "(" + std::to_string(b.refCount) + "," + b.state + ") ";
+      out += "bundle " + b.key + "(" + std::to_string(b.refCount) + "," + b.state +
+             (b.dependLoadingCount > 0 ? ", waiting for " + std::to_string(b.dependLoadingCount) + " dependencies" : "") +
+             ") ";
     }
     for (const auto& r : ResourceMgr::Instance().GetStates()) {
       out += "resource " + r.name + "(" + std::to_string(r.refCount) + "," + r.state + ") ";
