@@ -27,8 +27,8 @@ OWN_ENTRIES = ["assets", "avatars", "decorations", "scenes", "index.json"]
 
 def _avatar_job(args):
     ident, src, out, shaders = args
-    spec = next(s for s in kit.AVATARS if s.id == ident)
-    return sources.avatar_sources(spec, src, out, shaders)
+    desc = next(s for s in kit.AVATARS if s.id == ident)
+    return sources.avatar_sources(desc, src, out, shaders)
 
 
 def _shared_job(args):

@@ -88,10 +88,10 @@ _HEAD_MESHES = {}
 _BODY_PIECES = {}
 
 
-def face_look(spec):
-    brows = tuple(v * 0.8 for v in spec.hair_color)
-    return FaceLook(spec.skin, spec.lips, spec.iris, brows, spec.female, _head(spec.female).s.tilt,
-                    blush=0.22 if spec.female else 0.0, stubble=0.0 if spec.female else 0.12, seed=spec.seed)
+def face_look(desc):
+    brows = tuple(v * 0.8 for v in desc.hair_color)
+    return FaceLook(desc.skin, desc.lips, desc.iris, brows, desc.female, _head(desc.female).s.tilt,
+                    blush=0.22 if desc.female else 0.0, stubble=0.0 if desc.female else 0.12, seed=desc.seed)
 
 
 def _scaled(b, s):
@@ -118,19 +118,19 @@ def _skinned(name, builder, materials, bones, root):
     return node
 
 
-def base_document(spec, textures):
+def base_document(desc, textures):
     """The base model: skeleton, head, body pieces, an animator."""
-    root = Node(spec.bundle("base"))
-    skel, bones = sk.build(scale=spec.scale)
+    root = Node(desc.bundle("base"))
+    skel, bones = sk.build(scale=desc.scale)
     root.add(skel)
     face_mat = skin_material(FACE_MATERIAL, textures["face"])
     body_mat = skin_material(BODY_MATERIAL, textures["body"])
-    head = _head(spec.female)
-    key = spec.female
+    head = _head(desc.female)
+    key = desc.female
     if key not in _HEAD_MESHES:
-        _HEAD_MESHES[key] = head.build(face_mat, body_mat, sk.world("Head"), spec.scale)
+        _HEAD_MESHES[key] = head.build(face_mat, body_mat, sk.world("Head"), desc.scale)
     md = _HEAD_MESHES[key]
-    mesh = type(md)(spec.bundle("head"))
+    mesh = type(md)(desc.bundle("head"))
     mesh.__dict__.update({k: v for k, v in md.__dict__.items() if k != "name"})
     mesh.materials = [face_mat, body_mat]
     head_node = Node(PART_HEAD)
@@ -142,7 +142,7 @@ def base_document(spec, textures):
     root.add(body)
     piece_mat = skin_material("body_skin_m", textures["body"])
     if key not in _BODY_PIECES:
-        _BODY_PIECES[key] = {n: _scaled(b, spec.scale) for n, b in pieces(BodyStyle(spec.female), None).items()}
+        _BODY_PIECES[key] = {n: _scaled(b, desc.scale) for n, b in pieces(BodyStyle(desc.female), None).items()}
     for name in HIDE_MAP + MERGED_PIECES:
         body.add(_skinned(name, _BODY_PIECES[key][name], [piece_mat], bones, root))
     root.extras["components"] = [{"type": "Animator"}]
@@ -164,58 +164,58 @@ def _part_document(name, builder, materials, bone_names_extra=None):
     return Document(name, [root]), skel
 
 
-def part_documents(spec, images):
+def part_documents(desc, images):
     """{part: Document} for the cloth, hair and (if any) glasses."""
     out = {}
-    s = spec.scale
-    cloth_mat = lit_material(spec.bundle("cloth") + "_m", texture=images["cloth"], smoothness=0.15)
-    doc, skel = _part_document(spec.bundle("cloth"), _scaled(cloth_builder(spec.female, spec.cloth_kind), s),
+    s = desc.scale
+    cloth_mat = lit_material(desc.bundle("cloth") + "_m", texture=images["cloth"], smoothness=0.15)
+    doc, skel = _part_document(desc.bundle("cloth"), _scaled(cloth_builder(desc.female, desc.cloth_kind), s),
                                [cloth_mat])
     skel.scale = (s, s, s)
     out["cloth"] = doc
-    hb = _scaled(hair_builder(spec.female, HAIR_STYLES[spec.hair]), s)
-    hair_mat = lit_material(spec.bundle("hair") + "_m", texture=images["hair"], smoothness=0.35)
-    mats = [hair_mat] if len(hb.subs) == 1 else [hair_mat, lit_material(spec.bundle("hair") + "_band",
+    hb = _scaled(hair_builder(desc.female, HAIR_STYLES[desc.hair]), s)
+    hair_mat = lit_material(desc.bundle("hair") + "_m", texture=images["hair"], smoothness=0.35)
+    mats = [hair_mat] if len(hb.subs) == 1 else [hair_mat, lit_material(desc.bundle("hair") + "_band",
                                                                           (0.8, 0.2, 0.3, 1.0))]
-    doc, skel = _part_document(spec.bundle("hair"), hb, mats)
+    doc, skel = _part_document(desc.bundle("hair"), hb, mats)
     skel.scale = (s, s, s)
     out["hair"] = doc
-    if spec.glasses:
-        gb = _scaled(glasses_builder(spec.female, spec.glasses), s)
-        gm = lit_material(spec.bundle("glasses") + "_m", spec.glasses_color + (1.0,), smoothness=0.7)
-        doc, skel = _part_document(spec.bundle("glasses"), gb, [gm])
+    if desc.glasses:
+        gb = _scaled(glasses_builder(desc.female, desc.glasses), s)
+        gm = lit_material(desc.bundle("glasses") + "_m", desc.glasses_color + (1.0,), smoothness=0.7)
+        doc, skel = _part_document(desc.bundle("glasses"), gb, [gm])
         skel.scale = (s, s, s)
         out["glasses"] = doc
     return out
 
 
-def images_for(spec):
-    face = face_texture(face_look(spec))
+def images_for(desc):
+    face = face_texture(face_look(desc))
     return {
-        "face": Image(spec.id + "_face", face.png()),
-        "body": Image(spec.id + "_body", skin_texture(spec.skin, spec.seed).png()),
-        "hair": Image(spec.id + "_hair", hair_texture(spec.hair_color, spec.seed).png()),
-        "cloth": Image(spec.id + "_cloth", cloth_atlas(*spec.cloth_colors, seed=spec.seed, pattern=spec.pattern).png()),
+        "face": Image(desc.id + "_face", face.png()),
+        "body": Image(desc.id + "_body", skin_texture(desc.skin, desc.seed).png()),
+        "hair": Image(desc.id + "_hair", hair_texture(desc.hair_color, desc.seed).png()),
+        "cloth": Image(desc.id + "_cloth", cloth_atlas(*desc.cloth_colors, seed=desc.seed, pattern=desc.pattern).png()),
     }
 
 
-def avatar_parts(spec):
+def avatar_parts(desc):
     """The three avatarParts.json records: base, hair, face."""
     empty = {k: "" for k in ("szBoneName", "szBoneBundleName", "szHairName", "szHairBundleName", "szGlassesName",
                              "szGlassesBundleName", "szClothName", "szClothBundleName", "szBodyTexture",
                              "szFaceTexture")}
-    base = dict(empty, szBoneName=spec.bundle("base"), szBoneBundleName=spec.bundle("base"),
-                szClothName=spec.bundle("cloth"), szClothBundleName=spec.bundle("cloth"))
-    hair = dict(empty, szHairName=spec.bundle("hair"), szHairBundleName=spec.bundle("hair"))
-    if spec.glasses:
-        hair.update(szGlassesName=spec.bundle("glasses"), szGlassesBundleName=spec.bundle("glasses"))
+    base = dict(empty, szBoneName=desc.bundle("base"), szBoneBundleName=desc.bundle("base"),
+                szClothName=desc.bundle("cloth"), szClothBundleName=desc.bundle("cloth"))
+    hair = dict(empty, szHairName=desc.bundle("hair"), szHairBundleName=desc.bundle("hair"))
+    if desc.glasses:
+        hair.update(szGlassesName=desc.bundle("glasses"), szGlassesBundleName=desc.bundle("glasses"))
     face = dict(empty, szFaceTexture="face.png", szBodyTexture="body.png")
     return {"base": base, "hair": hair, "face": face}
 
 
-def face_config(spec):
+def face_config(desc):
     """config.json: 16 joint offsets and rotations, 71 face-shape weights."""
-    rnd = random.Random(spec.seed)
+    rnd = random.Random(desc.seed)
     off, rot = {}, {}
     for n in FACE_BONES:
         if n in ("Neck", "Head"):
@@ -230,7 +230,7 @@ def face_config(spec):
     weights = {n: 0.0 for n in FACE_SHAPES}
     for n in rnd.sample(FACE_SHAPES, 14):
         weights[n] = round(rnd.uniform(0.15, 0.8), 3)
-    if spec.partial_config:
+    if desc.partial_config:
         for n in ("hairAll", "nose_1_1"):
             del off[n]
         for n in ("Neck", "mouth_1_1"):

@@ -60,39 +60,39 @@ class Plan:
         self.items.append({"recipe": path, "output": output_dir + "/" + bundle.lower()})
 
 
-def avatar_sources(spec, src, out, shader_dir):
+def avatar_sources(desc, src, out, shader_dir):
     """One avatar: sources under src/avatars/<id>, files under out; returns
     its recipe items."""
     plan = Plan(src)
-    d = os.path.join(src, "avatars", spec.id)
+    d = os.path.join(src, "avatars", desc.id)
     os.makedirs(d, exist_ok=True)
-    images = kit.images_for(spec)
-    base = kit.base_document(spec, images)
+    images = kit.images_for(desc)
+    base = kit.base_document(desc, images)
     write_glb(base, os.path.join(d, "base.glb"))
-    parts = kit.part_documents(spec, images)
+    parts = kit.part_documents(desc, images)
     for k, doc in parts.items():
         write_glb(doc, os.path.join(d, k + ".glb"))
-    folder = "avatars/%s/%%s/UAsset" % spec.id
+    folder = "avatars/%s/%%s/UAsset" % desc.id
     base_dir, hair_dir, face_dir = folder % "base", folder % "hair", folder % "face"
-    plan.recipe(spec.bundle("base"), base_dir,
-                recipes.template_assets(base, os.path.join(d, "base.glb"), spec.bundle("base"), base.roots[0]))
+    plan.recipe(desc.bundle("base"), base_dir,
+                recipes.template_assets(base, os.path.join(d, "base.glb"), desc.bundle("base"), base.roots[0]))
     plan.recipe(SKIN_SHADER_BUNDLE, base_dir, [recipes.shader_entry(SKIN_SHADER, shader_dir)])
-    plan.recipe(spec.bundle("cloth"), base_dir,
-                recipes.template_assets(parts["cloth"], os.path.join(d, "cloth.glb"), spec.bundle("cloth"),
+    plan.recipe(desc.bundle("cloth"), base_dir,
+                recipes.template_assets(parts["cloth"], os.path.join(d, "cloth.glb"), desc.bundle("cloth"),
                                         parts["cloth"].roots[0]))
-    plan.recipe(spec.bundle("hair"), hair_dir,
-                recipes.template_assets(parts["hair"], os.path.join(d, "hair.glb"), spec.bundle("hair"),
+    plan.recipe(desc.bundle("hair"), hair_dir,
+                recipes.template_assets(parts["hair"], os.path.join(d, "hair.glb"), desc.bundle("hair"),
                                         parts["hair"].roots[0]))
     if "glasses" in parts:
-        plan.recipe(spec.bundle("glasses"), hair_dir,
-                    recipes.template_assets(parts["glasses"], os.path.join(d, "glasses.glb"), spec.bundle("glasses"),
+        plan.recipe(desc.bundle("glasses"), hair_dir,
+                    recipes.template_assets(parts["glasses"], os.path.join(d, "glasses.glb"), desc.bundle("glasses"),
                                             parts["glasses"].roots[0]))
-    records = kit.avatar_parts(spec)
+    records = kit.avatar_parts(desc)
     for part, record in records.items():
         _json(os.path.join(out, folder % part, "avatarParts.json"), record)
     _bytes(os.path.join(out, face_dir, "face.png"), images["face"].png)
     _bytes(os.path.join(out, face_dir, "body.png"), images["body"].png)
-    _json(os.path.join(out, face_dir, "config.json"), kit.face_config(spec))
+    _json(os.path.join(out, face_dir, "config.json"), kit.face_config(desc))
     return plan.items
 
 
@@ -171,12 +171,12 @@ def shared_sources(src, out, shader_dir):
 def index(out):
     """index.json: what the content holds, for tests and scripts."""
     avatars = []
-    for spec in kit.AVATARS:
-        avatars.append({"id": spec.id, "name": spec.name, "gender": spec.gender,
-                        "assetURLs": ["avatars/%s/%s/" % (spec.id, p) for p in ("base", "hair", "face")],
-                        "baseModel": spec.bundle("base"), "cloth": spec.bundle("cloth"), "hair": spec.bundle("hair"),
-                        "glasses": spec.bundle("glasses") if spec.glasses else "",
-                        "completeConfig": not spec.partial_config})
+    for desc in kit.AVATARS:
+        avatars.append({"id": desc.id, "name": desc.name, "gender": desc.gender,
+                        "assetURLs": ["avatars/%s/%s/" % (desc.id, p) for p in ("base", "hair", "face")],
+                        "baseModel": desc.bundle("base"), "cloth": desc.bundle("cloth"), "hair": desc.bundle("hair"),
+                        "glasses": desc.bundle("glasses") if desc.glasses else "",
+                        "completeConfig": not desc.partial_config})
     data = {
         "avatars": avatars,
         "materials": [name for name, _, _ in CLOTH_MATERIALS],

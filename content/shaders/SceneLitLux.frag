@@ -30,8 +30,8 @@ void main() {
   vec3 v = normalize(tavo_CameraPos - v_worldPos);
   vec3 h = normalize(l + v);
   float gloss = clamp(_Smoothness, 0.0, 1.0);
-  float spec = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, gloss)) * gloss * step(0.0, ndl);
-  color += tavo_LightColor * spec * shadow * 0.5;
+  float specular = pow(max(dot(n, h), 0.0), mix(8.0, 256.0, gloss)) * gloss * step(0.0, ndl);
+  color += tavo_LightColor * specular * shadow * 0.5;
 #endif
   color += _EmissionColor.rgb;
   tavo_FragColor = vec4(color, tex.a * _BaseColor.a);

@@ -65,8 +65,8 @@ void main() {
   vec3 h = normalize(l + v);
   float rough = clamp(_Roughness, 0.05, 1.0);
   float shininess = 2.0 / (rough * rough * rough * rough) - 2.0;
-  float spec = pow(max(dot(n, h), 0.0), max(shininess, 1.0)) * (shininess + 8.0) / 25.13;
-  color += tavo_LightColor * _SpecularColor.rgb * spec * direct * shadow * occlusion * 0.25;
+  float specular = pow(max(dot(n, h), 0.0), max(shininess, 1.0)) * (shininess + 8.0) / 25.13;
+  color += tavo_LightColor * _SpecularColor.rgb * specular * direct * shadow * occlusion * 0.25;
   color += tavo_Ambient * _SpecularColor.rgb * _AmbientReflectionStrength * occlusion * 0.1;
 #endif
 #if SHADER_LEVEL >= 400 && defined(_BACKSCATTER)

@@ -115,11 +115,11 @@ class Packer {
   Packer(const Recipe& recipe, const NoteFn& note) : recipe_(recipe), cache_(note), writer_(recipe.bundle) {}
 
   bool Run(std::string& error) {
-    for (const AssetSpec& spec : recipe_.assets) {
-      if (!Claim(spec, error)) return Fail(spec, error);
+    for (const AssetSpec& desc : recipe_.assets) {
+      if (!Claim(desc, error)) return Fail(desc, error);
     }
-    for (const AssetSpec& spec : recipe_.assets) {
-      if (!Build(spec, error)) return Fail(spec, error);
+    for (const AssetSpec& desc : recipe_.assets) {
+      if (!Build(desc, error)) return Fail(desc, error);
     }
     if (!recipe_.dependencies.empty()) {
       engine::Manifest deps(kDependenciesEntry);
@@ -138,8 +138,8 @@ class Packer {
   size_t EntryCount() const { return writer_.EntryCount(); }
 
  private:
-  static bool Fail(const AssetSpec& spec, std::string& error) {
-    error = spec.where + ": " + error;
+  static bool Fail(const AssetSpec& desc, std::string& error) {
+    error = desc.where + ": " + error;
     return false;
   }
 
@@ -202,26 +202,26 @@ class Packer {
 
   // Records the names that explicit glTF-derived entries give, so that
   // templates refer to them and do not bring their own copies.
-  bool Claim(const AssetSpec& spec, std::string& error) {
-    if (spec.source.empty() || !IsGltf(spec.source)) return true;
-    if (spec.type == engine::AssetType::Mesh) {
-      const gltf::GltfImport* imp = Gltf(spec.source, error);
-      const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, spec.fields, error) : nullptr;
+  bool Claim(const AssetSpec& desc, std::string& error) {
+    if (desc.source.empty() || !IsGltf(desc.source)) return true;
+    if (desc.type == engine::AssetType::Mesh) {
+      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
       if (m == nullptr) return false;
-      mesh_names_.emplace(m, spec.name.empty() ? m->name : spec.name);
-    } else if (spec.type == engine::AssetType::Material && spec.fields.contains("material")) {
-      const gltf::GltfImport* imp = Gltf(spec.source, error);
+      mesh_names_.emplace(m, desc.name.empty() ? m->name : desc.name);
+    } else if (desc.type == engine::AssetType::Material && desc.fields.contains("material")) {
+      const gltf::GltfImport* imp = Gltf(desc.source, error);
       if (imp == nullptr) return false;
-      const int index = PickMaterial(*imp, spec.fields, error);
+      const int index = PickMaterial(*imp, desc.fields, error);
       if (index < 0) return false;
-      material_names_.emplace(SourceIndex{spec.source, index},
-                              spec.name.empty() ? imp->Material(index).name : spec.name);
-    } else if (spec.type == engine::AssetType::Texture2D) {
-      const gltf::GltfImport* imp = Gltf(spec.source, error);
+      material_names_.emplace(SourceIndex{desc.source, index},
+                              desc.name.empty() ? imp->Material(index).name : desc.name);
+    } else if (desc.type == engine::AssetType::Texture2D) {
+      const gltf::GltfImport* imp = Gltf(desc.source, error);
       if (imp == nullptr) return false;
-      const int image = PickImage(*imp, spec.fields, error);
+      const int image = PickImage(*imp, desc.fields, error);
       if (image < 0) return false;
-      texture_names_.emplace(SourceIndex{spec.source, image}, spec.name.empty() ? imp->ImageName(image) : spec.name);
+      texture_names_.emplace(SourceIndex{desc.source, image}, desc.name.empty() ? imp->ImageName(image) : desc.name);
     }
     return true;
   }
@@ -238,27 +238,27 @@ class Packer {
     return image;
   }
 
-  bool Build(const AssetSpec& spec, std::string& error) {
-    switch (spec.type) {
+  bool Build(const AssetSpec& desc, std::string& error) {
+    switch (desc.type) {
       case engine::AssetType::Mesh:
-        return BuildMesh(spec, error);
+        return BuildMesh(desc, error);
       case engine::AssetType::Template:
       case engine::AssetType::SceneTemplate:
-        return BuildTemplate(spec, error);
+        return BuildTemplate(desc, error);
       case engine::AssetType::Material:
-        return BuildMaterial(spec, error);
+        return BuildMaterial(desc, error);
       case engine::AssetType::Texture2D:
-        return BuildTexture(spec, error);
+        return BuildTexture(desc, error);
       case engine::AssetType::AnimationClip:
-        return BuildClip(spec, error);
+        return BuildClip(desc, error);
       case engine::AssetType::Shader:
-        return BuildShader(spec, error);
+        return BuildShader(desc, error);
       case engine::AssetType::TextAsset:
-        return BuildText(spec, error);
+        return BuildText(desc, error);
       case engine::AssetType::AnimatorController:
-        return BuildController(spec, error);
+        return BuildController(desc, error);
       case engine::AssetType::AnimatorOverrideController:
-        return BuildOverride(spec, error);
+        return BuildOverride(desc, error);
       case engine::AssetType::Manifest:
         break;
     }
@@ -277,12 +277,12 @@ class Packer {
     return Add(*renamed, compression, error);
   }
 
-  bool BuildMesh(const AssetSpec& spec, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(spec.source, error);
-    const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, spec.fields, error) : nullptr;
+  bool BuildMesh(const AssetSpec& desc, std::string& error) {
+    const gltf::GltfImport* imp = Gltf(desc.source, error);
+    const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
     if (m == nullptr) return false;
     meshes_added_.insert(m);
-    return AddMesh(*m, spec.name.empty() ? m->name : spec.name, spec.compression, error);
+    return AddMesh(*m, desc.name.empty() ? m->name : desc.name, desc.compression, error);
   }
 
   // The entry name of a texture for glTF image `image`, adding the texture
@@ -329,13 +329,13 @@ class Packer {
     return m;
   }
 
-  bool BuildTemplate(const AssetSpec& spec, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(spec.source, error);
+  bool BuildTemplate(const AssetSpec& desc, std::string& error) {
+    const gltf::GltfImport* imp = Gltf(desc.source, error);
     if (imp == nullptr) return false;
-    const json& f = spec.fields;
+    const json& f = desc.fields;
     gltf::TemplateRequest request;
-    request.type = spec.type;
-    request.name = spec.name;
+    request.type = desc.type;
+    request.name = desc.name;
     request.node = Pick(
         f, "node", static_cast<int>(imp->graph().nodes().size()),
         [&](const std::string& n) { return imp->graph().FindNode(n); }, error);
@@ -377,7 +377,7 @@ class Packer {
     request.materialName = [&](int material) -> std::string {
       if (material < 0) return kDefaultMaterial;
       if (const auto it = mapped.find(material); it != mapped.end()) return it->second;
-      if (const auto it = material_names_.find({spec.source, material}); it != material_names_.end()) return it->second;
+      if (const auto it = material_names_.find({desc.source, material}); it != material_names_.end()) return it->second;
       return imp->Material(material).name;
     };
     gltf::BuiltTemplate built;
@@ -402,23 +402,23 @@ class Packer {
         return false;
       }
     }
-    if (!Add(*built.asset, spec.compression, error)) return false;
+    if (!Add(*built.asset, desc.compression, error)) return false;
 
     if (includeMeshes) {
       for (const gltf::ImportedMesh* m : built.meshes) {
         if (mesh_names_.count(m) != 0 || !meshes_added_.insert(m).second) continue;
-        if (!AddMesh(*m, m->name, spec.compression, error)) return false;
+        if (!AddMesh(*m, m->name, desc.compression, error)) return false;
       }
     }
     if (includeMaterials) {
       for (const int material : built.materials) {
-        const SourceIndex key{material < 0 ? std::string() : spec.source, material};
+        const SourceIndex key{material < 0 ? std::string() : desc.source, material};
         if (mapped.count(material) != 0 || material_names_.count(key) != 0 || !materials_added_.insert(key).second) {
           continue;
         }
-        const auto m = MaterialFromGltf(spec.source, *imp, material, shader, request.materialName(material),
-                                        spec.compression, error);
-        if (!m || !Add(*m, spec.compression, error)) return false;
+        const auto m = MaterialFromGltf(desc.source, *imp, material, shader, request.materialName(material),
+                                        desc.compression, error);
+        if (!m || !Add(*m, desc.compression, error)) return false;
       }
     }
     return true;
@@ -494,65 +494,65 @@ class Packer {
     return true;
   }
 
-  bool BuildMaterial(const AssetSpec& spec, std::string& error) {
-    const json& f = spec.fields;
+  bool BuildMaterial(const AssetSpec& desc, std::string& error) {
+    const json& f = desc.fields;
     std::string shader;
     if (!ReadString(f, "shader", shader, error)) return false;
     std::shared_ptr<engine::Material> m;
     if (f.contains("material")) {
-      if (spec.source.empty()) {
+      if (desc.source.empty()) {
         error = "\"material\" needs a glTF \"source\"";
         return false;
       }
-      const gltf::GltfImport* imp = Gltf(spec.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, error);
       const int index = imp ? PickMaterial(*imp, f, error) : -1;
       if (index < 0) return false;
-      m = MaterialFromGltf(spec.source, *imp, index, shader, material_names_.at({spec.source, index}), spec.compression,
+      m = MaterialFromGltf(desc.source, *imp, index, shader, material_names_.at({desc.source, index}), desc.compression,
                            error);
       if (!m) return false;
-      if (!spec.name.empty()) m->SetName(spec.name);
-      materials_added_.insert({spec.source, index});
+      if (!desc.name.empty()) m->SetName(desc.name);
+      materials_added_.insert({desc.source, index});
     } else {
-      if (spec.name.empty()) {
+      if (desc.name.empty()) {
         error = "needs a \"name\"";
         return false;
       }
-      m = std::make_shared<engine::Material>(std::make_shared<engine::Shader>(shader), spec.name);
+      m = std::make_shared<engine::Material>(std::make_shared<engine::Shader>(shader), desc.name);
     }
-    return ApplyOverrides(f, *m, error) && Add(*m, spec.compression, error);
+    return ApplyOverrides(f, *m, error) && Add(*m, desc.compression, error);
   }
 
-  bool BuildTexture(const AssetSpec& spec, std::string& error) {
+  bool BuildTexture(const AssetSpec& desc, std::string& error) {
     std::shared_ptr<engine::Texture2D> texture;
-    if (IsGltf(spec.source)) {
-      const gltf::GltfImport* imp = Gltf(spec.source, error);
-      const int image = imp ? PickImage(*imp, spec.fields, error) : -1;
+    if (IsGltf(desc.source)) {
+      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const int image = imp ? PickImage(*imp, desc.fields, error) : -1;
       if (image < 0) return false;
-      texture = imp->Texture(image, texture_names_.at({spec.source, image}), error);
+      texture = imp->Texture(image, texture_names_.at({desc.source, image}), error);
       if (!texture) return false;
     } else {
-      if (spec.fields.contains("image")) {
+      if (desc.fields.contains("image")) {
         error = "\"image\" needs a glTF \"source\"";
         return false;
       }
-      const auto bytes = cache_.Bytes(spec.source, error);
+      const auto bytes = cache_.Bytes(desc.source, error);
       if (!bytes) {
-        error = "'" + spec.source + "' " + error;
+        error = "'" + desc.source + "' " + error;
         return false;
       }
-      texture = std::make_shared<engine::Texture2D>(spec.name.empty() ? Stem(spec.source) : spec.name);
+      texture = std::make_shared<engine::Texture2D>(desc.name.empty() ? Stem(desc.source) : desc.name);
       if (!texture->LoadImage(*bytes, engine::TextureLimits{}, &error)) {
-        error = "'" + spec.source + "': " + error;
+        error = "'" + desc.source + "': " + error;
         return false;
       }
     }
-    return ReadSampling(spec.fields, *texture, error) && Add(*texture, spec.compression, error);
+    return ReadSampling(desc.fields, *texture, error) && Add(*texture, desc.compression, error);
   }
 
-  bool BuildClip(const AssetSpec& spec, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(spec.source, error);
+  bool BuildClip(const AssetSpec& desc, std::string& error) {
+    const gltf::GltfImport* imp = Gltf(desc.source, error);
     if (imp == nullptr) return false;
-    const json& f = spec.fields;
+    const json& f = desc.fields;
     const int count = static_cast<int>(imp->model().animations.size());
     int animation = Pick(
         f, "animation", count, [&](const std::string& n) { return imp->FindAnimation(n); }, error);
@@ -572,7 +572,7 @@ class Packer {
     const auto clip = imp->Clip(animation, root, warnings, error);
     if (!clip) return false;
     for (const std::string& w : warnings) {
-      cache_.Note("warning: " + std::filesystem::path(spec.source).filename().string() + ": " + w);
+      cache_.Note("warning: " + std::filesystem::path(desc.source).filename().string() + ": " + w);
     }
     double frameRate = 0.0;
     if (!ReadFlag(f, "loop", true, clip->loop, error) ||
@@ -584,21 +584,21 @@ class Packer {
       return false;
     }
     clip->frameRate = static_cast<float>(frameRate);
-    if (!spec.name.empty()) clip->SetName(spec.name);
-    return Add(*clip, spec.compression, error);
+    if (!desc.name.empty()) clip->SetName(desc.name);
+    return Add(*clip, desc.compression, error);
   }
 
-  bool BuildShader(const AssetSpec& spec, std::string& error) {
-    engine::Shader shader(spec.name);
+  bool BuildShader(const AssetSpec& desc, std::string& error) {
+    engine::Shader shader(desc.name);
     double lod = shader.maximumLOD;
-    if (!ReadNumber(spec.fields, "lod", lod, lod, error)) return false;
+    if (!ReadNumber(desc.fields, "lod", lod, lod, error)) return false;
     if (lod != std::floor(lod) || lod < 0 || lod > 100000) {
       error = "\"lod\" must be a whole number from 0 to 100000";
       return false;
     }
     shader.maximumLOD = static_cast<int>(lod);
     for (const char* stage : {"vertex", "fragment"}) {
-      const std::string path = spec.fields[stage].get<std::string>();
+      const std::string path = desc.fields[stage].get<std::string>();
       const auto bytes = cache_.Bytes(path, error);
       if (!bytes) {
         error = "'" + path + "' " + error;
@@ -607,36 +607,36 @@ class Packer {
       (std::string(stage) == "vertex" ? shader.vertexSource : shader.fragmentSource)
           .assign(bytes->begin(), bytes->end());
     }
-    return Add(shader, spec.compression, error);
+    return Add(shader, desc.compression, error);
   }
 
-  bool BuildText(const AssetSpec& spec, std::string& error) {
+  bool BuildText(const AssetSpec& desc, std::string& error) {
     std::string bytes;
-    if (spec.fields.contains("text")) {
-      if (!spec.fields["text"].is_string()) {
+    if (desc.fields.contains("text")) {
+      if (!desc.fields["text"].is_string()) {
         error = "\"text\" must be a string";
         return false;
       }
-      bytes = spec.fields["text"].get<std::string>();
+      bytes = desc.fields["text"].get<std::string>();
     } else {
-      const auto file = cache_.Bytes(spec.source, error);
+      const auto file = cache_.Bytes(desc.source, error);
       if (!file) {
-        error = "'" + spec.source + "' " + error;
+        error = "'" + desc.source + "' " + error;
         return false;
       }
       bytes.assign(file->begin(), file->end());
     }
-    const std::string name = !spec.name.empty() ? spec.name : Stem(spec.source);
+    const std::string name = !desc.name.empty() ? desc.name : Stem(desc.source);
     if (name.empty()) {
       error = "needs a \"name\"";
       return false;
     }
-    return Add(engine::TextAsset(name, std::move(bytes)), spec.compression, error);
+    return Add(engine::TextAsset(name, std::move(bytes)), desc.compression, error);
   }
 
-  bool BuildController(const AssetSpec& spec, std::string& error) {
-    engine::AnimatorController c(spec.name);
-    const json& f = spec.fields;
+  bool BuildController(const AssetSpec& desc, std::string& error) {
+    engine::AnimatorController c(desc.name);
+    const json& f = desc.fields;
     if (!f.contains("states") || !f["states"].is_array()) {
       error = "needs a \"states\" list";
       return false;
@@ -671,17 +671,17 @@ class Packer {
       error = "\"default\" names no state";
       return false;
     }
-    return Add(c, spec.compression, error);
+    return Add(c, desc.compression, error);
   }
 
-  bool BuildOverride(const AssetSpec& spec, std::string& error) {
+  bool BuildOverride(const AssetSpec& desc, std::string& error) {
     std::string base;
-    if (!ReadString(spec.fields, "base", base, error) || base.empty()) {
+    if (!ReadString(desc.fields, "base", base, error) || base.empty()) {
       if (error.empty()) error = "needs a \"base\" controller";
       return false;
     }
-    engine::AnimatorOverrideController c(std::make_shared<engine::AnimatorController>(base), spec.name);
-    const json clips = spec.fields.value("clips", json::object());
+    engine::AnimatorOverrideController c(std::make_shared<engine::AnimatorController>(base), desc.name);
+    const json clips = desc.fields.value("clips", json::object());
     if (!clips.is_object()) {
       error = "\"clips\" must map clip names to clip entries";
       return false;
@@ -693,7 +693,7 @@ class Packer {
       }
       c.SetClip(original, std::make_shared<engine::AnimationClip>(replacement.get<std::string>()));
     }
-    return Add(c, spec.compression, error);
+    return Add(c, desc.compression, error);
   }
 
   const Recipe& recipe_;

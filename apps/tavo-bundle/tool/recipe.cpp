@@ -57,15 +57,15 @@ std::string Resolve(const std::string& folder, const std::string& file) {
 }
 
 std::string ReadSpec(const json& a, size_t index, const std::string& folder, engine::bundle::Compression fallback,
-                     AssetSpec& spec) {
-  spec.where = "assets[" + std::to_string(index) + "]";
+                     AssetSpec& desc) {
+  desc.where = "assets[" + std::to_string(index) + "]";
   if (!a.is_object()) return "is not an object";
   const auto type = a.find("type");
   if (type == a.end() || !type->is_string()) return "has no \"type\"";
   const auto parsed = engine::AssetTypeFromName(type->get<std::string>());
   if (!parsed || *parsed == engine::AssetType::Manifest) return "unknown type \"" + type->get<std::string>() + "\"";
-  spec.type = *parsed;
-  const std::set<std::string>& allowed = AllowedKeys().at(spec.type);
+  desc.type = *parsed;
+  const std::set<std::string>& allowed = AllowedKeys().at(desc.type);
   for (const auto& [key, value] : a.items()) {
     if (key == "type") continue;
     if (key == "name" || key == "source" || key == "compression" || key == "vertex" || key == "fragment") {
@@ -74,31 +74,31 @@ std::string ReadSpec(const json& a, size_t index, const std::string& folder, eng
       continue;
     }
     if (allowed.count(key) == 0) return "unknown key \"" + key + "\"";
-    spec.fields[key] = value;
+    desc.fields[key] = value;
   }
-  spec.name = a.value("name", "");
-  const std::string typeName(engine::AssetTypeName(spec.type));
-  spec.where += " (" + typeName + (spec.name.empty() ? "" : " '" + spec.name + "'") + ")";
-  if (spec.name.size() > engine::bundle::kMaxNameBytes) return "the name is too long";
-  if (NeedsName(spec.type) && spec.name.empty()) return "needs a \"name\"";
-  if (a.contains("source")) spec.source = Resolve(folder, a["source"].get<std::string>());
-  if (NeedsSource(spec.type) && spec.source.empty()) return "needs a \"source\"";
-  if (spec.type == engine::AssetType::TextAsset && spec.source.empty() == !spec.fields.contains("text")) {
+  desc.name = a.value("name", "");
+  const std::string typeName(engine::AssetTypeName(desc.type));
+  desc.where += " (" + typeName + (desc.name.empty() ? "" : " '" + desc.name + "'") + ")";
+  if (desc.name.size() > engine::bundle::kMaxNameBytes) return "the name is too long";
+  if (NeedsName(desc.type) && desc.name.empty()) return "needs a \"name\"";
+  if (a.contains("source")) desc.source = Resolve(folder, a["source"].get<std::string>());
+  if (NeedsSource(desc.type) && desc.source.empty()) return "needs a \"source\"";
+  if (desc.type == engine::AssetType::TextAsset && desc.source.empty() == !desc.fields.contains("text")) {
     return "needs either a \"source\" or a \"text\"";
   }
-  if (spec.type == engine::AssetType::Shader) {
+  if (desc.type == engine::AssetType::Shader) {
     if (!a.contains("vertex") || !a.contains("fragment")) return "needs \"vertex\" and \"fragment\" files";
-    spec.fields["vertex"] = Resolve(folder, a["vertex"].get<std::string>());
-    spec.fields["fragment"] = Resolve(folder, a["fragment"].get<std::string>());
+    desc.fields["vertex"] = Resolve(folder, a["vertex"].get<std::string>());
+    desc.fields["fragment"] = Resolve(folder, a["fragment"].get<std::string>());
   }
-  if (spec.type == engine::AssetType::Material && !spec.fields.contains("shader")) return "needs a \"shader\"";
-  spec.compression = fallback;
+  if (desc.type == engine::AssetType::Material && !desc.fields.contains("shader")) return "needs a \"shader\"";
+  desc.compression = fallback;
   if (a.contains("compression")) {
     const std::string c = a["compression"].get<std::string>();
     if (c == "zstd") {
-      spec.compression = engine::bundle::Compression::Zstd;
+      desc.compression = engine::bundle::Compression::Zstd;
     } else if (c == "none") {
-      spec.compression = engine::bundle::Compression::None;
+      desc.compression = engine::bundle::Compression::None;
     } else {
       return "compression must be \"zstd\" or \"none\"";
     }
@@ -167,12 +167,12 @@ std::optional<Recipe> ParseRecipe(const std::string& text, const std::string& fo
       return std::nullopt;
     }
     for (size_t i = 0; i < doc["assets"].size(); ++i) {
-      AssetSpec spec;
-      if (std::string problem = ReadSpec(doc["assets"][i], i, folder, compression, spec); !problem.empty()) {
-        error = spec.where + ": " + problem;
+      AssetSpec desc;
+      if (std::string problem = ReadSpec(doc["assets"][i], i, folder, compression, desc); !problem.empty()) {
+        error = desc.where + ": " + problem;
         return std::nullopt;
       }
-      r.assets.push_back(std::move(spec));
+      r.assets.push_back(std::move(desc));
     }
     return r;
   } catch (const std::exception& e) {
