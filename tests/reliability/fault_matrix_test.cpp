@@ -87,6 +87,14 @@ struct Path {
   const char* folderInContent;
 };
 
+// The resource is loaded and handed out.
+bool Loaded(const std::string& name) {
+  for (const auto& r : ResourceMgr::Instance().GetStates()) {
+    if (r.name == name && r.state == "loaded" && r.refCount > 0) return true;
+  }
+  return false;
+}
+
 bool SentLoaded(test::RunningModule& m, size_t = 0) {
   return std::find(m.sent.begin(), m.sent.end(), kLoaded) != m.sent.end();
 }
@@ -111,9 +119,13 @@ std::vector<Path> Paths() {
       {"scene bundle", "chatroom_garden_01", sceneStart("chatroom"), SentLoaded, "scenes/garden/"},
       {"avatar decoration bundle", "cloth_gold",
        [](test::RunningModule& m, const std::string& folder) {
+         m.sent.clear();
          m.Send(Player(1005, "", ""));
          m.Send(LoadScene("avatarplayer", ""));
-         m.RunUntil([&] { return SentLoaded(m) && m.SwitchIdle(); }, 400);
+         // The viewer's avatar in place: a clothes change before that has no
+         // avatar to dress.
+         m.RunUntil([&] { return SentLoaded(m) && m.SwitchIdle() && Loaded("m02_base") && Loaded("m02_cloth"); },
+                    600);
          m.Frames(10);
          m.Send(Player(1010, "cloth_gold", folder));
        },
