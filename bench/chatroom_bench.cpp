@@ -5,7 +5,7 @@
 //
 // The six-player frame is also measured with one part at a time switched off
 // (face data, the animators, the spring bones, the name tags), side by side in
-// the same run, to show where the time goes: the part's cost is the full
+// the same run, to show where the time goes: each piece's cost is the full
 // frame minus the frame without it.
 #include <benchmark/benchmark.h>
 

@@ -280,7 +280,7 @@ void Avatar::DoChangeMesh(std::string_view part, std::string_view name, std::str
                 engine::GameObject* instance = obj.gameObject();
                 engine::GameObject* model = self._baseModel.Get();
                 if (instance == nullptr || model == nullptr) {
-                  // The base model went with its scene: nothing to put the part on.
+                  // The base model went with its scene: nothing to put the piece on.
                   ResourceMgr::Instance().UnLoadResource(obj, TypeInts::GameObject);
                   return;
                 }
@@ -292,7 +292,7 @@ void Avatar::DoChangeMesh(std::string_view part, std::string_view name, std::str
                     old._material.reset();
                   }
                 }
-                // The part keeps its template's pose relative to the base model.
+                // The piece keeps its template's pose relative to the base model.
                 instance->transform()->SetParent(model->transform(), false);
                 PartCache& cache = self._partCacheMap[part];
                 cache._mesh = instance;

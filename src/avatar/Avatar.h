@@ -54,11 +54,11 @@ class Avatar {
  public:
   // What the avatar holds for one part name.
   struct PartCache {
-    // The part's instance, or none.
+    // The piece's instance, or none.
     engine::Handle<engine::GameObject> _mesh;
-    // The material loaded for the part, or none.
+    // The material loaded for the piece, or none.
     std::shared_ptr<engine::Material> _material;
-    // The part's skinned mesh renderer.
+    // The piece's skinned mesh renderer.
     engine::Handle<engine::SkinnedMeshRenderer> _render;
     // The instance as handed out, given back even when it was destroyed
     // with its scene.
@@ -82,7 +82,7 @@ class Avatar {
   void LoadModel(const std::vector<std::string>* assetURLs, std::string_view material, std::string_view decorationUrl,
                  const AvatarLoadFinishCallBack& loadFinishCallBack, const ParamData* paramData);
 
-  // Part swaps: DoChangeMesh with the part "head", "hair", "cloth", "glasses",
+  // Part swaps: DoChangeMesh with the piece "head", "hair", "cloth", "glasses",
   // or any part name.
   void ChangeHead(std::string_view name, std::string_view abName, std::string_view abFolderPath,
                   const AvatarChangeCallBack& callback);

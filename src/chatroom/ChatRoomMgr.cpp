@@ -310,7 +310,7 @@ int ChatRoomMgr::GetNumbySeat(std::string_view seatName) {
   const size_t at = seatName.find(kSeatPrefix);
   if (at == std::string_view::npos) return 0;
   std::string_view rest = seatName.substr(at + kSeatPrefix.size());
-  // The part after the prefix, up to a further occurrence of it.
+  // The text after the prefix, up to a further occurrence of it.
   rest = rest.substr(0, rest.find(kSeatPrefix));
   while (!rest.empty() && (rest.front() == ' ' || rest.front() == '\t')) rest.remove_prefix(1);
   while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t')) rest.remove_suffix(1);

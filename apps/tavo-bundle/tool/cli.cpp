@@ -5,7 +5,7 @@
 #include <fstream>
 #include <optional>
 
-#include "tool/inspect.h"
+#include "tool/listing.h"
 #include "tool/manifest_builder.h"
 #include "tool/packer.h"
 #include "tool/recipe.h"

@@ -46,7 +46,7 @@ void MapSkeleton(Transform& t, const std::unordered_set<const Transform*>& forei
   }
 }
 
-// The part's own nodes: children of a skeleton-copy node whose names the base
+// The piece's own nodes: children of a skeleton-copy node whose names the base
 // skeleton lacks, each with the base node it will hang from.
 void FindOwnNodes(Transform& t, bool isSkeletonCopy, const NodeMap& map,
                   std::vector<std::pair<Transform*, Transform*>>& out) {

@@ -208,7 +208,7 @@ TEST_F(DynamicsAvatarTest, HairLagsBehindAHeadTurnThenSettles) {
   Frames(150);
   EXPECT_LT(glm::distance(TailInHead(part, base), rest), 0.02f);
 
-  // Detaching puts the strand back at rest, in the part.
+  // Detaching puts the strand back at rest, in the piece.
   base.avatar->DetachAvatarParts(part.object);
   EXPECT_EQ(part.strand->transform()->localRotation, Quat(1.0f, 0.0f, 0.0f, 0.0f));
 }

@@ -7,11 +7,11 @@
 //   - binds each of its skinned mesh renderers (inactive ones included) to
 //     the base skeleton: every bone, and the root bone, is replaced by the
 //     base node of the same name (the first one, depth first);
-//   - moves the part's own nodes (those hanging from a skeleton-copy node,
+//   - moves the piece's own nodes (those hanging from a skeleton-copy node,
 //     such as hair bones or a rigid mesh under the head) under the base node
 //     of their parent's name, keeping their local pose, so they follow the
 //     base skeleton;
-//   - builds the part's spring bones among those own nodes (spring_bone.h).
+//   - builds the piece's spring bones among those own nodes (spring_bone.h).
 // Detaching undoes all of it: the renderers get their own bones back and the
 // moved nodes go back to their parents with their rest pose. A part that is
 // destroyed while attached detaches itself; its moved nodes, whose parents
@@ -35,7 +35,7 @@ namespace engine::dynamics {
 class DynamicsAvatar;
 
 // Marks an object as a part and carries its spring settings. It must be on
-// the part's root object before the part is attached.
+// the piece's root object before the piece is attached.
 class DynamicsAvatarParts final : public Component {
   ENGINE_COMPONENT(DynamicsAvatarParts)
 
@@ -59,7 +59,7 @@ class DynamicsAvatar final : public Component {
   DynamicsAvatar();
   ~DynamicsAvatar() override;
 
-  // Attaches a part (above). False, with a warning, when the part is absent
+  // Attaches a part (above). False, with a warning, when the piece is absent
   // or destroyed, carries no DynamicsAvatarParts, is this avatar's own
   // object, or is attached to an avatar already (this one included).
   bool AttachAvatarParts(GameObject* part);

@@ -41,7 +41,7 @@ struct SpringBoneSettings {
   // like the stiffness term).
   Vec3 gravity{0.0f, -0.15f, 0.0f};
   // Bones whose name starts with this (letter case ignored) spring; an empty
-  // prefix turns the part's springs off.
+  // prefix turns the piece's springs off.
   std::string bonePrefix = "hair";
   // Fixed simulation step in seconds and the most steps taken in one frame
   // (a longer frame drops the remainder rather than taking more steps).

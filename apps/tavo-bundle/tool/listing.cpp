@@ -1,4 +1,4 @@
-#include "tool/inspect.h"
+#include "tool/listing.h"
 
 #include <xxhash.h>
 
