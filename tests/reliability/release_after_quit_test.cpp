@@ -92,11 +92,11 @@ TEST(ReleaseAfterQuit, DuringTheFramesASwitchLoadsItsAvatar) {
   QuitAfter(cases[1], 12);
 }
 
-// Every one of the first 16 frames of each scene. Disabled: about one run in
-// ten, a bundle's file load is never handed over (a worker job stays pending)
-// and the bundle and its resource stay "loading" after the 1007 — an open
-// fault (docs/RELIABILITY.md). Run with --gtest_also_run_disabled_tests.
-TEST(ReleaseAfterQuit, DISABLED_DuringEveryStepOfASwitch) {
+// Every one of the first 16 frames of each scene. On a loaded machine this
+// found a bundle's file load that stayed "loading" after the 1007: the worker
+// counted the job as finished before queueing it for the hand-back, so the
+// frame's wait returned and its poll missed it.
+TEST(ReleaseAfterQuit, DuringEveryStepOfASwitch) {
   for (const QuitCase& c : QuitCases()) {
     for (int frames = 1; frames <= 16; ++frames) QuitAfter(c, frames);
   }

@@ -24,7 +24,9 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
         assets::DecodeImage(result->response.body, limits, result->image, result->error);
         result->response.body.clear();
       },
-      [result, request] {
+      [result, weak = std::weak_ptr(request)] {
+        auto request = weak.lock();
+        if (!request) return;
         request->response_code_ = result->response.responseCode;
         request->error_ = std::move(result->error);
         if (!request->error_.empty()) return;

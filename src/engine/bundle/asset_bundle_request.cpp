@@ -24,7 +24,9 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromFile
       [shared, location = std::move(location), offset] {
         shared->impl = AssetBundle::Impl::OpenFile(location, offset, shared->error);
       },
-      [shared, request] {
+      [shared, weak = std::weak_ptr(request)] {
+        auto request = weak.lock();
+        if (!request) return;  // nobody waits for it any more: the bundle closes with `shared`
         if (shared->impl) {
           request->bundle_ = AssetBundle::Adopt(std::move(shared->impl));
         } else {
@@ -51,7 +53,9 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebA
         }
         shared->impl = AssetBundle::Impl::OpenMemory(std::move(response.body), shared->error);
       },
-      [shared, request] {
+      [shared, weak = std::weak_ptr(request)] {
+        auto request = weak.lock();
+        if (!request) return;
         request->response_code_ = shared->responseCode;
         request->web_error_ = shared->webError;
         if (shared->impl) {

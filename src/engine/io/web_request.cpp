@@ -129,7 +129,9 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, WebRequestOptions o
   request->url_ = std::move(url);
   auto result = std::make_shared<WebResponse>();
   request->job_ = RunAsync([result, url = request->url_, options] { *result = HttpGet(url, options); },
-                           [result, request] { request->response_ = std::move(*result); });
+                           [result, weak = std::weak_ptr(request)] {
+                             if (auto alive = weak.lock()) alive->response_ = std::move(*result);
+                           });
   return request;
 }
 

@@ -78,13 +78,17 @@ class Job final : public PendingJob, public std::enable_shared_from_this<Job> {
       phase_ = Phase::Running;
     }
     Guarded(work_);
+    // Queued for the hand-back before it counts as finished: whoever waited
+    // for the worker part finds the job at its next Poll().
+    {
+      std::lock_guard lock(FinishedJobs().mutex);
+      FinishedJobs().jobs.push_back(shared_from_this());
+    }
     {
       std::lock_guard lock(mutex_);
       phase_ = Phase::Finished;
     }
     cv_.notify_all();
-    std::lock_guard lock(FinishedJobs().mutex);
-    FinishedJobs().jobs.push_back(shared_from_this());
     return true;
   }
 

@@ -7,6 +7,7 @@
 #include "bundle_test_support.h"
 #include "engine/application.h"
 #include "engine/io/files.h"
+#include "engine/io/worker_pool.h"
 
 namespace engine {
 namespace {
@@ -66,6 +67,22 @@ TEST_F(BundleAsyncTest, AFailedOpenYieldsNothingAndSaysWhy) {
   EXPECT_TRUE(missing->isDone());
   EXPECT_TRUE(log.Contains("E AssetBundle open " + io::PackageBundlePath("absent") + ": No such file or directory"));
   EXPECT_TRUE(log.Contains("E AssetBundle open " + io::PackageBundlePath("broken") + ": not a bundle (wrong magic)"));
+  EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+}
+
+// The open in flight must not keep its request alive: a request dropped by a
+// record that was released is freed at once, and what its worker opened is
+// closed when the job is handed back (or at exit), never leaked.
+TEST_F(BundleAsyncTest, ADroppedRequestIsFreedAndItsOpenIsDiscarded) {
+  std::weak_ptr<AssetBundleCreateRequest> weak;
+  {
+    auto request = AssetBundleCreateRequest::LoadFromFileAsync(io::PackageBundlePath("avatar"), 421);
+    weak = request;
+  }
+  EXPECT_TRUE(weak.expired());
+  io::WaitForWorkers();
+  io::Poll();
+  EXPECT_EQ(io::PendingCount(), 0);
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
 }
 

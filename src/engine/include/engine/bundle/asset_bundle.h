@@ -87,6 +87,8 @@ class AssetBundle final : public Object {
 
 // An asynchronous open: the file (or download) is read and its table checked on
 // a worker; the bundle becomes visible on the main thread at the next Poll().
+// Dropping the request before then discards the open: the worker's result is
+// closed, nothing is kept for it.
 class AssetBundleCreateRequest {
  public:
   // Opens a file at a byte offset, as AssetBundle::LoadFromFile.
