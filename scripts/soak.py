@@ -12,10 +12,13 @@ The script (soak.jsonl), the samples (memory.csv every 500 frames, quits.csv
 300 frames after each 1007, with a state dump quits/FRAME.json), the module's log and a summary (summary.json) go
 to --out. The run fails (exit 1) when tavo-host fails, when a bundle or
 resource is still held 300 frames after any 1007 (the last one ends the run),
-or when the resident memory level of the last 5,000 frames is more than
---max-growth percent above its level over the 5,000 frames from
---baseline-frame (default 10,000; a level is the median of its samples, so
-that what happens to be loaded at one instant does not decide).
+or when the resident memory 300 frames after the final 1007 is more than
+--max-growth percent above what it was 300 frames after the first 1007 at or
+past --baseline-frame (default 10,000). Both are taken in the same state,
+everything released, so that what a random sequence happens to have loaded
+at one instant does not decide. The levels while running (the median of the
+samples over the 5,000 frames from --baseline-frame and over the last 5,000
+frames) are reported beside it.
 --plot writes the memory curve as a PNG picture (plain Python, no packages),
 with the 1007s marked.
 """
@@ -285,10 +288,14 @@ def main():
     base_rows = [r for r in curve if args.baseline_frame <= int(r["frame"]) < args.baseline_frame + window]
     end_rows = [r for r in curve if int(r["frame"]) > last_frame - window]
     base, end = level(base_rows), level(end_rows)
-    growth = 100.0 * (end - base) / max(base, 1)
+    released_base = next((q for q in quits if int(q["frame"]) >= args.baseline_frame), quits[0] if quits else None)
+    released_end = quits[-1] if quits else None
+    growth = 0.0
+    if released_base and released_end:
+        growth = 100.0 * (int(released_end["rssKiB"]) - int(released_base["rssKiB"])) / max(int(released_base["rssKiB"]), 1)
     if growth > args.max_growth:
-        problems.append("resident memory grew %.2f%% from frames %d.. to the last %d frames"
-                        % (growth, args.baseline_frame, window))
+        problems.append("resident memory after the final 1007 grew %.2f%% over what it was after the 1007 of frame %s"
+                        % (growth, released_base["frame"]))
     held = [q for q in quits if int(q["bundles"]) or int(q["resources"])]
     for q in held:
         problems.append("after the 1007 before frame %s: %s bundles and %s resources still held (quits/%s.json)"
@@ -301,8 +308,14 @@ def main():
             errors[key] = errors.get(key, 0) + 1
     summary = {"frames": args.frames, "seed": args.seed, "messages": messages,
                "sentByModule": sum(1 for _ in open(out / "host.out")),
-               "baselineLevelKiB": base, "baselineFrames": [args.baseline_frame, args.baseline_frame + window],
-               "endLevelKiB": end, "endFrames": [last_frame - window, last_frame], "growthPercent": round(growth, 2),
+               "releasedBaseline": {"frame": int(released_base["frame"]), "rssKiB": int(released_base["rssKiB"])}
+               if released_base else None,
+               "releasedEnd": {"frame": int(released_end["frame"]), "rssKiB": int(released_end["rssKiB"])}
+               if released_end else None,
+               "growthPercent": round(growth, 2),
+               "runningLevels": {"baselineFrames": [args.baseline_frame, args.baseline_frame + window],
+                                 "baselineKiB": base, "endFrames": [last_frame - window, last_frame],
+                                 "endKiB": end, "changePercent": round(100.0 * (end - base) / max(base, 1), 2)},
                "rssKiBRange": [min(int(r["rssKiB"]) for r in curve or [{"rssKiB": 0}]),
                                max(int(r["rssKiB"]) for r in curve or [{"rssKiB": 0}])],
                "quits": len(quits), "quitsWithRecordsHeld": len(held),
