@@ -2,6 +2,8 @@
 
 #include "engine/game_object.h"
 #include "engine/player_loop.h"
+#include "guarded.h"
+#include "update_list.h"
 
 namespace engine {
 
@@ -20,13 +22,14 @@ void Component::SetEnabled(bool enabled) {
   if (enabled_ == enabled) return;
   enabled_ = enabled;
   if (game_object_ == nullptr || Destroyed()) return;
+  UpdateList::Changed();
   const bool should = IsActiveAndEnabled() && awoken_;
   if (should && !live_enabled_) {
     live_enabled_ = true;
-    OnEnable();
+    Guarded(this, "OnEnable", [&] { OnEnable(); });
   } else if (!should && live_enabled_) {
     live_enabled_ = false;
-    OnDisable();
+    Guarded(this, "OnDisable", [&] { OnDisable(); });
   }
 }
 

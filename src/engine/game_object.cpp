@@ -1,11 +1,12 @@
 #include "engine/game_object.h"
 
 #include <algorithm>
-#include <exception>
 #include <string>
 
 #include "engine/log.h"
+#include "guarded.h"
 #include "scene_internal.h"
+#include "update_list.h"
 
 namespace engine {
 namespace {
@@ -13,17 +14,6 @@ namespace {
 std::vector<std::unique_ptr<Object>>& Graveyard() {
   static std::vector<std::unique_ptr<Object>> g;
   return g;
-}
-
-template <class F>
-void Guarded(Component* c, const char* hook, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(std::string(c->TypeName()) + "." + hook + ": " + e.what());
-  } catch (...) {
-    Log::Error(std::string(c->TypeName()) + "." + hook + ": unknown error");
-  }
 }
 
 }  // namespace
@@ -54,6 +44,7 @@ GameObject* GameObject::Create(std::string name) {
   GameObject* raw = owned.get();
   raw->scene_ = scene;
   SceneManagerAccess::Roots(*scene).push_back(std::move(owned));
+  UpdateList::Changed();
   return raw;
 }
 
@@ -64,6 +55,7 @@ GameObject* GameObject::Create(std::string name, Transform* parent) {
   GameObject* p = parent->gameObject();
   raw->parent_ = p;
   p->children_.push_back(std::move(owned));
+  UpdateList::Changed();
   return raw;
 }
 
@@ -83,6 +75,7 @@ bool GameObject::ActiveInHierarchy() const {
 void GameObject::SetActive(bool active) {
   if (Destroyed() || active_self_ == active) return;
   active_self_ = active;
+  UpdateList::Changed();
   RefreshActive();
 }
 
@@ -90,6 +83,7 @@ void GameObject::Attach(std::unique_ptr<Component> component) {
   Component* c = component.get();
   c->game_object_ = this;
   components_.push_back(std::move(component));
+  UpdateList::Changed();
   if (ActiveInHierarchy()) {
     c->awoken_ = true;
     Guarded(c, "Awake", [&] { c->Awake(); });
@@ -124,6 +118,8 @@ void GameObject::RefreshActive() {
   }
 }
 
+// Every move of an object (re-parenting, keep-across-loads, destruction) takes
+// it out of its list here first, which marks the update order as changed.
 std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
   std::vector<std::unique_ptr<GameObject>>* list = nullptr;
   if (parent_ != nullptr) {
@@ -137,6 +133,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
   if (it == list->end()) return nullptr;
   std::unique_ptr<GameObject> owned = std::move(*it);
   list->erase(it);
+  UpdateList::Changed();
   parent_ = nullptr;
   scene_ = nullptr;
   return owned;
@@ -144,6 +141,7 @@ std::unique_ptr<GameObject> GameObject::DetachFromOwner() {
 
 void GameObject::DestroyNow() {
   if (Destroyed()) return;
+  UpdateList::Changed();
   DestroyTreeMembers();
   if (auto owned = DetachFromOwner()) KeepUntilEndOfFrame(std::move(owned));
 }
@@ -229,6 +227,7 @@ void GameObject::DestroyImmediate(Object* object) {
     }
     if (c->awoken_) Guarded(c, "OnDestroy", [&] { c->OnDestroy(); });
     c->MarkDestroyed();
+    UpdateList::Changed();
     GameObject* owner = c->game_object_;
     auto& list = owner->components_;
     auto it = std::find_if(list.begin(), list.end(),

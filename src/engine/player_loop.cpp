@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <coroutine>
+#include <cstdint>
 #include <exception>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,7 +14,9 @@
 #include "engine/log.h"
 #include "engine/routine.h"
 #include "engine/send_message.h"
+#include "guarded.h"
 #include "scene_internal.h"
+#include "update_list.h"
 
 namespace engine::PlayerLoop {
 namespace {
@@ -35,36 +39,13 @@ LoopState& S() {
   return s;
 }
 
-// Live components in update order: keep-across-loads objects first, then each
-// scene, depth first.
-void Collect(GameObject& g, std::vector<Handle<Component>>& out) {
-  if (g.Destroyed() || !g.ActiveSelf()) return;
-  for (const auto& c : g.Components()) {
-    if (!c->Destroyed() && c->Enabled()) out.emplace_back(c.get());
-  }
-  for (size_t i = 0; i < g.Children().size(); ++i) Collect(*g.Children()[i], out);
-}
-
-std::vector<Handle<Component>> Snapshot() {
-  std::vector<Handle<Component>> out;
-  std::vector<Scene*> scenes = SceneManager::LoadedScenes();
-  Scene* keep = SceneManager::DontDestroyScene();
-  std::stable_partition(scenes.begin(), scenes.end(), [keep](Scene* s) { return s == keep; });
-  for (Scene* s : scenes) {
-    for (size_t i = 0; i < s->Roots().size(); ++i) Collect(*s->Roots()[i], out);
-  }
-  return out;
-}
-
-template <class F>
-void Guarded(Component* c, const char* hook, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(std::string(c->TypeName()) + "." + hook + ": " + e.what());
-  } catch (...) {
-    Log::Error(std::string(c->TypeName()) + "." + hook + ": unknown error");
-  }
+// Whether a component of a list collected at `collected` runs when the pass
+// gets to it: not destroyed, and still active and enabled. Without a change
+// since the list was collected, the walk up its hierarchy is not needed.
+bool StillRuns(const Handle<Component>& h, uint64_t collected) {
+  const Component* c = h.Get();
+  if (c == nullptr) return false;
+  return UpdateList::Generation() == collected || c->IsActiveAndEnabled();
 }
 
 bool Due(const RunningRoutine& r, bool end_of_frame) {
@@ -176,24 +157,35 @@ void RunFrame() {
   SceneManager::ProcessPendingLoads();
   DeliverSentMessages();
 
-  for (const Handle<Component>& h : Snapshot()) {
-    Component* c = h.Get();
-    if (c == nullptr || !c->IsActiveAndEnabled()) continue;
-    if (!PlayerLoopAccess::Started(*c)) {
-      PlayerLoopAccess::MarkStarted(*c);
-      Guarded(c, "Start", [&] { c->Start(); });
-      if (!h || !c->IsActiveAndEnabled()) continue;
+  // Each pass takes the list as it stands when the pass begins: a component
+  // added or enabled during the pass waits for the next one.
+  {
+    const auto list = UpdateList::Current();
+    const uint64_t collected = UpdateList::Generation();
+    for (const Handle<Component>& h : *list) {
+      if (!StillRuns(h, collected)) continue;
+      Component* c = h.Get();
+      if (!PlayerLoopAccess::Started(*c)) {
+        PlayerLoopAccess::MarkStarted(*c);
+        Guarded(c, "Start", [&] { c->Start(); });
+        if (!StillRuns(h, collected)) continue;
+      }
+      Guarded(c, "Update", [&] { c->Update(); });
     }
-    Guarded(c, "Update", [&] { c->Update(); });
   }
 
   RunHooks(S().update_hooks, "update hook");
   ResumeRoutines(false);
 
-  for (const Handle<Component>& h : Snapshot()) {
-    Component* c = h.Get();
-    if (c == nullptr || !c->IsActiveAndEnabled() || !PlayerLoopAccess::Started(*c)) continue;
-    Guarded(c, "LateUpdate", [&] { c->LateUpdate(); });
+  {
+    const auto list = UpdateList::Current();
+    const uint64_t collected = UpdateList::Generation();
+    for (const Handle<Component>& h : *list) {
+      if (!StillRuns(h, collected)) continue;
+      Component* c = h.Get();
+      if (!PlayerLoopAccess::Started(*c)) continue;
+      Guarded(c, "LateUpdate", [&] { c->LateUpdate(); });
+    }
   }
 
   ResumeRoutines(true);
@@ -206,8 +198,11 @@ void RunFrame() {
 }
 
 void Quit() {
-  for (const Handle<Component>& h : Snapshot()) {
-    if (Component* c = h.Get()) Guarded(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+  {
+    const auto list = UpdateList::Current();
+    for (const Handle<Component>& h : *list) {
+      if (Component* c = h.Get()) Guarded(c, "OnApplicationQuit", [&] { c->OnApplicationQuit(); });
+    }
   }
   for (auto& r : S().routines) r.handle.destroy();
   S().routines.clear();

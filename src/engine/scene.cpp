@@ -5,6 +5,7 @@
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "scene_internal.h"
+#include "update_list.h"
 
 namespace engine {
 
@@ -116,6 +117,7 @@ namespace {
 
 void Activate(const std::string& name, const SceneBuilder& source) {
   SceneBuilder builder = source;
+  UpdateList::Changed();
   for (auto& s : R().loaded) DestroyScene(*s);
   // The old scenes stay allocated until the end of the frame with their objects.
   auto old = std::move(R().loaded);
@@ -166,6 +168,7 @@ void UnloadAll() {
   R().loaded.clear();
   R().keep.reset();
   R().active = nullptr;
+  UpdateList::Changed();
 }
 
 }  // namespace SceneManager

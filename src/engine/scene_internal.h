@@ -7,13 +7,18 @@
 
 #include "engine/game_object.h"
 #include "engine/scene.h"
+#include "update_list.h"
 
 namespace engine {
 
 class SceneManagerAccess {
  public:
   static std::vector<std::unique_ptr<GameObject>>& Roots(Scene& s) { return s.roots_; }
-  static void SetScene(GameObject& go, Scene* s) { go.scene_ = s; }
+  // Moves a root object's scene (its entry moves between the scenes' roots).
+  static void SetScene(GameObject& go, Scene* s) {
+    go.scene_ = s;
+    UpdateList::Changed();
+  }
   static void SetLoaded(Scene& s, bool loaded) { s.loaded_ = loaded; }
   static void DestroyNow(GameObject& go) { go.DestroyNow(); }
 };
