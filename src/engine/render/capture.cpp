@@ -68,13 +68,16 @@ void ServeFrame() {
   } else {
     frame = std::make_shared<Image>();
   }
-  if (r == nullptr || !r->ReadBack(*frame)) {
+  if (r == nullptr || !r->ReadBack(*frame, Renderer::Layout::Raw)) {
     for (auto& w : batch) {
       Log::Error("screenshot not taken: the frame could not be read back (" + w.path + ")");
       Finish(w.done, false, w.path);
     }
     return;
   }
+  // The main thread only reads back; the worker brings the frame into the
+  // usual layout first, once for every picture of this frame.
+  Worker().Post([frame] { frame->MakeTopFirstRgba(); }, nullptr);
   for (auto& w : batch) {
     auto ok = std::make_shared<bool>(false);
     ++s.in_flight;

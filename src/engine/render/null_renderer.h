@@ -11,7 +11,7 @@ class NullRenderer final : public Renderer {
   std::string_view Name() const override { return "null"; }
   void RenderFrame() override {}
   void Finish() override {}
-  bool ReadBack(Image& out) override;
+  bool ReadBack(Image& out, Layout layout) override;
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }
 

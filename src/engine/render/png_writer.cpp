@@ -31,6 +31,10 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& out, int level) {
     Log::Error("PNG encode failed: the image is empty or its pixel buffer does not match its size");
     return false;
   }
+  if (!image.TopFirstRgba()) {
+    Log::Error("PNG encode failed: the image is a raw read-back, not top-first RGBA");
+    return false;
+  }
   std::unique_ptr<spng_ctx, CtxDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
   if (!ctx) {
     Log::Error("PNG encode failed: out of memory");

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -48,6 +49,47 @@ TEST_F(Capture, WritesTheFrameOfTheRequestAndCallsBackOnALaterFrame) {
   EXPECT_NEAR(p[0], 255, 2);
   EXPECT_NEAR(p[1], 128, 3);
   EXPECT_NEAR(p[2], 0, 2);
+}
+
+// The screenshot reads the frame back raw (rows from the bottom, in the
+// framebuffer's channel order) and the worker brings it into the usual layout:
+// the picture must equal the frame read back the usual way, and a blue box in
+// the upper left of a red background must stay there and stay blue.
+TEST_F(Capture, TheRawReadBackBecomesTheSamePictureAsTheUsualOne) {
+  test::TempDir dir;
+  auto lit = test::ContentShader("SceneLitLux");
+  test::AddCamera({0, 0, -4}, {0, 0, 0}, {0.9f, 0.1f, 0.1f, 1.0f});
+  test::AddSun({30, 20, 0});
+  test::AddMesh("Box", test::BoxMesh({0.8f, 0.8f, 0.8f}), {test::ColorMaterial(lit, {0.1f, 0.2f, 0.9f, 1})},
+                {-0.9f, 0.9f, 0});
+  bool ok = false;
+  ScreenCapture::Request(dir.File("shot.png"), [&](bool success, const std::string&) { ok = success; });
+  PlayerLoop::RunFrame();
+  Image usual;
+  ASSERT_TRUE(Graphics::Current()->ReadBack(usual));
+  ScreenCapture::Flush();
+  ASSERT_TRUE(ok);
+  Image shot;
+  ASSERT_TRUE(test::ReadPng(dir.File("shot.png"), shot));
+  const test::DiffStats diff = test::Compare(shot, usual, 0);
+  ASSERT_TRUE(diff.sameSize);
+  EXPECT_EQ(diff.maxAbs, 0);
+  int boxTop = height_;
+  int boxLeft = width_;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const uint8_t* p = shot.Pixel(x, y);
+      if (p[2] > p[0]) {  // blue over red: the box
+        boxTop = std::min(boxTop, y);
+        boxLeft = std::min(boxLeft, x);
+      }
+    }
+  }
+  EXPECT_LT(boxTop, height_ / 2);
+  EXPECT_LT(boxLeft, width_ / 2);
+  const uint8_t* background = shot.Pixel(width_ - 2, height_ - 2);
+  EXPECT_GT(background[0], 200);
+  EXPECT_LT(background[2], 60);
 }
 
 TEST_F(Capture, AFailedWriteReportsFalseAndLeavesNothing) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "engine/log.h"
@@ -20,6 +21,9 @@
 
 namespace engine::render::gles {
 namespace {
+
+// GL_BGRA_EXT of EXT_read_format_bgra (not in the core GLES 3.0 header).
+constexpr GLenum kGlBgra = 0x80E1;
 
 // What every draw of a view shares.
 struct ViewUniforms {
@@ -59,15 +63,26 @@ struct GlesRenderer::Impl {
   FrameScene scene;
   ui::UiDrawList uiList;
   std::vector<ActiveFrame> morphFrames;
-  // The frame as GL reads it (rows from the bottom), kept between read-backs.
-  std::vector<uint8_t> readBack;
   std::vector<GLint> morphSlots;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
+  // Whether the framebuffer reads back as BGRA without conversion: asked once.
+  std::optional<bool> readsBgra;
   // The shadow map.
   GLuint shadowFbo = 0;
   GLuint shadowTex = 0;
   int shadowSize = 0;
+
+  bool ReadsBgra() {
+    if (!readsBgra) {
+      GLint format = 0;
+      GLint type = 0;
+      glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_FORMAT, &format);
+      glGetIntegerv(GL_IMPLEMENTATION_COLOR_READ_TYPE, &type);
+      readsBgra = format == static_cast<GLint>(kGlBgra) && type == GL_UNSIGNED_BYTE;
+    }
+    return *readsBgra;
+  }
 
   ~Impl() {
     // GPU objects go before the context.
@@ -345,27 +360,23 @@ void GlesRenderer::RenderFrame() {
 
 void GlesRenderer::Finish() { glFinish(); }
 
-bool GlesRenderer::ReadBack(Image& out) {
-  const int w = ScreenWidth();
-  const int h = ScreenHeight();
-  const size_t stride = static_cast<size_t>(w) * 4;
-  std::vector<uint8_t>& rows = impl_->readBack;
-  rows.resize(stride * static_cast<size_t>(h));
+bool GlesRenderer::ReadBack(Image& out, Layout layout) {
+  out.width = ScreenWidth();
+  out.height = ScreenHeight();
+  out.rgba.resize(out.ByteSize());
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+  // The framebuffer's own order reads back as a plain copy; anything else is
+  // converted pixel by pixel on this thread.
+  const bool bgra = layout == Layout::Raw && impl_->ReadsBgra();
+  glReadPixels(0, 0, out.width, out.height, bgra ? kGlBgra : GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
   if (glGetError() != GL_NO_ERROR) {
     Log::Error("Graphics: reading the frame back failed");
     return false;
   }
-  // GL rows start at the bottom, the image's at the top: one copy, row by row.
-  out.width = w;
-  out.height = h;
-  out.rgba.resize(out.ByteSize());
-  for (int y = 0; y < h; ++y) {
-    std::memcpy(out.rgba.data() + static_cast<size_t>(y) * stride,
-                rows.data() + static_cast<size_t>(h - 1 - y) * stride, stride);
-  }
+  out.rows = RowOrder::BottomFirst;  // GL rows start at the bottom
+  out.channels = bgra ? ChannelOrder::Bgra : ChannelOrder::Rgba;
+  if (layout == Layout::Usual) out.MakeTopFirstRgba();
   return true;
 }
 

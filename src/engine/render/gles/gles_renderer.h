@@ -17,7 +17,7 @@ class GlesRenderer final : public Renderer {
   std::string_view Name() const override { return "gles"; }
   void RenderFrame() override;
   void Finish() override;
-  bool ReadBack(Image& out) override;
+  bool ReadBack(Image& out, Layout layout) override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
 

@@ -27,9 +27,12 @@ class Renderer {
   // the calls that queue it): for hosts that pace frames themselves and for
   // benchmarks.
   virtual void Finish() = 0;
-  // Copies the frame last drawn into `out` (screen size, rows top first).
-  // Main thread; a read-back and one copy, nothing more.
-  virtual bool ReadBack(Image& out) = 0;
+  // Copies the frame last drawn into `out` (screen size). Main thread.
+  // Usual gives a top-first RGBA image; Raw is the read-back alone, in the
+  // layout the GPU gives fastest (recorded in `out.rows` and `out.channels`),
+  // for callers that turn it into the usual one elsewhere.
+  enum class Layout { Usual, Raw };
+  virtual bool ReadBack(Image& out, Layout layout = Layout::Usual) = 0;
   // The size of the frame (the surface) in pixels.
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
