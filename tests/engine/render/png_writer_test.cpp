@@ -66,6 +66,16 @@ TEST(PngWriter, EmptyOrInconsistentImagesAreRefused) {
   shortBuffer.rgba.resize(10);
   EXPECT_FALSE(EncodePng(shortBuffer, out));
   EXPECT_TRUE(log.Contains("PNG encode failed"));
+  // A raw read-back not yet in the usual layout would come out upside down.
+  Image raw;
+  raw.width = 2;
+  raw.height = 2;
+  raw.rgba.assign(raw.ByteSize(), 255);
+  raw.rows = RowOrder::BottomFirst;
+  EXPECT_FALSE(EncodePng(raw, out));
+  EXPECT_TRUE(log.Contains("PNG encode failed: the image is a raw read-back, not top-first RGBA"));
+  raw.MakeTopFirstRgba();
+  EXPECT_TRUE(EncodePng(raw, out));
 }
 
 }  // namespace
