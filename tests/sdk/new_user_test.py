@@ -135,6 +135,10 @@ class NewUser(unittest.TestCase):
                      "lib/cmake/tavo/tavoConfigVersion.cmake", "lib/pkgconfig/tavo.pc", "share/java/tavo.jar"):
             self.assertTrue(os.path.exists(os.path.join(prefix, path)), path)
         self.assertTrue(any(n.startswith("libtavo.so") for n in os.listdir(os.path.join(prefix, "lib"))))
+        # The content tool ships too, and reads the package's bundles.
+        verified = run([os.path.join(prefix, "bin", "tavo-bundle"), "verify",
+                        os.path.join(self.content, "assets", "Android", "animation")])
+        self.assertIn("every checksum and payload sound", verified.stdout)
         example = os.path.join(SOURCE, "examples", "host")
 
         # find_package(tavo)
