@@ -5,10 +5,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 
 #include "asset_bundle_impl.h"
 #include "asset_codec.h"
 #include "bundle_scenes.h"
+#include "checked_copy.h"
+#include "engine/assets/text_asset.h"
 #include "engine/io/files.h"
 #include "engine/log.h"
 
@@ -24,6 +27,35 @@ std::vector<AssetBundle*>& OpenBundles() {
 
 std::string Describe(std::string_view name, AssetType type) {
   return "'" + std::string(name) + "' (" + std::string(AssetTypeName(type)) + ")";
+}
+
+// The stored bytes of an entry, checked against its checksum where they lie.
+bool ReadStored(const bundle::BundleSource& source, const bundle::EntryInfo& entry, std::span<const uint8_t>& stored,
+                std::string& error) {
+  if (!source.Read(entry.offset, entry.size, stored, error)) return false;
+  if (bundle::kVerifyChecksums && XXH64(stored.data(), stored.size(), 0) != entry.checksum) {
+    error = "checksum mismatch";
+    return false;
+  }
+  return true;
+}
+
+// A zstd entry's checked stored bytes decompressed into `out` (a byte
+// vector or string), sized only once the frame declares the entry's size.
+template <typename Buffer>
+bool Inflate(const bundle::EntryInfo& entry, std::span<const uint8_t> stored, Buffer& out, std::string& error) {
+  const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
+  if (declared != entry.uncompressedSize) {
+    error = "zstd frame does not declare the entry's size";
+    return false;
+  }
+  out.resize(static_cast<size_t>(entry.uncompressedSize));
+  const size_t n = ZSTD_decompress(out.data(), out.size(), stored.data(), stored.size());
+  if (ZSTD_isError(n) || n != entry.uncompressedSize) {
+    error = std::string("zstd: ") + (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short output");
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -90,28 +122,27 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenMemory(std::vector<uin
 bool AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer,
                                     std::span<const uint8_t>& payload, std::string& error) const {
   std::span<const uint8_t> stored;
-  if (!source->Read(entry.offset, entry.size, stored, error)) return false;
-  if (bundle::kVerifyChecksums && XXH64(stored.data(), stored.size(), 0) != entry.checksum) {
-    error = "checksum mismatch";
-    return false;
-  }
+  if (!ReadStored(*source, entry, stored, error)) return false;
   if (entry.compression == bundle::Compression::None) {
     payload = stored;
     return true;
   }
-  const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
-  if (declared != entry.uncompressedSize) {
-    error = "zstd frame does not declare the entry's size";
-    return false;
-  }
-  buffer.resize(static_cast<size_t>(entry.uncompressedSize));
-  const size_t n = ZSTD_decompress(buffer.data(), buffer.size(), stored.data(), stored.size());
-  if (ZSTD_isError(n) || n != entry.uncompressedSize) {
-    error = std::string("zstd: ") + (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short output");
-    return false;
-  }
+  if (!Inflate(entry, stored, buffer, error)) return false;
   payload = buffer;
   return true;
+}
+
+bool AssetBundle::Impl::ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text, std::string& error) const {
+  std::span<const uint8_t> stored;
+  if (entry.compression == bundle::Compression::None) {
+    if (!source->Read(entry.offset, entry.size, stored, error)) return false;
+    if (!bundle::AppendChecked(stored, entry.checksum, bundle::kVerifyChecksums, text)) {
+      error = "checksum mismatch";
+      return false;
+    }
+    return true;
+  }
+  return ReadStored(*source, entry, stored, error) && Inflate(entry, stored, text, error);
 }
 
 const bundle::EntryInfo* AssetBundle::Impl::FindEntry(std::string_view name, AssetType type) const {
@@ -235,15 +266,22 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     Log::Error(label + "no such asset in the bundle");
     return nullptr;
   }
-  std::vector<uint8_t> buffer;
-  std::span<const uint8_t> payload;
   std::string error;
-  if (!impl_->ReadPayload(*entry, buffer, payload, error)) {
-    Log::Error(label + error);
-    return nullptr;
+  std::shared_ptr<Asset> asset;
+  if (type == AssetType::TextAsset) {
+    // A text asset keeps its payload as it is: read straight into its buffer.
+    std::string text;
+    if (impl_->ReadPayloadInto(*entry, text, error)) {
+      asset = std::make_shared<TextAsset>(entry->name, std::move(text));
+    }
+  } else {
+    std::vector<uint8_t> buffer;
+    std::span<const uint8_t> payload;
+    LoadingResolver resolver(*this);
+    if (impl_->ReadPayload(*entry, buffer, payload, error)) {
+      asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
+    }
   }
-  LoadingResolver resolver(*this);
-  auto asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
   if (!asset) {
     Log::Error(label + error);
     return nullptr;

@@ -27,6 +27,12 @@ struct AssetBundle::Impl {
   // source). False with the reason.
   bool ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload,
                    std::string& error) const;
+  // The payload of an entry straight into `text`, the buffer a text asset
+  // keeps: stored bytes are checked against the checksum piece by piece as
+  // they are copied (one pass over them), compressed ones are checked in
+  // place and decompressed into it. False with the same reasons as
+  // ReadPayload; `text` is then of no use. Any thread.
+  bool ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text, std::string& error) const;
   const bundle::EntryInfo* FindEntry(std::string_view name, AssetType type) const;
 
   std::unique_ptr<bundle::BundleSource> source;

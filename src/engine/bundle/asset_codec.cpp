@@ -79,7 +79,7 @@ std::shared_ptr<Asset> DecodeAsset(AssetType type, std::string name, std::span<c
     case AssetType::AnimatorOverrideController: asset = DecodeOverride(name, r, resolver); break;
     case AssetType::TextAsset: {
       auto bytes = r.Take(payload.size());
-      asset = std::make_shared<TextAsset>(name, std::string(bytes.begin(), bytes.end()));
+      asset = std::make_shared<TextAsset>(name, std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
       break;
     }
     case AssetType::Template:
