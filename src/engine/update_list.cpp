@@ -9,8 +9,10 @@
 namespace engine::UpdateList {
 namespace {
 
+// Read twice per component per frame: a plain variable, no guarded static.
+uint64_t g_generation = 1;
+
 struct Cache {
-  uint64_t generation = 1;
   uint64_t built = 0;  // the generation `list` was collected at; 0: never
   std::shared_ptr<List> list = std::make_shared<List>();
 };
@@ -23,6 +25,8 @@ Cache& C() {
 void Collect(const GameObject& g, List& out) {
   if (g.Destroyed() || !g.ActiveSelf()) return;
   for (const auto& c : g.Components()) {
+    // The transform has no hooks to run.
+    if (c.get() == g.transform()) continue;
     if (!c->Destroyed() && c->Enabled()) out.emplace_back(c.get());
   }
   for (size_t i = 0; i < g.Children().size(); ++i) Collect(*g.Children()[i], out);
@@ -39,13 +43,13 @@ void CollectAll(List& out) {
 
 }  // namespace
 
-void Changed() { ++C().generation; }
+void Changed() { ++g_generation; }
 
-uint64_t Generation() { return C().generation; }
+uint64_t Generation() { return g_generation; }
 
 std::shared_ptr<const List> Current() {
   Cache& c = C();
-  if (c.built == c.generation) return c.list;
+  if (c.built == g_generation) return c.list;
   // A pass still walking the old list keeps it; otherwise its storage is reused.
   if (c.list.use_count() > 1) {
     c.list = std::make_shared<List>();
@@ -53,7 +57,7 @@ std::shared_ptr<const List> Current() {
     c.list->clear();
   }
   CollectAll(*c.list);
-  c.built = c.generation;
+  c.built = g_generation;
   return c.list;
 }
 

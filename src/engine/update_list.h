@@ -27,7 +27,8 @@ void Changed();
 // enabled and active in the hierarchy.
 uint64_t Generation();
 
-// The enabled components of active objects at the time of the call:
+// The enabled components of active objects at the time of the call (their
+// transforms left out: a transform has no hooks to run):
 // keep-across-loads objects first, then each loaded scene in load order, each
 // depth first (an object's components in order, then its children). A caller
 // checks each entry again when it gets to it, since the hooks run before it may

@@ -1,5 +1,6 @@
 // Position, rotation and scale of a scene object, local to its parent.
 // World values are computed through the parent chain on each read.
+// A transform has no lifecycle hooks of its own: the player loop leaves it out.
 #pragma once
 
 #include <string_view>
