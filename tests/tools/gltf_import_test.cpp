@@ -14,44 +14,9 @@ namespace {
 
 using nlohmann::json;
 using tools_test::ExternalPath;
+using tools_test::DeclaredMorphNames;
 using tools_test::GltfJson;
-
-// Morph names as the file declares them: the mesh's extras.targetNames, else
-// the first primitive's, else the accessor names; "shape<i>" when the file
-// names them nowhere.
-std::vector<std::string> DeclaredMorphNames(const GltfJson& g, const json& mesh) {
-  const json& prim = mesh["primitives"][0];
-  const size_t count = prim.value("targets", json::array()).size();
-  for (const json* owner : {&mesh, &prim}) {
-    if (owner->contains("extras") && (*owner)["extras"].contains("targetNames")) {
-      return (*owner)["extras"]["targetNames"].get<std::vector<std::string>>();
-    }
-  }
-  std::vector<std::string> names;
-  for (size_t t = 0; t < count; ++t) {
-    names.push_back(g.Accessor(prim["targets"][t]["POSITION"].get<int>()).value("name", ""));
-  }
-  if (std::find(names.begin(), names.end(), "") != names.end()) {
-    for (size_t t = 0; t < count; ++t) names[t] = "shape" + std::to_string(t);
-  }
-  return names;
-}
-
-// The largest value of a normalised component type.
-double NormalizedMax(int componentType) {
-  switch (componentType) {
-    case 5120:
-      return 127.0;
-    case 5121:
-      return 255.0;
-    case 5122:
-      return 32767.0;
-    case 5123:
-      return 65535.0;
-    default:
-      return 1.0;
-  }
-}
+using tools_test::NormalizedMax;
 
 class SampleImport : public ::testing::TestWithParam<const char*> {};
 

@@ -3,6 +3,7 @@
 // accessors. Expected values in the importer tests come from here.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,22 @@ inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   s << in.rdbuf();
   const std::string text = s.str();
   return {text.begin(), text.end()};
+}
+
+// The largest value of a normalised component type.
+inline double NormalizedMax(int componentType) {
+  switch (componentType) {
+    case 5120:
+      return 127.0;
+    case 5121:
+      return 255.0;
+    case 5122:
+      return 32767.0;
+    case 5123:
+      return 65535.0;
+    default:
+      return 1.0;
+  }
 }
 
 struct GltfJson {
@@ -69,6 +86,11 @@ struct GltfJson {
 
   const nlohmann::json& Accessor(int index) const { return doc["accessors"][static_cast<size_t>(index)]; }
   size_t Count(int accessor) const { return Accessor(accessor)["count"].get<size_t>(); }
+  // Whether the accessor's data is meshopt-compressed (not readable here).
+  bool Compressed(int accessor) const {
+    const auto& view = doc["bufferViews"][Accessor(accessor)["bufferView"].get<size_t>()];
+    return view.contains("extensions") && view["extensions"].contains("EXT_meshopt_compression");
+  }
 
   // A float accessor (no sparse), `components` floats an element.
   std::vector<float> Floats(int accessor, int components) const {
@@ -83,6 +105,51 @@ struct GltfJson {
     }
     return out;
   }
+
+  // A scalar accessor as floats: float, or normalised integers as glTF maps
+  // them to 0..1 (-1..1 signed).
+  std::vector<float> Scalars(int accessor) const {
+    const auto& a = Accessor(accessor);
+    const int type = a["componentType"].get<int>();
+    if (type == 5126) return Floats(accessor, 1);
+    const auto& view = doc["bufferViews"][a["bufferView"].get<size_t>()];
+    const auto& data = buffers[view["buffer"].get<size_t>()];
+    const size_t size = type == 5120 || type == 5121 ? 1 : 2;
+    const size_t stride = view.value("byteStride", size);
+    const size_t base = view.value("byteOffset", size_t{0}) + a.value("byteOffset", size_t{0});
+    std::vector<float> out(Count(accessor));
+    for (size_t i = 0; i < out.size(); ++i) {
+      const uint8_t* p = data.data() + base + i * stride;
+      double v = 0.0;
+      if (type == 5120) v = static_cast<int8_t>(p[0]);
+      if (type == 5121) v = p[0];
+      if (type == 5122) v = static_cast<int16_t>(p[0] | (p[1] << 8));
+      if (type == 5123) v = static_cast<uint16_t>(p[0] | (p[1] << 8));
+      out[i] = static_cast<float>(std::max(v / NormalizedMax(type), -1.0));
+    }
+    return out;
+  }
 };
+
+// Morph names as the file declares them: the mesh's extras.targetNames, else
+// the first primitive's, else the accessor names; "shape<i>" when the file
+// names them nowhere.
+inline std::vector<std::string> DeclaredMorphNames(const GltfJson& g, const nlohmann::json& mesh) {
+  const nlohmann::json& prim = mesh["primitives"][0];
+  const size_t count = prim.value("targets", nlohmann::json::array()).size();
+  for (const nlohmann::json* owner : {&mesh, &prim}) {
+    if (owner->contains("extras") && (*owner)["extras"].contains("targetNames")) {
+      return (*owner)["extras"]["targetNames"].get<std::vector<std::string>>();
+    }
+  }
+  std::vector<std::string> names;
+  for (size_t t = 0; t < count; ++t) {
+    names.push_back(g.Accessor(prim["targets"][t]["POSITION"].get<int>()).value("name", ""));
+  }
+  if (std::find(names.begin(), names.end(), "") != names.end()) {
+    for (size_t t = 0; t < count; ++t) names[t] = "shape" + std::to_string(t);
+  }
+  return names;
+}
 
 }  // namespace tools_test

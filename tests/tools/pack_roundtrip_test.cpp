@@ -191,6 +191,9 @@ TEST_F(PackRoundTrip, EveryAssetTypeSurvivesPackAndLoad) {
   const auto packedDance = bundle->LoadAsset<engine::AnimationClip>("Dance");
   ASSERT_TRUE(packedDance);
   EXPECT_EQ(packedDance->curves, dance->curves);
+  // The robot's head meshes' expressions move with the dance.
+  EXPECT_FALSE(dance->blendShapeCurves.empty());
+  EXPECT_EQ(packedDance->blendShapeCurves, dance->blendShapeCurves);
   EXPECT_EQ(packedDance->length, dance->length);
   EXPECT_TRUE(packedDance->loop);
   EXPECT_FALSE(bundle->LoadAsset<engine::AnimationClip>("Wave")->loop);

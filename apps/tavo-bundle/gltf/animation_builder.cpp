@@ -6,6 +6,7 @@
 
 #include "gltf/accessors.h"
 #include "gltf/conventions.h"
+#include "gltf/mesh_builder.h"
 
 namespace content::gltf {
 namespace {
@@ -19,9 +20,10 @@ constexpr size_t kMaxSampledKeys = size_t{1} << 22;
 // sampler, so the file's size does not bound this).
 constexpr uint64_t kMaxClipKeys = uint64_t{1} << 24;
 
-enum class Kind { Translation, Rotation, Scale };
+enum class Kind { Translation, Rotation, Scale, Weights };
 
-// One channel's keys, in the engine's space: values are 3 or 4 floats.
+// One channel's keys, in the engine's space: values are 3 or 4 floats, or
+// one weight (0..1) per morph target.
 struct Keys {
   std::string interpolation;  // "LINEAR", "STEP" or "CUBICSPLINE"
   std::vector<float> times;
@@ -39,7 +41,7 @@ void Convert(Kind kind, float* v) {
   }
 }
 
-bool ReadKeys(const tinygltf::Model& model, const tinygltf::AnimationSampler& s, Kind kind, Keys& k,
+bool ReadKeys(const tinygltf::Model& model, const tinygltf::AnimationSampler& s, Kind kind, int comps, Keys& k,
               std::string& error) {
   k.interpolation = s.interpolation.empty() ? "LINEAR" : s.interpolation;
   if (k.interpolation != "LINEAR" && k.interpolation != "STEP" && k.interpolation != "CUBICSPLINE") {
@@ -57,9 +59,9 @@ bool ReadKeys(const tinygltf::Model& model, const tinygltf::AnimationSampler& s,
       return false;
     }
   }
-  const int comps = kind == Kind::Rotation ? 4 : 3;
   std::vector<float> raw;
-  if (!ReadFloats(model, s.output, comps, raw, error)) return false;
+  // Weights are scalars in the file, `comps` of them a key.
+  if (!ReadFloats(model, s.output, kind == Kind::Weights ? 1 : comps, raw, error)) return false;
   const size_t n = k.times.size();
   const bool cubic = k.interpolation == "CUBICSPLINE";
   if (raw.size() != n * size_t(comps) * (cubic ? 3 : 1)) {
@@ -140,6 +142,26 @@ struct NodeChannels {
   std::map<Kind, Keys> keys;
 };
 
+// The weights channel of a node's mesh as one curve per morph target,
+// weights scaled to the engine's 0..100.
+void AddWeightCurves(const std::string& path, const std::vector<std::string>& names, Keys keys,
+                     engine::AnimationClip& clip) {
+  const size_t comps = names.size();
+  const bool step = keys.interpolation == "STEP";
+  if (keys.interpolation == "CUBICSPLINE") SampleCubic(keys, static_cast<int>(comps));
+  for (size_t t = 0; t < comps; ++t) {
+    engine::BlendShapeCurve curve;
+    curve.path = path;
+    curve.blendShape = names[t];
+    curve.interpolation = step ? engine::CurveInterpolation::Step : engine::CurveInterpolation::Linear;
+    curve.keys.reserve(keys.times.size());
+    for (size_t i = 0; i < keys.times.size(); ++i) {
+      curve.keys.push_back({keys.times[i], keys.values[i * comps + t] * 100.0f});
+    }
+    clip.blendShapeCurves.push_back(std::move(curve));
+  }
+}
+
 }  // namespace
 
 std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, const SceneGraph& graph, int animation,
@@ -152,22 +174,24 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
   const std::string label = "animation " + std::to_string(animation) + " '" + anim.name + "'";
   std::map<int, NodeChannels> byNode;
   uint64_t keysRead = 0;
-  size_t weightChannels = 0;
+  struct WeightChannel {
+    int node;
+    std::vector<std::string> names;
+    Keys keys;
+  };
+  std::vector<WeightChannel> weightCurves;
   size_t outside = 0;
   for (size_t c = 0; c < anim.channels.size(); ++c) {
     const tinygltf::AnimationChannel& ch = anim.channels[c];
-    if (ch.target_path == "weights") {
-      ++weightChannels;
-      continue;
-    }
     Kind kind;
-    if (ch.target_path == "translation") {
+    if (ch.target_path == "weights") {
+      kind = Kind::Weights;
+    } else if (ch.target_path == "translation") {
       kind = Kind::Translation;
     } else if (ch.target_path == "rotation") {
       kind = Kind::Rotation;
     } else if (ch.target_path == "scale") {
-      kind = Kind::Scale;
-    } else {
+      kind = Kind::Scale;    } else {
       warnings.push_back(label + ": channel " + std::to_string(c) + " animates \"" + ch.target_path + "\"; left out");
       continue;
     }
@@ -189,18 +213,31 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
       error = label + ": more than " + std::to_string(kMaxClipKeys) + " keys";
       return nullptr;
     }
+    int comps = kind == Kind::Rotation ? 4 : 3;
+    std::vector<std::string> shapeNames;
+    if (kind == Kind::Weights) {
+      const int mesh = model.nodes[static_cast<size_t>(ch.target_node)].mesh;
+      const tinygltf::Mesh* m =
+          mesh >= 0 && static_cast<size_t>(mesh) < model.meshes.size() ? &model.meshes[static_cast<size_t>(mesh)] : nullptr;
+      const size_t targets = m != nullptr && !m->primitives.empty() ? m->primitives.front().targets.size() : 0;
+      if (targets == 0) {
+        warnings.push_back(label + ": channel " + std::to_string(c) + " animates the weights of a node without morph targets; left out");
+        continue;
+      }
+      shapeNames = MorphNames(model, *m, targets);
+      comps = static_cast<int>(targets);
+    }
     Keys keys;
-    if (!ReadKeys(model, sampler, kind, keys, error)) {
+    if (!ReadKeys(model, sampler, kind, comps, keys, error)) {
       error = label + ": channel " + std::to_string(c) + ": " + error;
       return nullptr;
     }
-    const int comps = kind == Kind::Rotation ? 4 : 3;
+    if (kind == Kind::Weights) {
+      weightCurves.push_back({ch.target_node, std::move(shapeNames), std::move(keys)});
+      continue;
+    }
     if (keys.interpolation == "CUBICSPLINE") SampleCubic(keys, comps);
     byNode[ch.target_node].keys[kind] = std::move(keys);
-  }
-  if (weightChannels > 0) {
-    warnings.push_back(label + ": " + std::to_string(weightChannels) +
-                       " morph-weight channel(s) left out (clips carry transform curves only)");
   }
   if (outside > 0) {
     warnings.push_back(label + ": " + std::to_string(outside) +
@@ -244,6 +281,10 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
       }
     }
     clip->curves.push_back(std::move(curve));
+  }
+  for (WeightChannel& w : weightCurves) {
+    length = std::max(length, w.keys.times.back());
+    AddWeightCurves(graph.RelativePath(root, w.node), w.names, std::move(w.keys), *clip);
   }
   clip->length = length;
   if (std::string problem = clip->Validate(); !problem.empty()) {

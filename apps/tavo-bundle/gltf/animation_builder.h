@@ -8,8 +8,10 @@
 // LINEAR and STEP keys are kept; CUBICSPLINE curves are sampled at the clip's
 // frame rate (and at every key) into linear keys; where one node mixes STEP
 // with other channels, its STEP keys become linear keys that jump just before
-// each next key. Morph-weight channels are left out with a warning (clips
-// carry transform curves only), as are channels of nodes outside the root.
+// each next key. A morph-weight channel becomes one blend-shape curve per
+// morph target of the node's mesh, named as the mesh's blend shapes are
+// (mesh_builder.h), weights scaled to 0..100. Channels of nodes outside the
+// root are left out with a warning.
 #pragma once
 
 #include <memory>

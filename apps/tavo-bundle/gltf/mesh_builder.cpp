@@ -228,6 +228,13 @@ std::vector<std::string> TargetNames(const tinygltf::Value& extras, size_t count
   return names;
 }
 
+
+void AppendMirrored(const std::vector<float>& xyz, size_t count, std::vector<engine::Vec3>& out) {
+  for (size_t i = 0; i < count; ++i) out.push_back(MirrorPoint(&xyz[i * 3]));
+}
+
+}  // namespace
+
 std::vector<std::string> MorphNames(const tinygltf::Model& model, const tinygltf::Mesh& mesh, size_t count) {
   if (count == 0) return {};
   std::vector<std::string> names = TargetNames(mesh.extras, count);
@@ -250,12 +257,6 @@ std::vector<std::string> MorphNames(const tinygltf::Model& model, const tinygltf
   }
   return names;
 }
-
-void AppendMirrored(const std::vector<float>& xyz, size_t count, std::vector<engine::Vec3>& out) {
-  for (size_t i = 0; i < count; ++i) out.push_back(MirrorPoint(&xyz[i * 3]));
-}
-
-}  // namespace
 
 bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, BuiltMesh& out,
                std::vector<std::string>& warnings, std::string& error) {

@@ -42,4 +42,8 @@ struct BuiltMesh {
 bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, BuiltMesh& out,
                std::vector<std::string>& warnings, std::string& error);
 
+// The names the blend shapes of `mesh` get, one per morph target (`count`),
+// as described above.
+std::vector<std::string> MorphNames(const tinygltf::Model& model, const tinygltf::Mesh& mesh, size_t count);
+
 }  // namespace content::gltf

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/assets/mesh.h"
+#include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/game_object.h"
 #include "engine/transform.h"
 
 namespace engine {
@@ -32,6 +35,19 @@ Quat SampleQuat(const std::vector<QuatKey>& keys, float time, CurveInterpolation
   return QuatSlerp(keys[i].value, keys[i + 1].value, t);
 }
 
+float SampleFloat(const std::vector<FloatKey>& keys, float time, CurveInterpolation interpolation) {
+  const auto [i, t] = Locate(keys, time, interpolation);
+  if (t == 0.0f) return keys[i].value;
+  return keys[i].value + (keys[i + 1].value - keys[i].value) * t;
+}
+
+float ValueAt(const Vec3& v, int c) { return v[c]; }
+float ValueAt(const Quat& q, int c) { return q[c]; }
+float ValueAt(float f, int) { return f; }
+int Components(const Vec3&) { return 3; }
+int Components(const Quat&) { return 4; }
+int Components(float) { return 1; }
+
 template <class Key>
 std::string CheckKeys(const std::vector<Key>& keys, const std::string& path, const char* what, float length) {
   float last = -INFINITY;
@@ -39,8 +55,8 @@ std::string CheckKeys(const std::vector<Key>& keys, const std::string& path, con
     if (!std::isfinite(k.time) || k.time <= last) return "curve '" + path + "' " + what + ": keys out of order";
     if (k.time > length) return "curve '" + path + "' " + what + ": key past the clip length";
     last = k.time;
-    for (int c = 0; c < k.value.length(); ++c) {
-      if (!std::isfinite(k.value[c])) return "curve '" + path + "' " + what + ": value is not finite";
+    for (int c = 0; c < Components(k.value); ++c) {
+      if (!std::isfinite(ValueAt(k.value, c))) return "curve '" + path + "' " + what + ": value is not finite";
     }
   }
   return {};
@@ -75,6 +91,10 @@ SampledPose AnimationClip::SampleCurve(const TransformCurve& curve, float time) 
   return pose;
 }
 
+float AnimationClip::SampleWeight(const BlendShapeCurve& curve, float time) {
+  return curve.keys.empty() ? 0.0f : SampleFloat(curve.keys, time, curve.interpolation);
+}
+
 void AnimationClip::SampleAnimation(Transform& root, float time) const {
   const float t = WrapTime(time);
   for (const TransformCurve& curve : curves) {
@@ -84,6 +104,13 @@ void AnimationClip::SampleAnimation(Transform& root, float time) const {
     if (pose.hasPosition) target->localPosition = pose.position;
     if (pose.hasRotation) target->localRotation = pose.rotation;
     if (pose.hasScale) target->localScale = pose.scale;
+  }
+  for (const BlendShapeCurve& curve : blendShapeCurves) {
+    Transform* target = curve.path.empty() ? &root : root.Find(curve.path);
+    auto* renderer = target != nullptr ? target->gameObject()->GetComponent<SkinnedMeshRenderer>() : nullptr;
+    if (renderer == nullptr || curve.keys.empty() || !renderer->sharedMesh()) continue;
+    const int index = renderer->sharedMesh()->GetBlendShapeIndex(curve.blendShape);
+    if (index >= 0) renderer->SetBlendShapeWeight(index, SampleWeight(curve, t));
   }
 }
 
@@ -95,12 +122,19 @@ std::string AnimationClip::Validate() const {
     if (auto e = CheckKeys(c.rotation, c.path, "rotation", length); !e.empty()) return e;
     if (auto e = CheckKeys(c.scale, c.path, "scale", length); !e.empty()) return e;
   }
+  for (const BlendShapeCurve& c : blendShapeCurves) {
+    if (c.blendShape.empty()) return "curve '" + c.path + "': a blend-shape curve without a shape name";
+    if (auto e = CheckKeys(c.keys, c.path, ("blend shape '" + c.blendShape + "'").c_str(), length); !e.empty()) {
+      return e;
+    }
+  }
   return {};
 }
 
 std::shared_ptr<AnimationClip> AnimationClip::Copy() const {
   auto c = std::make_shared<AnimationClip>(Name());
   c->curves = curves;
+  c->blendShapeCurves = blendShapeCurves;
   c->length = length;
   c->frameRate = frameRate;
   c->loop = loop;

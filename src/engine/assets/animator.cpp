@@ -53,11 +53,18 @@ void Animator::Update() {
 
 void Animator::Bind() {
   targets_.clear();
+  shapeTargets_.clear();
   if (!clip_) return;
   targets_.reserve(clip_->curves.size());
   Transform* root = transform();
   for (const TransformCurve& curve : clip_->curves) {
     targets_.emplace_back(curve.path.empty() ? root : root->Find(curve.path));
+  }
+  shapeTargets_.reserve(clip_->blendShapeCurves.size());
+  for (const BlendShapeCurve& curve : clip_->blendShapeCurves) {
+    Transform* target = curve.path.empty() ? root : root->Find(curve.path);
+    ShapeTarget& shape = shapeTargets_.emplace_back();
+    if (target != nullptr) shape.renderer = target->gameObject()->GetComponent<SkinnedMeshRenderer>();
   }
 }
 
@@ -71,6 +78,17 @@ void Animator::Sample() {
     if (pose.hasPosition) target->localPosition = pose.position;
     if (pose.hasRotation) target->localRotation = pose.rotation;
     if (pose.hasScale) target->localScale = pose.scale;
+  }
+  for (size_t i = 0; i < shapeTargets_.size() && i < clip_->blendShapeCurves.size(); ++i) {
+    ShapeTarget& shape = shapeTargets_[i];
+    SkinnedMeshRenderer* renderer = shape.renderer.Get();
+    if (renderer == nullptr) continue;
+    const Mesh* mesh = renderer->sharedMesh().get();
+    if (mesh != shape.mesh) {
+      shape.mesh = mesh;
+      shape.index = mesh != nullptr ? mesh->GetBlendShapeIndex(clip_->blendShapeCurves[i].blendShape) : -1;
+    }
+    if (shape.index >= 0) renderer->SetBlendShapeWeight(shape.index, AnimationClip::SampleWeight(clip_->blendShapeCurves[i], t));
   }
 }
 

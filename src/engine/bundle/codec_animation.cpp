@@ -64,6 +64,20 @@ void EncodeClip(const AnimationClip& c, ByteWriter& w) {
     EncodeQuatKeys(w, curve.rotation);
     EncodeVec3Keys(w, curve.scale);
   }
+  // Blend-shape curves follow only when there are any: a clip without them
+  // is laid out as before they existed.
+  if (c.blendShapeCurves.empty()) return;
+  w.U32(static_cast<uint32_t>(c.blendShapeCurves.size()));
+  for (const BlendShapeCurve& curve : c.blendShapeCurves) {
+    w.String(curve.path);
+    w.String(curve.blendShape);
+    w.U8(static_cast<uint8_t>(curve.interpolation));
+    w.U32(static_cast<uint32_t>(curve.keys.size()));
+    for (const FloatKey& k : curve.keys) {
+      w.F32(k.time);
+      w.F32(k.value);
+    }
+  }
 }
 
 std::shared_ptr<Asset> DecodeClip(std::string name, ByteReader& r) {
@@ -83,6 +97,22 @@ std::shared_ptr<Asset> DecodeClip(std::string name, ByteReader& r) {
     DecodeQuatKeys(r, curve.rotation);
     DecodeVec3Keys(r, curve.scale);
     if (!r.ok()) return nullptr;
+  }
+  if (r.ok() && !r.AtEnd()) {
+    c->blendShapeCurves.resize(r.Count(13, "blend-shape curves"));
+    for (BlendShapeCurve& curve : c->blendShapeCurves) {
+      curve.path = r.String(kMaxKeyBytes);
+      curve.blendShape = r.String(kMaxKeyBytes);
+      const uint8_t interpolation = r.U8();
+      if (interpolation > 1) r.Fail("curve interpolation out of range");
+      curve.interpolation = static_cast<CurveInterpolation>(interpolation);
+      curve.keys.resize(r.Count(8, "keys"));
+      for (FloatKey& k : curve.keys) {
+        k.time = r.F32();
+        k.value = r.F32();
+      }
+      if (!r.ok()) return nullptr;
+    }
   }
   if (!r.ok()) return nullptr;
   if (std::string why = c->Validate(); !why.empty()) {

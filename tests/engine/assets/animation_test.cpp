@@ -3,6 +3,8 @@
 #include "../core/test_support.h"
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/animator.h"
+#include "engine/assets/mesh.h"
+#include "engine/assets/skinned_mesh_renderer.h"
 #include "engine/game_object.h"
 
 namespace engine {
@@ -114,6 +116,69 @@ TEST_F(AnimatorTest, DestroyedTargetsAreSkipped) {
   GameObject::DestroyImmediate(arm);
   PlayerLoop::RunFrame();
   EXPECT_EQ(animator->CurrentStateName(), "idle");
+}
+
+// A mesh with blend shapes of these names (no vertices: only the names count).
+std::shared_ptr<Mesh> ShapesMesh(std::initializer_list<const char*> names) {
+  auto mesh = std::make_shared<Mesh>("face");
+  for (const char* n : names) mesh->blendShapes.push_back({n, {}});
+  return mesh;
+}
+
+// "jawOpen" of the renderer on "Arm" from 0 to 100 over the clip's second.
+std::shared_ptr<AnimationClip> Talk() {
+  auto clip = std::make_shared<AnimationClip>("talk");
+  clip->length = 1.0f;
+  clip->blendShapeCurves = {{"Arm", "jawOpen", CurveInterpolation::Linear, {{0.0f, 0.0f}, {1.0f, 100.0f}}}};
+  return clip;
+}
+
+TEST(AnimationClipTest, BlendShapeCurvesSampleValidateAndSetWeightsByName) {
+  auto clip = Talk();
+  EXPECT_EQ(clip->Validate(), "");
+  EXPECT_FLOAT_EQ(AnimationClip::SampleWeight(clip->blendShapeCurves[0], 0.25f), 25.0f);
+  BlendShapeCurve step = clip->blendShapeCurves[0];
+  step.interpolation = CurveInterpolation::Step;
+  EXPECT_FLOAT_EQ(AnimationClip::SampleWeight(step, 0.9f), 0.0f);
+
+  GameObject* root = GameObject::Create("Model");
+  GameObject* arm = GameObject::Create("Arm", root->transform());
+  auto* renderer = arm->AddComponent<SkinnedMeshRenderer>();
+  renderer->SetSharedMesh(ShapesMesh({"blink", "jawOpen"}));
+  clip->SampleAnimation(*root->transform(), 0.5f);
+  EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(1), 50.0f);
+  EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(0), 0.0f);
+  EXPECT_EQ(clip->Copy()->blendShapeCurves, clip->blendShapeCurves);
+
+  clip->blendShapeCurves[0].keys[1].value = NAN;
+  EXPECT_NE(clip->Validate().find("blend shape 'jawOpen': value is not finite"), std::string::npos);
+  clip = Talk();
+  clip->blendShapeCurves[0].blendShape.clear();
+  EXPECT_NE(clip->Validate().find("without a shape name"), std::string::npos);
+  GameObject::DestroyImmediate(root);
+}
+
+// The shape is found by name in the renderer's mesh of the moment: a mesh
+// swapped in while the state plays (a new head) gets its own index.
+TEST_F(AnimatorTest, BlendShapeCurvesFollowTheRenderersMesh) {
+  controller->states = {{"talk", Talk(), 1.0f}};
+  controller->defaultState = "talk";
+  auto* renderer = arm->AddComponent<SkinnedMeshRenderer>();
+  renderer->SetSharedMesh(ShapesMesh({"jawOpen"}));
+  auto* animator = root->AddComponent<Animator>();
+  animator->SetRuntimeAnimatorController(controller);
+  animator->Play("talk", 0.5f);
+  EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(0), 50.0f);
+  renderer->SetSharedMesh(ShapesMesh({"blink", "smile", "jawOpen"}));
+  const float blink = renderer->GetBlendShapeWeight(0);
+  animator->Play("talk", 0.25f);
+  EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(2), 25.0f);
+  EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(0), blink);
+  renderer->SetSharedMesh(ShapesMesh({"blink"}));  // no such shape: nothing set, nothing refused
+  engine::test::LogCapture log;
+  animator->Play("talk", 0.75f);
+  EXPECT_FLOAT_EQ(renderer->GetBlendShapeWeight(0), blink);
+  EXPECT_FALSE(log.Contains("W "));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Animation clips: key-framed position, rotation and scale curves of the
-// transforms below an animated object, found by child path.
+// transforms below an animated object, found by child path, and weight curves
+// of the blend shapes of the skinned mesh renderers there, found by name.
 //
 // Times are seconds from the start of the clip. Keys of a curve are in
 // strictly increasing time; between keys values are interpolated linearly
@@ -43,6 +44,23 @@ struct TransformCurve {
   friend bool operator==(const TransformCurve&, const TransformCurve&) = default;
 };
 
+struct FloatKey {
+  float time = 0.0f;
+  float value = 0.0f;
+  friend bool operator==(const FloatKey&, const FloatKey&) = default;
+};
+
+// The weight (0..100, as SkinnedMeshRenderer takes it) of the blend shape
+// named `blendShape` on the skinned mesh renderer of the object at `path`.
+// Found by name, so that one clip plays on every mesh that has the shape.
+struct BlendShapeCurve {
+  std::string path;
+  std::string blendShape;
+  CurveInterpolation interpolation = CurveInterpolation::Linear;
+  std::vector<FloatKey> keys;
+  friend bool operator==(const BlendShapeCurve&, const BlendShapeCurve&) = default;
+};
+
 // The local pose a curve gives at one time; a part is absent when the curve
 // has no keys for it.
 struct SampledPose {
@@ -61,6 +79,7 @@ class AnimationClip final : public Asset {
   explicit AnimationClip(std::string name = {});
 
   std::vector<TransformCurve> curves;
+  std::vector<BlendShapeCurve> blendShapeCurves;
   // Seconds; at least the time of the last key.
   float length = 0.0f;
   float frameRate = 30.0f;
@@ -71,8 +90,12 @@ class AnimationClip final : public Asset {
   float WrapTime(float time) const;
   // The pose of curve `curve` at clip time `time` (no wrapping).
   static SampledPose SampleCurve(const TransformCurve& curve, float time);
+  // The weight of a blend-shape curve at clip time `time` (no wrapping); 0
+  // for a curve without keys.
+  static float SampleWeight(const BlendShapeCurve& curve, float time);
   // Poses every transform under `root` that a curve names at playing time
-  // `time`; curves whose path is not found are skipped.
+  // `time`, and sets the blend-shape weights the clip has curves for; curves
+  // whose path, renderer or shape is not found are skipped.
   void SampleAnimation(Transform& root, float time) const;
 
   // Empty when the clip is consistent; otherwise the first rule it breaks

@@ -3,8 +3,11 @@
 //
 // Each frame (its Update) the current state's clip time advances by the
 // frame's delta time times the animator's and the state's speeds, and the clip
-// is sampled onto the transforms its curves name, relative to this object.
-// The transforms are looked up when a state starts and kept by handle.
+// is sampled onto the transforms its curves name, relative to this object,
+// and onto the blend-shape weights of the skinned mesh renderers there. The
+// transforms and renderers are looked up when a state starts and kept by
+// handle; a shape's index is looked up again only when a renderer's mesh
+// changes.
 #pragma once
 
 #include <memory>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "engine/assets/animator_controller.h"
+#include "engine/assets/skinned_mesh_renderer.h"
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/transform.h"
@@ -51,6 +55,12 @@ class Animator final : public Component {
   std::shared_ptr<RuntimeAnimatorController> controller_;
   std::shared_ptr<AnimationClip> clip_;
   std::vector<Handle<Transform>> targets_;  // one per curve of clip_
+  struct ShapeTarget {
+    Handle<SkinnedMeshRenderer> renderer;
+    const Mesh* mesh = nullptr;  // the mesh `index` was found in
+    int index = -1;
+  };
+  std::vector<ShapeTarget> shapeTargets_;  // one per blend-shape curve of clip_
   std::string state_;
   float time_ = 0.0f;
   bool needs_default_ = true;
