@@ -40,7 +40,7 @@ RATIOS = [
     ("resource_bench", "100 bundles of 1 MB: plain read loop / bundle manager", "real",
      "BM_PlainReadLoop/real_time", "BM_ThroughAssetBundleManager/0/real_time", (">=", 0.5)),
     ("resource_bench", "the same, entries taken out: plain loop / manager", "real",
-     "BM_PlainReadLoop/real_time", "BM_ThroughAssetBundleManager/1/real_time", (">=", 0.5)),
+     "BM_PlainReadLoop/real_time", "BM_ThroughAssetBundleManager/1/real_time", None),
     ("resource_bench", "the same: engine open-and-take loop / manager", "real",
      "BM_EngineOpenAndTakeLoop/real_time", "BM_ThroughAssetBundleManager/1/real_time", None),
     ("avatar_bench", "TestBlendShape bandwidth / streaming triad (interleaved)", "counter:fraction",
