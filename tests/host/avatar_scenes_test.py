@@ -29,6 +29,7 @@ if "--images" in sys.argv:
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import face_clip  # noqa: E402
+from host_run import HostRun  # noqa: E402
 
 LOADED = '{"messageType":2003,"content":"加载完成"}'
 OK = '{"messageType":2000,"content":"确定生成"}'
@@ -64,21 +65,7 @@ def weights_with(**named):
     return w
 
 
-class Result:
-    def __init__(self, proc, out_dir):
-        self.proc = proc
-        self.sent = []
-        for line in proc.stdout.splitlines():
-            record = json.loads(line)
-            if "sent" in record:
-                self.sent.append((record["frame"], record["sent"]))
-        self.stderr = proc.stderr
-        self.out_dir = out_dir
-
-    def dump(self, name):
-        with open(os.path.join(self.out_dir, name), encoding="utf-8") as f:
-            return json.load(f)
-
+class Result(HostRun):
     def frames_of(self, text):
         return [frame for frame, t in self.sent if t == text]
 

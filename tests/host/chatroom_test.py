@@ -11,6 +11,9 @@ import sys
 import tempfile
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from host_run import HostRun  # noqa: E402
+
 HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "tavo-host"
 CONTENT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 
@@ -50,23 +53,7 @@ def six(kit):
     return [user(kit[i], "u%d" % (i + 1), i + 1) for i in range(6)]
 
 
-class Result:
-    def __init__(self, proc, out_dir):
-        self.sent = []
-        for line in proc.stdout.splitlines():
-            record = json.loads(line)
-            if "sent" in record:
-                self.sent.append((record["frame"], record["sent"]))
-        self.stderr = proc.stderr
-        self.out_dir = out_dir
-
-    def dump(self, name):
-        with open(os.path.join(self.out_dir, name), encoding="utf-8") as f:
-            return json.load(f)
-
-    def lines(self, needle):
-        return [l for l in self.stderr.splitlines() if needle in l]
-
+class Result(HostRun):
     def texts(self, message_type):
         tag = '"messageType":%d' % message_type
         return [text for _, text in self.sent if tag in text]

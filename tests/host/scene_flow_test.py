@@ -10,6 +10,9 @@ import tempfile
 import threading
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from host_run import HostRun  # noqa: E402
+
 HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "tavo-host"
 CONTENT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 
@@ -30,26 +33,9 @@ def load(scene, url="", options=None):
     return {"messageType": 1000, "content": content}
 
 
-class Result:
-    def __init__(self, proc, out_dir):
-        self.proc = proc
-        self.sent = []
-        for line in proc.stdout.splitlines():
-            record = json.loads(line)
-            if "sent" in record:
-                self.sent.append((record["frame"], record["sent"]))
-        self.stderr = proc.stderr
-        self.out_dir = out_dir
-
-    def dump(self, name):
-        with open(os.path.join(self.out_dir, name), encoding="utf-8") as f:
-            return json.load(f)
-
+class Result(HostRun):
     def loaded_frames(self):
         return [frame for frame, text in self.sent if text == LOADED]
-
-    def lines(self, needle):
-        return [l for l in self.stderr.splitlines() if needle in l]
 
 
 class ContentHandler(http.server.SimpleHTTPRequestHandler):
