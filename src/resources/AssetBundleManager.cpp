@@ -11,6 +11,7 @@
 #include "engine/bundle/manifest.h"
 #include "engine/game_object.h"
 #include "engine/io/files.h"
+#include "engine/io/files_beneath.h"
 #include "engine/memory.h"
 #include "engine/routine.h"
 #include "engine/transform.h"
@@ -104,6 +105,11 @@ struct AssetBundleManager::Impl {
   std::string PathOf(const AssetBundleObject& record) const {
     return self.GetAssetBundlePath(record._hashName, record._intType, record._abFolderPath);
   }
+  // The folder a bundle named from outside must stay in; empty for the app
+  // package's own bundles.
+  static std::string FolderOf(const AssetBundleObject& record) {
+    return record._abFolderPath.empty() ? std::string() : GlobalFunction::UrlDecodeGetPath(record._abFolderPath);
+  }
 
   bool IsCreating(std::string_view key) const {
     return std::find(creating.begin(), creating.end(), key) != creating.end();
@@ -182,7 +188,7 @@ struct AssetBundleManager::Impl {
       StartDownload(record, path);
       return;
     }
-    record->_request = engine::AssetBundleCreateRequest::LoadFromFileAsync(path, self.offset);
+    record->_request = engine::AssetBundleCreateRequest::LoadFromFileAsync(path, self.offset, FolderOf(*record));
   }
 
   void StartDownload(const Record& record, const std::string& path) {
@@ -216,9 +222,11 @@ struct AssetBundleManager::Impl {
 
     if (!record->_ab) {
       const std::string path = PathOf(*record);
+      const std::string folder = FolderOf(*record);
       if (engine::io::FileExists(path)) {
         std::string error;
-        auto bytes = engine::io::ReadAllBytes(path, &error);
+        auto bytes = folder.empty() ? engine::io::ReadAllBytes(path, &error)
+                                    : engine::io::ReadAllBytesBeneath(folder, path, &error);
         if (!bytes) {
           ClientLog::Instance().LogErrorTag("LoadAssetbundle ReadAllBytes Error " + error);
         } else if (!bytes->empty()) {

@@ -79,7 +79,7 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::Open(std::unique_ptr<bundl
 }
 
 std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view location, uint64_t offset,
-                                                               std::string& error) {
+                                                               std::string& error, std::string_view folder) {
   const auto path = io::LocalPath(location);
   if (!path) {
     // An entry of an app package that is an archive (the APK): read whole
@@ -97,7 +97,16 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view 
     error = "not a readable local file";
     return nullptr;
   }
-  auto source = bundle::OpenFileSource(*path, offset, error);
+  std::string localFolder;
+  if (!folder.empty()) {
+    const auto dir = io::LocalPath(folder);
+    if (!dir) {
+      error = "not a readable local folder: " + std::string(folder);
+      return nullptr;
+    }
+    localFolder = *dir;
+  }
+  auto source = bundle::OpenFileSource(*path, offset, error, localFolder);
   return source ? Open(std::move(source), error) : nullptr;
 }
 
@@ -217,9 +226,10 @@ std::shared_ptr<AssetBundle> AssetBundle::Adopt(std::unique_ptr<Impl> impl) {
   return bundle;
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(std::string_view location, uint64_t offset) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(std::string_view location, uint64_t offset,
+                                                     std::string_view folder) {
   std::string error;
-  auto impl = Impl::OpenFile(location, offset, error);
+  auto impl = Impl::OpenFile(location, offset, error, folder);
   if (!impl) {
     Log::Error("AssetBundle open " + std::string(location) + ": " + error);
     return nullptr;

@@ -18,7 +18,8 @@ struct AssetBundle::Impl {
   // reason. Any thread.
   static std::unique_ptr<Impl> Open(std::unique_ptr<bundle::BundleSource> source, std::string& error);
   // Opens a file at an offset (any thread); nullptr with the reason.
-  static std::unique_ptr<Impl> OpenFile(std::string_view location, uint64_t offset, std::string& error);
+  static std::unique_ptr<Impl> OpenFile(std::string_view location, uint64_t offset, std::string& error,
+                                        std::string_view folder = {});
   // Opens bundle bytes or a whole bundle file in memory (any thread).
   static std::unique_ptr<Impl> OpenMemory(std::vector<uint8_t> bytes, std::string& error);
 

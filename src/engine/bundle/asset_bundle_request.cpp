@@ -15,14 +15,15 @@ struct AssetBundleCreateRequest::Shared {
 };
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromFileAsync(std::string location,
-                                                                                      uint64_t offset) {
+                                                                                      uint64_t offset,
+                                                                                      std::string folder) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
   auto shared = std::make_shared<Shared>();
   shared->what = "AssetBundle open " + location;
   request->shared_ = shared;
   request->job_ = io::RunAsync(
-      [shared, location = std::move(location), offset] {
-        shared->impl = AssetBundle::Impl::OpenFile(location, offset, shared->error);
+      [shared, location = std::move(location), offset, folder = std::move(folder)] {
+        shared->impl = AssetBundle::Impl::OpenFile(location, offset, shared->error, folder);
       },
       [shared, weak = std::weak_ptr(request)] {
         auto request = weak.lock();

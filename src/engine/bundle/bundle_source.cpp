@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/io/files_beneath.h"
+
 namespace engine::bundle {
 namespace {
 
@@ -78,10 +80,11 @@ class BytesSource final : public BundleSource {
 
 }  // namespace
 
-std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error,
+                                             const std::string& folder) {
+  const int fd = folder.empty() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : io::OpenBeneath(folder, path, error);
   if (fd < 0) {
-    error = std::strerror(errno);
+    if (folder.empty()) error = std::strerror(errno);
     return nullptr;
   }
   struct stat st {};

@@ -22,7 +22,9 @@ class BundleSource {
 };
 
 // Opens a file; the bundle starts at byte `offset`. nullptr with the reason.
-std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error);
+// With a `folder`, `path` must lie inside it, links included (io/files_beneath.h).
+std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error,
+                                             const std::string& folder = {});
 // Bytes in memory; the bundle starts at byte `offset`.
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset);
 

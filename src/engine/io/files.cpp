@@ -9,6 +9,7 @@
 
 #include "engine/application.h"
 #include "engine/io/package_assets.h"
+#include "io/read_whole_file.h"
 
 namespace engine::io {
 namespace {
@@ -112,10 +113,14 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std:
     SetError(error, *path + ": " + std::strerror(errno));
     return std::nullopt;
   }
+  return ReadWholeFile(fd, *path, error);
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(int fd, const std::string& path, std::string* error) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    SetError(error, *path + ": not a regular file");
+    SetError(error, path + ": not a regular file");
     return std::nullopt;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
@@ -126,7 +131,7 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std:
     if (n <= 0) {
       const std::string why = n < 0 ? std::strerror(errno) : "file shrank while being read";
       ::close(fd);
-      SetError(error, *path + ": " + why);
+      SetError(error, path + ": " + why);
       return std::nullopt;
     }
     done += static_cast<size_t>(n);
@@ -135,12 +140,16 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std:
   return bytes;
 }
 
+std::string TextWithoutByteOrderMark(std::vector<uint8_t> bytes) {
+  size_t skip = 0;
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) skip = 3;
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+}
+
 std::optional<std::string> ReadAllText(std::string_view location, std::string* error) {
   auto bytes = ReadAllBytes(location, error);
   if (!bytes) return std::nullopt;
-  size_t skip = 0;
-  if (bytes->size() >= 3 && (*bytes)[0] == 0xEF && (*bytes)[1] == 0xBB && (*bytes)[2] == 0xBF) skip = 3;
-  return std::string(bytes->begin() + static_cast<std::ptrdiff_t>(skip), bytes->end());
+  return TextWithoutByteOrderMark(std::move(*bytes));
 }
 
 }  // namespace engine::io

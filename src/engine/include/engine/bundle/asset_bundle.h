@@ -39,8 +39,10 @@ class AssetBundle final : public Object {
   // Opens the bundle that starts at byte `offset` of a file (421 for bundle
   // files). nullptr, with an error line, when it cannot be opened. The file
   // stays mapped into memory until Unload; it must not be cut short while the
-  // bundle is open.
-  static std::shared_ptr<AssetBundle> LoadFromFile(std::string_view location, uint64_t offset);
+  // bundle is open. With a `folder` the file must lie inside it, links
+  // included (io/files_beneath.h): for a name that came from outside.
+  static std::shared_ptr<AssetBundle> LoadFromFile(std::string_view location, uint64_t offset,
+                                                   std::string_view folder = {});
   // Opens bundle bytes held in memory: either bundle data, or a whole bundle
   // file (its preamble is recognised and skipped).
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes);
@@ -92,7 +94,8 @@ class AssetBundle final : public Object {
 class AssetBundleCreateRequest {
  public:
   // Opens a file at a byte offset, as AssetBundle::LoadFromFile.
-  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string location, uint64_t offset);
+  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string location, uint64_t offset,
+                                                                      std::string folder = {});
   // Downloads bundle bytes (a whole bundle file or bundle data) and opens
   // them from memory. A failed download is reported in webError().
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromWebAsync(std::string url,
