@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "asset_bundle_impl.h"
@@ -278,19 +279,26 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
   }
   std::string error;
   std::shared_ptr<Asset> asset;
-  if (type == AssetType::TextAsset) {
-    // A text asset keeps its payload as it is: read straight into its buffer.
-    std::string text;
-    if (impl_->ReadPayloadInto(*entry, text, error)) {
-      asset = std::make_shared<TextAsset>(entry->name, std::move(text));
+  // Memory may run out on the way (a large entry on a phone): what was taken
+  // is freed as the exception passes, and the load fails like a bad entry.
+  try {
+    if (type == AssetType::TextAsset) {
+      // A text asset keeps its payload as it is: read straight into its buffer.
+      std::string text;
+      if (impl_->ReadPayloadInto(*entry, text, error)) {
+        asset = std::make_shared<TextAsset>(entry->name, std::move(text));
+      }
+    } else {
+      std::vector<uint8_t> buffer;
+      std::span<const uint8_t> payload;
+      LoadingResolver resolver(*this);
+      if (impl_->ReadPayload(*entry, buffer, payload, error)) {
+        asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
+      }
     }
-  } else {
-    std::vector<uint8_t> buffer;
-    std::span<const uint8_t> payload;
-    LoadingResolver resolver(*this);
-    if (impl_->ReadPayload(*entry, buffer, payload, error)) {
-      asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
-    }
+  } catch (const std::bad_alloc&) {
+    asset.reset();
+    error = "out of memory (" + std::to_string(entry->uncompressedSize) + " bytes unpacked)";
   }
   if (!asset) {
     Log::Error(label + error);
