@@ -1,6 +1,7 @@
 #include "frame/ModuleRuntime.h"
 
 #include "engine/application.h"
+#include "engine/io/worker_pool.h"
 #include "engine/log.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
@@ -57,6 +58,11 @@ void RunFrame() {
 void Stop() {
   if (!g_running) return;
   engine::PlayerLoop::Quit();
+  // Downloads in flight stop, and every worker thread is joined: nothing of
+  // the module runs on once it is stopped. What the workers handed back is
+  // dropped here (its requesters are gone).
+  engine::io::StopWorkers();
+  engine::io::Poll();
   engine::ui::SetDefaultFont(nullptr);
   g_running = false;
 }

@@ -70,9 +70,10 @@ void CallBack(const AssetBundleLoadCallBack& callFun, const std::shared_ptr<engi
 // the record, whose next per-frame pass finishes it. A record forgotten in the
 // meantime (a reset) gets nothing, and the downloaded bundle is closed.
 engine::Routine LoadAssetBundleFromUrl(std::weak_ptr<AssetBundleObject> record, std::string path,
-                                       engine::io::WebRequestOptions options) {
+                                       engine::io::WebRequestOptions options,
+                                       std::shared_ptr<const engine::io::CancelFlag> cancel) {
   ClientLog::Instance().Log("uri:路径 " + path);
-  auto request = engine::AssetBundleCreateRequest::LoadFromWebAsync(path, options);
+  auto request = engine::AssetBundleCreateRequest::LoadFromWebAsync(path, options, std::move(cancel));
   // A named awaitable: g++ 12 destroys a lambda temporary inside a co_await
   // expression twice.
   engine::WaitUntil downloaded{[request] { return request->isDone(); }};
@@ -196,7 +197,8 @@ struct AssetBundleManager::Impl {
     // Downloads outlive scene switches: the routine host is kept across loads
     // (when it is a root object of its own).
     if (host.transform()->Parent() == nullptr) engine::GameObject::DontDestroyOnLoad(host.gameObject());
-    host.StartRoutine(LoadAssetBundleFromUrl(record, path, self.m_DownloadOptions));
+    record->_downloadCancel = std::make_shared<engine::io::CancelFlag>();
+    host.StartRoutine(LoadAssetBundleFromUrl(record, path, self.m_DownloadOptions, record->_downloadCancel));
   }
 
   void MoveToLoaded(const Record& record) {
@@ -307,6 +309,9 @@ struct AssetBundleManager::Impl {
         _loadedABList.erase(record->_hashName);
         _unloadABList.erase(record->_hashName);
         record->_depends.clear();
+      } else if (record->_downloadCancel) {
+        // Nobody wants what it downloads: the download stops now.
+        record->_downloadCancel->Cancel();
       }
       // Count 0 without a bundle, queued or loading: a later frame.
     }

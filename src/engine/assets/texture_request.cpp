@@ -15,8 +15,8 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
   request->url_ = std::move(url);
   auto result = std::make_shared<Result>();
   request->job_ = io::RunAsync(
-      [result, url = request->url_, limits, options] {
-        result->response = io::HttpGet(url, options);
+      [result, url = request->url_, limits, options, cancel = request->cancel_] {
+        result->response = io::HttpGet(url, options, cancel.get());
         if (!result->response.ok()) {
           result->error = result->response.error;
           return;
@@ -34,7 +34,8 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
         auto texture = std::make_shared<Texture2D>(url.substr(url.find_last_of('/') + 1));
         texture->SetPixels(result->image.width, result->image.height, std::move(result->image.rgba));
         request->texture_ = std::move(texture);
-      });
+      },
+      io::Lane::Download);
   return request;
 }
 

@@ -37,15 +37,15 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromFile
   return request;
 }
 
-std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebAsync(std::string url,
-                                                                                     io::WebRequestOptions options) {
+std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebAsync(
+    std::string url, io::WebRequestOptions options, std::shared_ptr<const io::CancelFlag> cancel) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
   auto shared = std::make_shared<Shared>();
   shared->what = "AssetBundle download " + url;
   request->shared_ = shared;
   request->job_ = io::RunAsync(
-      [shared, url = std::move(url), options] {
-        io::WebResponse response = io::HttpGet(url, options);
+      [shared, url = std::move(url), options, cancel = std::move(cancel)] {
+        io::WebResponse response = io::HttpGet(url, options, cancel.get());
         shared->responseCode = response.responseCode;
         if (!response.ok()) {
           shared->webError = response.error;
@@ -64,7 +64,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebA
         } else {
           Log::Error(shared->what + ": " + shared->error);
         }
-      });
+      },
+      io::Lane::Download);
   return request;
 }
 

@@ -12,9 +12,48 @@ namespace {
 struct Transfer {
   WebResponse* response;
   size_t cap;
+  const CancelFlag* cancel = nullptr;
   bool overflow = false;
   std::string statusLine;
 };
+
+// libcurl's progress callback: non-zero stops the transfer.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* t = static_cast<const Transfer*>(user);
+  return t->cancel != nullptr && t->cancel->Cancelled() ? 1 : 0;
+}
+
+// How often a transfer in flight looks at its cancel flag, at least.
+constexpr int kCancelCheckMs = 100;
+
+// The transfer of `c` to its end, through a multi handle whose wait is cut
+// at kCancelCheckMs: libcurl calls the progress callback only about once a
+// second while nothing arrives.
+CURLcode Perform(CURL* c, const Transfer& transfer) {
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_OK;
+  for (int running = 1; running > 0;) {
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running > 0 && transfer.cancel != nullptr && transfer.cancel->Cancelled()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, kCancelCheckMs, nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+    if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+  }
+  curl_multi_remove_handle(multi.get(), c);
+  return result;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -72,7 +111,7 @@ WebRequestOptions& DefaultWebRequestOptions() {
   return options;
 }
 
-WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
+WebResponse HttpGet(const std::string& url, const WebRequestOptions& options, const CancelFlag* cancel) {
   if (url.find('\0') != std::string::npos) {
     WebResponse refused;
     refused.error = "the URL holds a NUL byte";  // libcurl would read it only up to there
@@ -86,7 +125,11 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
     response.error = "cannot start a transfer";
     return response;
   }
-  Transfer transfer{&response, options.maxBodyBytes};
+  if (cancel != nullptr && cancel->Cancelled()) {
+    response.error = std::string(kDownloadCancelled);
+    return response;
+  }
+  Transfer transfer{&response, options.maxBodyBytes, cancel};
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -108,10 +151,15 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "tavo/0.1");
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = Perform(c, transfer);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.responseCode);
-  if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+  if (rc == CURLE_ABORTED_BY_CALLBACK && cancel != nullptr && cancel->Cancelled()) {
+    response.error = std::string(kDownloadCancelled);
+  } else if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
     response.error = TooLarge(options.maxBodyBytes);
   } else if (rc != CURLE_OK) {
     response.error = curl_easy_strerror(rc);
@@ -128,10 +176,12 @@ std::shared_ptr<WebRequest> WebRequest::Get(std::string url, WebRequestOptions o
   auto request = std::make_shared<WebRequest>();
   request->url_ = std::move(url);
   auto result = std::make_shared<WebResponse>();
-  request->job_ = RunAsync([result, url = request->url_, options] { *result = HttpGet(url, options); },
-                           [result, weak = std::weak_ptr(request)] {
-                             if (auto alive = weak.lock()) alive->response_ = std::move(*result);
-                           });
+  request->job_ = RunAsync(
+      [result, url = request->url_, options, cancel = request->cancel_] { *result = HttpGet(url, options, cancel.get()); },
+      [result, weak = std::weak_ptr(request)] {
+        if (auto alive = weak.lock()) alive->response_ = std::move(*result);
+      },
+      Lane::Download);
   return request;
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/download_cancel.h"
 #include "engine/io/worker_pool.h"
 
 namespace engine::io {
@@ -45,13 +46,18 @@ struct WebResponse {
   bool ok() const { return error.empty(); }
 };
 
-// Performs a GET on the calling thread (a worker); blocks until it ends.
-WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = DefaultWebRequestOptions());
+// Performs a GET on the calling thread (a worker); blocks until it ends, or
+// until `cancel` is set (checked at least every 100 ms; the error is then
+// kDownloadCancelled).
+WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = DefaultWebRequestOptions(),
+                    const CancelFlag* cancel = nullptr);
 
-// A GET run on a worker; the response is visible on the main thread once
-// isDone() (after a Poll()).
+// A GET run on a download worker; the response is visible on the main thread
+// once isDone() (after a Poll()). Dropping the request cancels the download.
 class WebRequest {
  public:
+  ~WebRequest() { cancel_->Cancel(); }
+
   static std::shared_ptr<WebRequest> Get(std::string url, WebRequestOptions options = DefaultWebRequestOptions());
 
   const std::string& url() const { return url_; }
@@ -65,6 +71,7 @@ class WebRequest {
 
  private:
   std::string url_;
+  std::shared_ptr<CancelFlag> cancel_ = std::make_shared<CancelFlag>();
   std::shared_ptr<PendingJob> job_;
   WebResponse response_;
 };
