@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/decode_budget.h"
 #include "engine/assets/texture2d.h"
 #include "engine/bundle/bundle_writer.h"
 #include "resources/ResourceMgr.h"
@@ -67,6 +68,8 @@ int RunUnderALimit(const std::filesystem::path& folder) {
   WriteBundle(folder / "big");
   test::RunningModule module;
   if (!module.started()) return 4;
+  // No decode budget (a host may set none): the texture is really decoded.
+  engine::CurrentDecodeBudget() = {0, 0};
   // What the process has now, and 160 MiB more: the 256 MiB texture cannot fit.
   const rlim_t limit = static_cast<rlim_t>(VirtualKiB() + 160 * 1024) * 1024;
   const rlimit as{limit, limit};

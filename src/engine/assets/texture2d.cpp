@@ -1,16 +1,20 @@
 #include "engine/assets/texture2d.h"
 
+#include "engine/assets/decode_budget.h"
 #include "image_decode.h"
 
 namespace engine {
 
 Texture2D::Texture2D(std::string name) : Asset(std::move(name)) {}
 
+Texture2D::~Texture2D() { CountDecodedTextureBytes(-static_cast<int64_t>(pixels_.size())); }
+
 bool Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   if (width < 1 || height < 1) return false;
   if (rgba.size() != static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4) return false;
   width_ = width;
   height_ = height;
+  CountDecodedTextureBytes(static_cast<int64_t>(rgba.size()) - static_cast<int64_t>(pixels_.size()));
   pixels_ = std::move(rgba);
   return true;
 }
@@ -30,6 +34,7 @@ std::shared_ptr<Texture2D> Texture2D::Copy() const {
   t->width_ = width_;
   t->height_ = height_;
   t->pixels_ = pixels_;
+  CountDecodedTextureBytes(static_cast<int64_t>(t->pixels_.size()));
   t->wrapMode = wrapMode;
   t->filterMode = filterMode;
   t->mipmaps = mipmaps;

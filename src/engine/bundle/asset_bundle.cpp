@@ -30,6 +30,12 @@ std::string Describe(std::string_view name, AssetType type) {
   return "'" + std::string(name) + "' (" + std::string(AssetTypeName(type)) + ")";
 }
 
+// The bytes a texture entry decodes to: the table's unpacked size less the
+// texture header (the decoder takes no other length).
+uint64_t DecodedBytes(const bundle::EntryInfo& e) {
+  return e.uncompressedSize > bundle::kTextureHeaderBytes ? e.uncompressedSize - bundle::kTextureHeaderBytes : 0;
+}
+
 // The stored bytes of an entry, checked against its checksum where they lie.
 bool ReadStored(const bundle::BundleSource& source, const bundle::EntryInfo& entry, std::span<const uint8_t>& stored,
                 std::string& error) {
@@ -174,14 +180,10 @@ class LoadingResolver final : public bundle::ReferenceResolver {
  public:
   explicit LoadingResolver(AssetBundle& self) : self_(self) {}
   Result Resolve(std::string_view name, AssetType type, std::string_view referrer) override {
-    if (self_.Contains(name, type)) {
-      auto asset = self_.LoadAsset(name, type);
-      return {asset, asset == nullptr};
-    }
+    if (self_.Contains(name, type)) return From(self_, name, type, referrer);
     for (AssetBundle* other : AssetBundle::GetAllLoadedAssetBundles()) {
       if (other == &self_ || !other->Contains(name, type)) continue;
-      auto asset = other->LoadAsset(name, type);
-      return {asset, asset == nullptr};
+      return From(*other, name, type, referrer);
     }
     Log::Warning("AssetBundle '" + self_.BundleName() + "': '" + std::string(referrer) + "' refers to " +
                  Describe(name, type) + ", which no open bundle holds");
@@ -189,6 +191,21 @@ class LoadingResolver final : public bundle::ReferenceResolver {
   }
 
  private:
+  // A texture over the decode budget is left out, not a failure: what refers
+  // to it goes on without it.
+  static Result From(AssetBundle& bundle, std::string_view name, AssetType type, std::string_view referrer) {
+    if (type == AssetType::Texture2D) {
+      const std::string problem = DecodeBudgetProblem(name, bundle.TextureDecodedBytes(name));
+      if (!problem.empty()) {
+        Log::Error("AssetBundle '" + bundle.BundleName() + "': load " + Describe(name, type) + ": " + problem +
+                   "; '" + std::string(referrer) + "' goes on without it");
+        return {};
+      }
+    }
+    auto asset = bundle.LoadAsset(name, type);
+    return {asset, asset == nullptr};
+  }
+
   AssetBundle& self_;
 };
 
@@ -277,6 +294,12 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     Log::Error(label + "no such asset in the bundle");
     return nullptr;
   }
+  if (type == AssetType::Texture2D) {
+    if (const std::string problem = DecodeBudgetProblem(entry->name, DecodedBytes(*entry)); !problem.empty()) {
+      Log::Error(label + problem);
+      return nullptr;
+    }
+  }
   std::string error;
   std::shared_ptr<Asset> asset;
   // Memory may run out on the way (a large entry on a phone): what was taken
@@ -318,8 +341,27 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
   return out;
 }
 
-std::string AssetBundle::Verify() const {
+uint64_t AssetBundle::TextureDecodedBytes(std::string_view name) const {
+  const bundle::EntryInfo* e = impl_->FindEntry(name, AssetType::Texture2D);
+  return e != nullptr ? DecodedBytes(*e) : 0;
+}
+
+std::string AssetBundle::Verify(const DecodeBudget& budget) const {
   if (impl_->unloaded) return "the bundle is unloaded";
+  // The textures against the budget first, from the table: none over it is
+  // decoded.
+  uint64_t textures = 0;
+  for (const bundle::EntryInfo& e : impl_->table.entries) {
+    if (e.type != AssetType::Texture2D) continue;
+    textures += DecodedBytes(e);
+    if (budget.perTextureBytes != 0 && DecodedBytes(e) > budget.perTextureBytes) {
+      return "entry " + Describe(e.name, e.type) + ": " + DecodeBudgetProblem(e.name, DecodedBytes(e), {budget.perTextureBytes, 0});
+    }
+  }
+  if (budget.totalBytes != 0 && textures > budget.totalBytes) {
+    return "textures decode to " + std::to_string(textures) + " bytes in all, over the budget of " +
+           std::to_string(budget.totalBytes) + " bytes";
+  }
   CheckingResolver resolver(*impl_);
   for (const bundle::EntryInfo& e : impl_->table.entries) {
     std::vector<uint8_t> buffer;

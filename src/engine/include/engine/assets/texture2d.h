@@ -32,6 +32,7 @@ class Texture2D final : public Asset {
 
  public:
   explicit Texture2D(std::string name = {});
+  ~Texture2D() override;
 
   int width() const { return width_; }
   int height() const { return height_; }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/decode_budget.h"
 #include "engine/bundle/bundle_format.h"
 #include "engine/io/web_request.h"
 #include "engine/io/worker_pool.h"
@@ -66,8 +67,16 @@ class AssetBundle final : public Object {
   std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type);
 
   // Checks every entry's checksum and decoding without keeping anything.
-  // Empty when all are sound, else the first problem.
-  std::string Verify() const;
+  // Empty when all are sound, else the first problem. A texture over
+  // `budget` (decode_budget.h, nothing held) is a problem, found from the
+  // table without decoding it.
+  std::string Verify(const DecodeBudget& budget = {}) const;
+
+  // The bytes a texture entry decodes to, from the table alone; 0 when there
+  // is no such texture. Loads refuse a texture over the current decode
+  // budget with an error line, before decoding any of it; a material that
+  // refers to one goes on without it.
+  uint64_t TextureDecodedBytes(std::string_view name) const;
 
   // Closes the bundle: nothing more can be loaded from it. With
   // `unloadAllLoadedObjects`, every asset loaded from it is destroyed.

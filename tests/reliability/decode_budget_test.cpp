@@ -1,0 +1,143 @@
+// The decode budget of textures, through the resource manager as the module
+// loads materials and textures: a small bundle whose texture would decode to
+// more than a texture may take is refused from the table before any of it is
+// decoded, and its material goes on without it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/assets/decode_budget.h"
+#include "engine/assets/material.h"
+#include "engine/assets/texture2d.h"
+#include "engine/bundle/bundle_writer.h"
+#include "resources/ResourceMgr.h"
+#include "resources/TypeInts.h"
+#include "running_module.h"
+
+namespace tavo {
+namespace {
+
+// 4096 x 4100: 67,174,400 bytes decoded, just over the default 64 MiB.
+constexpr int kBombWidth = 4096;
+constexpr int kBombHeight = 4100;
+
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavo-budget-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string Dir() const { return path_.string() + "/"; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Bundle "skin": material "skin_mat" with the bomb as _BaseMap and a small
+// texture as _DetailMap; the two textures are entries of their own too.
+void WriteSkinBundle(const std::string& file) {
+  engine::bundle::BundleWriter writer("skin");
+  auto bomb = std::make_shared<engine::Texture2D>("bomb_tex");
+  bomb->SetPixels(kBombWidth, kBombHeight, std::vector<uint8_t>(size_t{kBombWidth} * kBombHeight * 4, 0));
+  auto small = std::make_shared<engine::Texture2D>("small_tex");
+  small->SetPixels(16, 16, std::vector<uint8_t>(16 * 16 * 4, 90));
+  engine::Material material(nullptr, "skin_mat");
+  material.SetTexture("_BaseMap", bomb);
+  material.SetTexture("_DetailMap", small);
+  std::string error;
+  ASSERT_TRUE(writer.Add(*bomb, engine::bundle::Compression::Zstd, &error)) << error;
+  ASSERT_TRUE(writer.Add(*small, engine::bundle::Compression::Zstd, &error)) << error;
+  ASSERT_TRUE(writer.Add(material, engine::bundle::Compression::Zstd, &error)) << error;
+  ASSERT_TRUE(writer.WriteFile(file, &error)) << error;
+}
+
+struct Delivered {
+  int calls = 0;
+  ResObject object;
+};
+
+void Load(const std::string& name, int32_t type, const std::string& folder, Delivered& into) {
+  ResourceMgr::Instance().LoadResourceAsync(
+      name, type, FinishLoadObjectHandler::FromCallable([&into](ResObject o, const ParamData*) {
+        ++into.calls;
+        into.object = o;
+      }),
+      "skin", folder);
+}
+
+bool Logged(test::RunningModule& module, size_t from, const std::string& text) {
+  for (const std::string& l : module.LogSince(from)) {
+    if (l.find(text) != std::string::npos) return true;
+  }
+  return false;
+}
+
+TEST(DecodeBudget, ATextureOverTheBudgetIsRefusedFromTheTableAndItsMaterialGoesOnWithoutIt) {
+  TempFolder folder;
+  WriteSkinBundle(folder.Dir() + "skin");
+  test::RunningModule module;
+  ASSERT_TRUE(module.started());
+  const uint64_t heldBefore = engine::DecodedTextureBytes();
+
+  Delivered material;
+  Load("skin_mat", TypeInts::Material, folder.Dir(), material);
+  module.Frames(10);
+  ASSERT_EQ(material.calls, 1) << module.Tail();
+  auto* m = dynamic_cast<engine::Material*>(material.object.asset().get());
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->GetTexture("_BaseMap"), nullptr) << "the texture over the budget is left out";
+  ASSERT_NE(m->GetTexture("_DetailMap"), nullptr);
+  EXPECT_EQ(m->GetTexture("_DetailMap")->width(), 16);
+  EXPECT_TRUE(Logged(module, 0,
+                     "AssetBundle 'skin': load 'bomb_tex' (texture): texture 'bomb_tex' decodes to 67174400 bytes, "
+                     "over the budget of 67108864 bytes a texture; 'skin_mat' goes on without it"))
+      << module.Tail();
+  EXPECT_LT(engine::DecodedTextureBytes() - heldBefore, uint64_t{1} << 20) << "nothing of it was decoded";
+
+  // Asked for by itself, the texture's load ends as failed.
+  const size_t from = module.LogSize();
+  Delivered texture;
+  Load("bomb_tex", TypeInts::Texture, folder.Dir(), texture);
+  module.Frames(10);
+  EXPECT_EQ(texture.calls, 0);
+  EXPECT_TRUE(Logged(module, from, "texture 'bomb_tex' decodes to 67174400 bytes, over the budget of 67108864 bytes a texture"));
+  EXPECT_TRUE(Logged(module, from, "LoadResource resName:bomb_tex ab:skin asset not found error !"));
+  ResourceMgr::Instance().UnLoadResource(material.object, TypeInts::Material);
+  EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
+}
+
+// The budget of all textures held at once: with room for one small texture
+// left, the second is refused until the first is given back.
+TEST(DecodeBudget, TexturesHeldAtOnceStayWithinTheTotal) {
+  TempFolder folder;
+  WriteSkinBundle(folder.Dir() + "skin");
+  test::RunningModule module;
+  ASSERT_TRUE(module.started());
+  const engine::DecodeBudget saved = engine::CurrentDecodeBudget();
+  engine::CurrentDecodeBudget().totalBytes = engine::DecodedTextureBytes() + 16 * 16 * 4;
+  // The material keeps its small texture: the budget is full.
+  Delivered material;
+  Load("skin_mat", TypeInts::Material, folder.Dir(), material);
+  module.Frames(10);
+  ASSERT_EQ(material.calls, 1);
+  const size_t from = module.LogSize();
+  engine::CurrentDecodeBudget().perTextureBytes = 0;
+  Delivered bomb;
+  Load("bomb_tex", TypeInts::Texture, folder.Dir(), bomb);
+  module.Frames(10);
+  EXPECT_EQ(bomb.calls, 0);
+  EXPECT_TRUE(Logged(module, from, "bytes of textures held: over the budget of")) << module.Tail();
+  engine::CurrentDecodeBudget() = saved;
+  ResourceMgr::Instance().UnLoadResource(material.object, TypeInts::Material);
+  EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
+}
+
+}  // namespace
+}  // namespace tavo
