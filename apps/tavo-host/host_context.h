@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <cstdint>
 #include <string>
 
 namespace tavo_host {
@@ -18,6 +19,9 @@ struct HostOptions {
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;
+  // --texture-budget PER,TOTAL (MiB; 0: no bound)
+  uint64_t texturePerMiB = 64;
+  uint64_t textureTotalMiB = 1024;
 };
 
 struct HostContext {

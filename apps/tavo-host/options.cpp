@@ -6,7 +6,8 @@ namespace tavo_host {
 
 const char* const kUsage =
     "usage: tavo-host [--content DIR] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
-    "                 [--render gl|none] [--realtime] [--log-info] [--log FILE]\n";
+    "                 [--render gl|none] [--realtime] [--log-info] [--log FILE]\n"
+    "                 [--texture-budget PER,TOTAL]\n";
 
 namespace {
 
@@ -72,6 +73,18 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
       o.logInfo = true;
     } else if (a == "--log") {
       if (!value(o.logFile)) return std::nullopt;
+    } else if (a == "--texture-budget") {
+      if (!value(v)) return std::nullopt;
+      const size_t comma = v.find(',');
+      int per = 0;
+      int total = 0;
+      if (comma == std::string::npos || !ParseInt(v.substr(0, comma), per) || !ParseInt(v.substr(comma + 1), total) ||
+          per < 0 || total < 0) {
+        error = "--texture-budget needs PER,TOTAL in MiB (0: no bound)";
+        return std::nullopt;
+      }
+      o.texturePerMiB = static_cast<uint64_t>(per);
+      o.textureTotalMiB = static_cast<uint64_t>(total);
     } else {
       error = "unknown argument " + a;
       return std::nullopt;

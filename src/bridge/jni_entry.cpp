@@ -4,10 +4,13 @@
 // come through the registered Java proxy (frame/AppBridge.h).
 #include <jni.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 
 #include "android_context.h"
+#include "engine/assets/decode_budget.h"
 #include "engine/java/jni.h"
 #include "engine/log.h"
 #include "engine/send_message.h"
@@ -90,6 +93,16 @@ void JNICALL DeliverTouch(JNIEnv*, jclass, jint fingerId, jint phase, jfloat x, 
   });
 }
 
+// The decode budget of textures (engine/assets/decode_budget.h); a value
+// below 0 counts as 0, no bound.
+void JNICALL SetTextureBudget(JNIEnv*, jclass, jlong perTextureBytes, jlong totalBytes) {
+  Guard("TavoModule.setTextureBudget", [&] {
+    if (!tavo::bridge::InstanceRunning()) return;
+    engine::CurrentDecodeBudget() = {static_cast<uint64_t>(std::max<jlong>(perTextureBytes, 0)),
+                                     static_cast<uint64_t>(std::max<jlong>(totalBytes, 0))};
+  });
+}
+
 }  // namespace
 
 extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
@@ -111,6 +124,8 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
        reinterpret_cast<void*>(&SendMessage)},
       {const_cast<char*>("nativeRunFrame"), const_cast<char*>("()V"), reinterpret_cast<void*>(&RunFrame)},
       {const_cast<char*>("nativeDeliverTouch"), const_cast<char*>("(IIFF)V"), reinterpret_cast<void*>(&DeliverTouch)},
+      {const_cast<char*>("nativeSetTextureBudget"), const_cast<char*>("(JJ)V"),
+       reinterpret_cast<void*>(&SetTextureBudget)},
   };
   env->RegisterNatives(module, methods, sizeof(methods) / sizeof(methods[0]));
   if (engine::java::jni::CheckException(env, "RegisterNatives(com.tavo.avatar.TavoModule)")) return JNI_ERR;

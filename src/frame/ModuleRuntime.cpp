@@ -41,6 +41,7 @@ bool Start(const RuntimeSettings& settings) {
   engine::Application::ResetClock();
   engine::Application::SetClockMode(settings.realtime ? engine::ClockMode::Wall : engine::ClockMode::FixedStep);
   engine::Application::SetDataPath(settings.packagePath);
+  engine::CurrentDecodeBudget() = settings.textureBudget;
   LoadPackageFonts(settings.packagePath);
   RegisterBuiltInScenes();
   if (!engine::SceneManager::LoadScene(kFirstSceneName)) return false;

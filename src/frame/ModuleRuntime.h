@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "engine/assets/decode_budget.h"
+
 namespace tavo {
 
 struct RuntimeSettings {
@@ -12,6 +14,9 @@ struct RuntimeSettings {
   int width = 720;
   int height = 1280;
   bool realtime = false;  // wall clock instead of the fixed-step clock
+  // Decoded textures: 64 MiB a texture, 1 GiB held at once unless changed
+  // (engine/assets/decode_budget.h).
+  engine::DecodeBudget textureBudget;
 };
 
 namespace ModuleRuntime {

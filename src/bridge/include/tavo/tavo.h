@@ -80,6 +80,14 @@ TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const f
  * left (as hosts report them); `phase` a tavo_touch_phase. */
 TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, float x, float y);
 
+/* The decode budget of textures, in bytes: one texture's pixels and all
+ * texture pixels held at once (0: no bound). A texture over it is refused
+ * with an error line before any of it is decoded; its material goes on
+ * without it. Defaults: 64 MiB a texture, 1 GiB in all. Applies to loads
+ * from the next frame on. */
+TAVO_API void tavo_set_texture_budget(tavo_module* module, unsigned long long per_texture_bytes,
+                                      unsigned long long total_bytes);
+
 #ifdef __cplusplus
 }
 #endif
