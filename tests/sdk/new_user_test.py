@@ -63,7 +63,7 @@ class NewUser(unittest.TestCase):
         cls.env.setdefault("CCACHE_NOHASHDIR", "1")
         run(["cmake", "-S", SOURCE, "-B", cls.build, "-G", "Ninja", "-DTAVO_WERROR=ON", "-DTAVO_TESTS=OFF",
              "-DTAVO_BENCH=OFF"], env=cls.env)
-        run(["ninja", "-C", cls.build, "-j", str(os.cpu_count() or 4)], env=cls.env, timeout=3000)
+        run(["ninja", "-C", cls.build, "-j", str(len(os.sched_getaffinity(0)))], env=cls.env, timeout=3000)
         cls.host = os.path.join(cls.build, "apps", "tavo-host", "tavo-host")
         cls.bundle_tool = os.path.join(cls.build, "apps", "tavo-bundle", "tavo-bundle")
         cls.content = os.path.join(cls.build, "content")
