@@ -139,5 +139,25 @@ TEST(DecodeBudget, TexturesHeldAtOnceStayWithinTheTotal) {
   EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
 }
 
+// Pictures are held to the same budget from their header: with a budget of
+// 64 KiB a texture, the viewer's avatar goes on without its face and body
+// pictures (each larger), and says why.
+TEST(DecodeBudget, PicturesOverTheBudgetAreRefusedFromTheirHeader) {
+  test::RunningModule module;
+  ASSERT_TRUE(module.started());
+  const engine::DecodeBudget saved = engine::CurrentDecodeBudget();
+  engine::CurrentDecodeBudget().perTextureBytes = 64 << 10;
+  const std::string c = std::string(TAVO_CONTENT_DIR) + "/avatars/f01/";
+  module.Send(R"({"messageType":1005,"content":{"seatID":0,"id":"me","name":"Me","gender":2,"assetURLs":[")" + c +
+              R"(base/",")" + c + R"(hair/",")" + c + R"(face/"],"material":"","decorationURL":""}})");
+  module.Send(R"({"messageType":1000,"content":{"scene":"avatarplayer","url":"","path":"","options":{"barcodeURL":"","interfaceStyle":"dark","width":0,"height":0,"deviceLevel":2}}})");
+  const std::string face = "ChangeMainTexture Error:cannot decode " + c + "face/UAsset/face.png : image ";
+  ASSERT_TRUE(module.RunUntil([&] { return Logged(module, 0, face); }, 600)) << module.Tail();
+  EXPECT_TRUE(Logged(module, 0, " bytes, over the 65536 bytes the texture decode budget leaves"));
+  EXPECT_TRUE(Logged(module, 0, "ChangeMainTexture Error:cannot decode " + c + "face/UAsset/body.png : image "));
+  engine::CurrentDecodeBudget() = saved;
+  EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
+}
+
 }  // namespace
 }  // namespace tavo

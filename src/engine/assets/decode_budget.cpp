@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 
 namespace engine {
 namespace {
@@ -24,6 +25,13 @@ uint64_t DecodedTextureBytes() {
 }
 
 void CountDecodedTextureBytes(int64_t change) { Held().fetch_add(change, std::memory_order_relaxed); }
+
+uint64_t DecodeBudgetRoom(const DecodeBudget& budget) {
+  uint64_t room = std::numeric_limits<uint64_t>::max();
+  if (budget.perTextureBytes != 0) room = budget.perTextureBytes;
+  if (budget.totalBytes != 0) room = std::min(room, budget.totalBytes - std::min(DecodedTextureBytes(), budget.totalBytes));
+  return room;
+}
 
 std::string DecodeBudgetProblem(std::string_view name, uint64_t bytes, const DecodeBudget& budget) {
   const std::string what = "texture '" + std::string(name) + "' decodes to " + std::to_string(bytes) + " bytes";

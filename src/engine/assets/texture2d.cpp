@@ -1,5 +1,7 @@
 #include "engine/assets/texture2d.h"
 
+#include <algorithm>
+
 #include "engine/assets/decode_budget.h"
 #include "image_decode.h"
 
@@ -22,7 +24,9 @@ bool Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
   assets::DecodedImage image;
   std::string why;
-  if (!assets::DecodeImage(bytes, limits, image, why)) {
+  TextureLimits within = limits;
+  within.maxBytes = std::min(within.maxBytes, DecodeBudgetRoom());
+  if (!assets::DecodeImage(bytes, within, image, why)) {
     if (error != nullptr) *error = std::move(why);
     return false;
   }

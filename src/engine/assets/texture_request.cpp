@@ -1,5 +1,8 @@
 #include "engine/assets/texture_request.h"
 
+#include <algorithm>
+
+#include "engine/assets/decode_budget.h"
 #include "image_decode.h"
 
 namespace engine {
@@ -13,6 +16,7 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
   };
   auto request = std::make_shared<TextureRequest>();
   request->url_ = std::move(url);
+  limits.maxBytes = std::min(limits.maxBytes, DecodeBudgetRoom());
   auto result = std::make_shared<Result>();
   request->job_ = io::RunAsync(
       [result, url = request->url_, limits, options, cancel = request->cancel_] {

@@ -31,6 +31,10 @@ uint64_t DecodedTextureBytes();
 // Kept by Texture2D as its pixels come and go.
 void CountDecodedTextureBytes(int64_t change);
 
+// The most bytes one texture may decode to now under `budget`: the bound of
+// one texture, and what is left of the total. No bound: the largest value.
+uint64_t DecodeBudgetRoom(const DecodeBudget& budget = CurrentDecodeBudget());
+
 // Why the texture `name`, `bytes` once decoded, may not be decoded under
 // `budget` with what is held now; empty when it may.
 std::string DecodeBudgetProblem(std::string_view name, uint64_t bytes, const DecodeBudget& budget = CurrentDecodeBudget());
