@@ -161,10 +161,10 @@ class LinkedAvatarKit {
     std::error_code ignored;
     std::filesystem::remove_all(root_, ignored);
   }
-  std::filesystem::path Part(const std::string& part) const { return root_ / "kit" / part / "UAsset"; }
+  std::filesystem::path UAssetOf(const std::string& part) const { return root_ / "kit" / part / "UAsset"; }
   std::filesystem::path Outside() const { return root_ / "outside"; }
   void SetTextures(const std::string& face, const std::string& body) const {
-    std::ofstream(Part("face") / "avatarParts.json")
+    std::ofstream(UAssetOf("face") / "avatarParts.json")
         << R"({"szBoneName":"","szBoneBundleName":"","szHairName":"","szHairBundleName":"","szGlassesName":"",)"
         << R"("szGlassesBundleName":"","szClothName":"","szClothBundleName":"","szBodyTexture":")" << body
         << R"(","szFaceTexture":")" << face << R"("})";
@@ -187,14 +187,14 @@ class LinkedAvatarKit {
 // refused with a line naming it; the link that stays inside is followed.
 TEST(PathSafety, LinksInsideContentFoldersDoNotLeadOutOfThem) {
   LinkedAvatarKit kit;
-  std::filesystem::copy_file(kit.Part("face") / "face.png", kit.Outside() / "secret.png");
-  std::filesystem::create_directory_symlink(kit.Outside(), kit.Part("face") / "sub");
-  std::filesystem::create_directory(kit.Part("face") / "skin");
-  std::filesystem::rename(kit.Part("face") / "body.png", kit.Part("face") / "skin" / "body.png");
-  std::filesystem::create_directory_symlink("skin", kit.Part("face") / "inner");
+  std::filesystem::copy_file(kit.UAssetOf("face") / "face.png", kit.Outside() / "secret.png");
+  std::filesystem::create_directory_symlink(kit.Outside(), kit.UAssetOf("face") / "sub");
+  std::filesystem::create_directory(kit.UAssetOf("face") / "skin");
+  std::filesystem::rename(kit.UAssetOf("face") / "body.png", kit.UAssetOf("face") / "skin" / "body.png");
+  std::filesystem::create_directory_symlink("skin", kit.UAssetOf("face") / "inner");
   kit.SetTextures("sub/secret.png", "inner/body.png");
-  std::filesystem::rename(kit.Part("hair") / "f01_hair", kit.Outside() / "f01_hair");
-  std::filesystem::create_symlink(kit.Outside() / "f01_hair", kit.Part("hair") / "f01_hair");
+  std::filesystem::rename(kit.UAssetOf("hair") / "f01_hair", kit.Outside() / "f01_hair");
+  std::filesystem::create_symlink(kit.Outside() / "f01_hair", kit.UAssetOf("hair") / "f01_hair");
 
   test::RunningModule module;
   ASSERT_TRUE(module.started());
@@ -209,8 +209,8 @@ TEST(PathSafety, LinksInsideContentFoldersDoNotLeadOutOfThem) {
   const std::string escapes = ": leads outside its folder ";
   ASSERT_TRUE(module.RunUntil([&] { return logged("sub/secret.png", escapes) && logged("f01_hair", escapes); }, 600))
       << module.Tail(20);
-  EXPECT_TRUE(logged("E ", "ChangeMainTexture Error:cannot read " + kit.Part("face").string() + "/sub/secret.png : " +
-                               kit.Part("face").string() + "/sub/secret.png" + escapes));
+  EXPECT_TRUE(logged("E ", "ChangeMainTexture Error:cannot read " + kit.UAssetOf("face").string() + "/sub/secret.png : " +
+                               kit.UAssetOf("face").string() + "/sub/secret.png" + escapes));
   EXPECT_FALSE(logged("E ", "body.png")) << "the link inside the folder is followed";
   module.Frames(30);
   EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
@@ -220,12 +220,12 @@ TEST(PathSafety, LinksInsideContentFoldersDoNotLeadOutOfThem) {
 // checked against the folder's.
 TEST(PathSafety, BothWaysOfOpeningBeneathAFolderRefuseTheSameFiles) {
   LinkedAvatarKit kit;
-  const std::string folder = kit.Part("face").string() + "/";
+  const std::string folder = kit.UAssetOf("face").string() + "/";
   std::ofstream(kit.Outside() / "secret.png") << "outside";
-  std::filesystem::create_directory_symlink(kit.Outside(), kit.Part("face") / "sub");
-  std::filesystem::create_symlink("../../../outside/secret.png", kit.Part("face") / "up.png");
-  std::filesystem::create_symlink("face.png", kit.Part("face") / "same.png");
-  std::filesystem::create_directory_symlink(".", kit.Part("face") / "here");
+  std::filesystem::create_directory_symlink(kit.Outside(), kit.UAssetOf("face") / "sub");
+  std::filesystem::create_symlink("../../../outside/secret.png", kit.UAssetOf("face") / "up.png");
+  std::filesystem::create_symlink("face.png", kit.UAssetOf("face") / "same.png");
+  std::filesystem::create_directory_symlink(".", kit.UAssetOf("face") / "here");
   const struct {
     const char* name;
     bool inside;
