@@ -1,9 +1,12 @@
 #include "engine/io/files_beneath.h"
 
 #include <fcntl.h>
-#include <linux/openat2.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#if __has_include(<linux/openat2.h>) && defined(SYS_openat2)
+#include <linux/openat2.h>
+#define TAVO_HAS_OPENAT2 1
+#endif
 #ifdef __ANDROID__
 #include <android/api-level.h>
 #endif
@@ -45,6 +48,7 @@ std::optional<std::string> Below(const std::string& folder, const std::string& p
   return path.substr(at);
 }
 
+#ifdef TAVO_HAS_OPENAT2
 long Openat2(int dir, const std::string& name) {
   open_how how{};
   how.flags = O_RDONLY | O_CLOEXEC;
@@ -56,7 +60,18 @@ long Openat2(int dir, const std::string& name) {
   return fd;
 }
 
+#else
+// Built against kernel headers without openat2: the real-path check only.
+long Openat2(int, const std::string&) {
+  errno = ENOSYS;
+  return -1;
+}
+#endif
+
 BeneathMode Probe() {
+#ifndef TAVO_HAS_OPENAT2
+  return BeneathMode::RealPathCheck;
+#else
 #ifdef __ANDROID__
   // The app sandbox's system call filter lets openat2 through from Android 12 on.
   if (android_get_device_api_level() < 31) return BeneathMode::RealPathCheck;
@@ -71,6 +86,7 @@ BeneathMode Probe() {
     return BeneathMode::Openat2;
   }
   return why == ENOSYS || why == EPERM ? BeneathMode::RealPathCheck : BeneathMode::Openat2;
+#endif
 }
 
 int OpenWithOpenat2(const std::string& folder, const std::string& below, const std::string& path,
