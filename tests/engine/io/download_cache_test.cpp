@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -228,29 +229,49 @@ TEST_F(DownloadCacheTest, WhatAKilledWriterLeftIsSweptAndNeverReadAsAnEntry) {
   EXPECT_EQ(Files(".meta").size(), 2u);
 }
 
+constexpr int kUrls = 12;
+
+std::string SharedBody(int i) { return std::string(2000 + 100 * i, static_cast<char>('a' + i)); }
+
+// The other process of the test below: a cache of its own over the shared
+// folder, with a small limit so that entries are evicted while the other
+// process writes. Runs only when started by that test.
+TEST(DownloadCacheChildProcess, FetchesEveryBodySixTimes) {
+  const char* shared = std::getenv("TAVO_CACHE_CHILD");
+  if (shared == nullptr) GTEST_SKIP() << "started by TwoProcessesSharingTheFolderLeaveOnlyWholeEntries";
+  const std::string setting(shared);
+  const std::string cacheFolder = setting.substr(0, setting.find('|'));
+  const std::string url = setting.substr(setting.find('|') + 1);
+  DownloadCache cache({cacheFolder, 15000});
+  for (int round = 0; round < 6; ++round) {
+    for (int i = 0; i < kUrls; ++i) {
+      EXPECT_EQ(Text(cache.Get(url + std::to_string(i), DefaultWebRequestOptions())), SharedBody(i));
+    }
+  }
+}
+
 TEST_F(DownloadCacheTest, TwoProcessesSharingTheFolderLeaveOnlyWholeEntries) {
-  constexpr int kUrls = 12;
   for (int i = 0; i < kUrls; ++i) {
-    Resource r{std::string(2000 + 100 * i, static_cast<char>('a' + i)), "max-age=0"};
+    Resource r{SharedBody(i), "max-age=0"};
     r.noValidators = true;  // every use downloads and stores the body again
     server.Put("/r" + std::to_string(i), r);
   }
   const std::string cacheFolder = folder.path() + "/cache";
+  // Each process is this test program again, running only the child's part.
+  const std::string filter = "--gtest_filter=DownloadCacheChildProcess.FetchesEveryBodySixTimes";
+  const std::string shared = "TAVO_CACHE_CHILD=" + cacheFolder + "|" + server.Url("/r");
+  std::vector<char*> envp;
+  for (char** e = environ; *e != nullptr; ++e) envp.push_back(*e);
+  envp.push_back(const_cast<char*>(shared.c_str()));
+  envp.push_back(nullptr);
   pid_t children[2];
   for (pid_t& child : children) {
     child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-      // A module of its own: the folder is the only thing shared.
-      DownloadCache cache({cacheFolder, 15000});
-      int wrong = 0;
-      for (int round = 0; round < 6; ++round) {
-        for (int i = 0; i < kUrls; ++i) {
-          const WebResponse r = cache.Get(server.Url("/r" + std::to_string(i)), DefaultWebRequestOptions());
-          if (Text(r) != std::string(2000 + 100 * i, static_cast<char>('a' + i))) ++wrong;
-        }
-      }
-      _exit(wrong == 0 ? 0 : 1);
+      char* const argv[] = {const_cast<char*>("download_cache_child"), const_cast<char*>(filter.c_str()), nullptr};
+      execve("/proc/self/exe", argv, envp.data());
+      _exit(127);
     }
   }
   for (pid_t child : children) {
@@ -267,7 +288,7 @@ TEST_F(DownloadCacheTest, TwoProcessesSharingTheFolderLeaveOnlyWholeEntries) {
     const WebResponse r = Get("/r" + std::to_string(i));
     if (!r.ok()) continue;  // evicted
     ++served;
-    EXPECT_EQ(Text(r), std::string(2000 + 100 * i, static_cast<char>('a' + i)));
+    EXPECT_EQ(Text(r), SharedBody(i));
   }
   EXPECT_GT(served, 0u);
   for (const std::string& line : capture.lines) EXPECT_EQ(line.find("damaged"), std::string::npos) << line;
