@@ -32,7 +32,7 @@ namespace fs = std::filesystem;
 constexpr int kLatencyMs = 50;
 constexpr const char* kLoaded = R"({"messageType":2003,"content":"加载完成"})";
 
-enum Mode { kCold = 0, kFresh, kRevalidated };
+enum Mode { kCold, kFresh, kRevalidated };
 
 class RemoteRoom {
  public:
@@ -103,8 +103,8 @@ class RemoteRoom {
   bool ok_ = true;
 };
 
-void BM_RemoteRoomLoad(benchmark::State& state) {
-  RemoteRoom room(static_cast<Mode>(state.range(0)));
+void RemoteRoomLoad(benchmark::State& state, Mode mode) {
+  RemoteRoom room(mode);
   if (!room.ok()) {
     state.SkipWithError("the room did not load");
     return;
@@ -127,16 +127,13 @@ void BM_RemoteRoomLoad(benchmark::State& state) {
   state.counters["requests"] = runs > 0 ? static_cast<double>(room.Requests()) / runs : 0.0;
 }
 
+void BM_RemoteRoomCold(benchmark::State& state) { RemoteRoomLoad(state, kCold); }
+void BM_RemoteRoomFresh(benchmark::State& state) { RemoteRoomLoad(state, kFresh); }
+void BM_RemoteRoomRevalidated(benchmark::State& state) { RemoteRoomLoad(state, kRevalidated); }
+
 }  // namespace
 
-BENCHMARK(BM_RemoteRoomLoad)
-    ->ArgName("cold0_fresh1_revalidated2")
-    ->Arg(kCold)
-    ->Arg(kFresh)
-    ->Arg(kRevalidated)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(8)
-    ->Repetitions(3)
-    ->ReportAggregatesOnly(true);
+BENCHMARK(BM_RemoteRoomCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_RemoteRoomFresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
+BENCHMARK(BM_RemoteRoomRevalidated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK_MAIN();
