@@ -229,6 +229,19 @@ TEST_F(DownloadCacheTest, WhatAKilledWriterLeftIsSweptAndNeverReadAsAnEntry) {
   EXPECT_EQ(Files(".meta").size(), 2u);
 }
 
+TEST_F(DownloadCacheTest, AnUnusableFolderLeavesTheCacheOffAndDownloadsWorkWithoutIt) {
+  std::ofstream(folder.path() + "/file") << "not a folder";
+  std::string error;
+  EXPECT_FALSE(ConfigureDownloadCache({folder.path() + "/file/cache", 1000}, error));
+  EXPECT_NE(error.find("cannot make the cache folder " + folder.path() + "/file/cache: "), std::string::npos)
+      << error;
+  EXPECT_EQ(ActiveDownloadCache(), nullptr);
+  server.Put("/plain", {"plain", "max-age=3600"});
+  EXPECT_EQ(Text(Get("/plain")), "plain");
+  EXPECT_EQ(Text(Get("/plain")), "plain");
+  EXPECT_EQ(Requests().size(), 2u);
+}
+
 constexpr int kUrls = 12;
 
 std::string SharedBody(int i) { return std::string(2000 + 100 * i, static_cast<char>('a' + i)); }
