@@ -4,10 +4,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "../../support/content_http_server.h"
 #include "../bundle/bundle_test_support.h"
@@ -310,6 +312,35 @@ TEST_F(DownloadCacheTest, TwoProcessesSharingTheFolderLeaveOnlyWholeEntries) {
   }
   EXPECT_EQ(Files(".meta").size(), Files(".body").size());
   EXPECT_LE(Stats().bytes, 15000u);
+}
+
+TEST_F(DownloadCacheTest, ThreadsFetchConcurrentlyThroughOneCache) {
+  Use(12000);
+  for (int i = 0; i < kUrls; ++i) {
+    Resource r{SharedBody(i), i % 2 == 0 ? "max-age=0" : "max-age=3600"};
+    r.noValidators = i % 3 == 0;  // some are downloaded again on each use
+    server.Put("/t" + std::to_string(i), r);
+  }
+  test::LogCapture capture;
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 5; ++round) {
+        for (int i = 0; i < kUrls; ++i) {
+          const int which = (i + t * 5) % kUrls;
+          if (Text(HttpGet(server.Url("/t" + std::to_string(which)))) != SharedBody(which)) ++wrong;
+        }
+      }
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(wrong, 0);
+  EXPECT_TRUE(capture.lines.empty()) << capture.lines.front();
+  EXPECT_EQ(Files(".meta").size(), Files(".body").size());
+  EXPECT_LE(Stats().bytes, 12000u);
+  const DownloadCacheStats s = Stats();
+  EXPECT_EQ(s.hits + s.revalidations + s.misses, 4u * 5u * kUrls);
 }
 
 TEST_F(DownloadCacheTest, ACachedBundleIsOpenedInPlaceFromItsCacheFile) {
