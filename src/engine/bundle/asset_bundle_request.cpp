@@ -24,11 +24,12 @@ std::unique_ptr<AssetBundle::Impl> OpenThroughCache(io::DownloadCache& cache, co
                                                     std::string& webError, std::string& error) {
   io::CachedFetch fetched = cache.Fetch(url, options);
   responseCode = fetched.response.responseCode;
-  if (!fetched.response.ok() || !fetched.file) {
-    webError = fetched.response.ok() ? "no body" : fetched.response.error;
+  if (!fetched.response.ok()) {
+    webError = fetched.response.error;
     error = webError;
     return nullptr;
   }
+  if (!fetched.file) return AssetBundle::Impl::OpenMemory(std::move(fetched.response.body), error);
   return AssetBundle::Impl::OpenCached(*fetched.file, error);
 }
 

@@ -42,6 +42,8 @@ class BodyWriter {
   ~BodyWriter();
   bool Write(std::span<const uint8_t> bytes);
   uint64_t size() const { return size_; }
+  // True once a write failed (a full disk): the body is incomplete.
+  bool failed() const { return failed_; }
   std::string Hash() const;
   // The written body, open for reading, without an entry (the temporary
   // file is removed, the descriptor stays readable).

@@ -171,14 +171,7 @@ CachedFetch DownloadCache::FetchOnce(const std::string& url, const WebRequestOpt
 
   std::string error;
   std::unique_ptr<BodyWriter> writer = store_->StartBody(error);
-  if (!writer) {
-    // The folder cannot take a body: the answer goes past the cache.
-    Log::Warning("download cache: " + error + ": " + url + " is fetched without it");
-    WebTransfer direct;
-    WebResponse response = HttpGet(url, options, &direct);
-    CachedFetch out{std::move(response), std::nullopt};
-    return out;
-  }
+  if (!writer) return PastTheCache(url, options, error);
   WebTransfer transfer;
   if (entry) {
     if (!entry->etag.empty()) transfer.requestHeaders.push_back("If-None-Match: " + entry->etag);
@@ -190,6 +183,7 @@ CachedFetch DownloadCache::FetchOnce(const std::string& url, const WebRequestOpt
   const int64_t requestTime = Now();
   WebResponse response = HttpGet(url, options, &transfer);
   const int64_t responseTime = Now();
+  if (writer->failed()) return PastTheCache(url, options, "cannot write in the cache folder");
 
   if (response.responseCode == 304 && entry && response.ok()) {
     // A 304 naming another entity tag is not about the stored body.
@@ -239,6 +233,13 @@ CachedFetch DownloadCache::FetchOnce(const std::string& url, const WebRequestOpt
   }
   if (!out.file) out.response.error = "cannot read the downloaded body";
   return out;
+}
+
+CachedFetch DownloadCache::PastTheCache(const std::string& url, const WebRequestOptions& options,
+                                       const std::string& why) {
+  Log::Warning("download cache: " + why + ": " + url + " is fetched without it");
+  const WebTransfer direct;
+  return {HttpGet(url, options, &direct), std::nullopt};
 }
 
 // ---- configuration -------------------------------------------------------

@@ -70,7 +70,8 @@ class CachedFile {
 
 // The outcome of a GET through the cache: `response` carries the status
 // (200 whenever a body is there, also when it came from the cache), the
-// error and the header fields, but no body; the body is in `file`.
+// error and the header fields; the body is in `file`, or, when the folder
+// could not take it, in `response.body`.
 struct CachedFetch {
   WebResponse response;
   std::optional<CachedFile> file;
@@ -94,6 +95,9 @@ class DownloadCache {
  private:
   CachedFetch FetchOnce(const std::string& url, const WebRequestOptions& options, bool mayRevalidate);
   void SweepOnce();
+  // A GET that leaves the cache aside (the folder cannot take the body), with
+  // a warning saying why.
+  static CachedFetch PastTheCache(const std::string& url, const WebRequestOptions& options, const std::string& why);
 
   DownloadCacheSettings settings_;
   std::unique_ptr<CacheStore> store_;
