@@ -15,6 +15,7 @@
 // time, renewed on each use) is evicted first. Any thread.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <optional>
