@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "cache_store.h"
+#include "engine/io/files.h"
 #include "engine/log.h"
 #include "http_freshness.h"
 
@@ -150,6 +151,11 @@ WebResponse DownloadCache::Get(const std::string& url, const WebRequestOptions& 
 }
 
 CachedFetch DownloadCache::Fetch(const std::string& url, const WebRequestOptions& options) {
+  if (!IsWebUrl(url)) {
+    // A local file (file://) is read as it is, never kept.
+    const WebTransfer direct;
+    return {HttpGet(url, options, &direct), std::nullopt};
+  }
   SweepOnce();
   return FetchOnce(url, options, true);
 }

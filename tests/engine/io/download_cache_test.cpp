@@ -357,6 +357,12 @@ TEST_F(DownloadCacheTest, ACachedBundleIsOpenedInPlaceFromItsCacheFile) {
     }
     return false;
   };
+  // A local bundle named by a file:// URL is opened as it is, not kept.
+  const std::string local = folder.Write("local", bytes);
+  auto fromFile = AssetBundleCreateRequest::LoadFromWebAsync("file://" + local);
+  ASSERT_NE(fromFile->assetBundle(), nullptr);
+  fromFile->assetBundle()->Unload(true);
+  EXPECT_TRUE(Files(".meta").empty());
   for (int run = 0; run < 2; ++run) {
     auto request = AssetBundleCreateRequest::LoadFromWebAsync(server.Url("/cached"));
     std::shared_ptr<AssetBundle> bundle = request->assetBundle();

@@ -84,8 +84,8 @@ class DownloadCache {
 
   const DownloadCacheSettings& settings() const { return settings_; }
 
-  // A GET of a web URL through the cache, the body as an open file. Any
-  // thread; blocks.
+  // A GET of a web URL through the cache, the body as an open file (a
+  // file:// URL is read as it is, into the response). Any thread; blocks.
   CachedFetch Fetch(const std::string& url, const WebRequestOptions& options);
   // The same, the body read into the response (as HttpGet gives it).
   WebResponse Get(const std::string& url, const WebRequestOptions& options);
