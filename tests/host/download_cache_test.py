@@ -285,6 +285,23 @@ class DownloadCache(unittest.TestCase):
         self.assertEqual(sorted(self.records()), sorted(self.url(p) for p in self.paths))
         self.assertEqual(len(glob.glob(os.path.join(self.cache, "*.body"))), 3)
 
+    def test_two_hosts_at_once_share_the_folder(self):
+        self.serve()
+        runs = []
+        for _ in range(2):
+            out = tempfile.mkdtemp(dir=self.dir)
+            runs.append((subprocess.Popen(self.command(out), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                          text=True), out))
+        for proc, out in runs:
+            stdout, stderr = proc.communicate(timeout=300)
+            self.assertEqual(proc.returncode, 0, stderr[-3000:])
+            r = Result(subprocess.CompletedProcess(proc.args, proc.returncode, stdout, stderr), out)
+            self.assertEqual(len(r.loaded()), 1, r.stderr[-3000:])
+            self.assertEqual(r.lines("W download cache"), [])
+        self.assertEqual(sorted(self.records()), sorted(self.url(p) for p in self.paths))
+        self.assertEqual(len(glob.glob(os.path.join(self.cache, "*.body"))), 3)
+        self.assertEqual(glob.glob(os.path.join(self.cache, "tmp.*")), [])
+
     def test_a_corrupted_cache_file_is_fetched_again_and_the_limit_holds(self):
         self.serve()
         self.run_host()
