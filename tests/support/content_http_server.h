@@ -2,8 +2,8 @@
 // serves files of a folder and bodies put in by the test, each with an ETag
 // (a hash of the body) and a Last-Modified, answers If-None-Match and
 // If-Modified-Since with 304, and records every request it answered. Options:
-// a Cache-Control value for every answer, a delay before each answer, and
-// paths whose body drips slowly. Started in the constructor, stopped by Stop()
+// a Cache-Control value for every answer, a delay before each answer,
+// paths whose body drips slowly, and bodies cut short. Started in the constructor, stopped by Stop()
 // or the destructor.
 #pragma once
 
@@ -35,6 +35,7 @@ class ContentHttpServer {
     std::string redirectTo;    // a 302 to this path instead of a body
     int status = 200;
     bool noValidators = false;
+    bool cutShort = false;  // half the body, then the connection drops
   };
   struct Answered {
     std::string path;
@@ -160,7 +161,15 @@ class ContentHttpServer {
       } else {
         res.status = resource.status;
         bodyBytes = resource.body.size();
-        if (drip) {
+        if (resource.cutShort) {
+          auto body = std::make_shared<std::string>(std::move(resource.body));
+          res.set_content_provider(body->size(), "application/octet-stream",
+                                   [body](size_t offset, size_t, httplib::DataSink& sink) {
+                                     if (offset != 0) return false;
+                                     sink.write(body->data(), body->size() / 2);
+                                     return true;
+                                   });
+        } else if (drip) {
           auto body = std::make_shared<std::string>(std::move(resource.body));
           res.set_content_provider(body->size(), "application/octet-stream",
                                    [body](size_t offset, size_t, httplib::DataSink& sink) {

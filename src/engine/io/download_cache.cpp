@@ -68,7 +68,11 @@ void Freshen(CacheEntry& entry, const WebResponse& notModified, int64_t requestT
   entry.stored.responseTime = responseTime;
 }
 
-bool ServerCouldNotAnswer(const WebResponse& r) { return r.responseCode == 0 || r.responseCode >= 500; }
+// No usable answer came: no connection, a time-out, a transfer cut short, or
+// a server error (5xx); not a refusal of the request (4xx).
+bool ServerCouldNotAnswer(const WebResponse& r) {
+  return !r.ok() && (r.responseCode < 400 || r.responseCode >= 500);
+}
 
 // An entity tag without its weak marker, for the weak comparison.
 std::string_view Opaque(std::string_view tag) { return tag.substr(0, 2) == "W/" ? tag.substr(2) : tag; }
@@ -214,7 +218,7 @@ CachedFetch DownloadCache::FetchOnce(const std::string& url, const WebRequestOpt
   if (!response.ok() || response.responseCode == 304) {
     if (response.ok()) response.error = "HTTP 304 without a stored copy";
     // The server has no such body any more (4xx): the stored one is outdated.
-    if (entry && !ServerCouldNotAnswer(response)) store_->Remove(url, entry->bodyFile);
+    if (entry && response.responseCode >= 400 && response.responseCode < 500) store_->Remove(url, entry->bodyFile);
     return {std::move(response), std::nullopt};
   }
 

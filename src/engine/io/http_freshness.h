@@ -51,7 +51,8 @@ enum class Use {
 Use UseOf(const StoredResponse& r, int64_t now);
 
 // True when a stale copy may stand in for an answer the server could not give
-// (no connection, time-out, 5xx): not after no-cache or must-revalidate.
+// (no connection, time-out, cut short, 5xx): not after no-cache or
+// must-revalidate.
 bool MayServeStale(const StoredResponse& r);
 
 }  // namespace engine::io::http

@@ -125,6 +125,10 @@ TEST_F(DownloadCacheTest, AServerThatCannotAnswerLeavesTheStaleCopyInUseWithAWar
   test::LogCapture capture;
   server.Put("/flaky", {"broken", "max-age=0", "", 503});
   EXPECT_EQ(Text(Get("/flaky")), "kept");
+  Resource cut{"cut short in the middle", "max-age=0"};
+  cut.cutShort = true;
+  server.Put("/flaky", cut);
+  EXPECT_EQ(Text(Get("/flaky")), "kept");
   server.Put("/gone", {"not found", "max-age=0", "", 404});
   EXPECT_FALSE(Get("/gone").ok());  // not a failure to answer: the entry is dropped
   server.Stop();
@@ -136,12 +140,13 @@ TEST_F(DownloadCacheTest, AServerThatCannotAnswerLeavesTheStaleCopyInUseWithAWar
   EXPECT_EQ(strict.responseCode, 0);
   EXPECT_FALSE(Get("/gone").ok());
 
-  ASSERT_EQ(capture.lines.size(), 2u);
+  ASSERT_EQ(capture.lines.size(), 3u);
   for (const std::string& line : capture.lines) {
     EXPECT_EQ(line.rfind("W download cache: " + server.Url("/flaky") + " cannot be fetched (", 0), 0u) << line;
     EXPECT_NE(line.find("): the stored copy is used"), std::string::npos) << line;
   }
   EXPECT_NE(capture.lines[0].find("HTTP/1.1 503"), std::string::npos) << capture.lines[0];
+  EXPECT_NE(capture.lines[1].find("Transferred a partial file"), std::string::npos) << capture.lines[1];
 }
 
 TEST_F(DownloadCacheTest, ADamagedBodyIsDeletedAndFetchedAgain) {

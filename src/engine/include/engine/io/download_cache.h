@@ -7,9 +7,9 @@
 // used. A fresh entry is used without a request; a stale one is asked for
 // again with If-None-Match / If-Modified-Since, and a 304 keeps it; a
 // no-store answer is never stored; a changed body replaces the entry. When the
-// server cannot answer (no connection, time-out, 5xx), a stale entry is used
-// with one warning naming the URL (unless its answer said no-cache or
-// must-revalidate).
+// server cannot answer (no connection, time-out, cut short, 5xx), a stale
+// entry is used with one warning naming the URL (unless its answer said
+// no-cache or must-revalidate).
 //
 // The folder is bounded (least recently used entries go first) and safe
 // against crashes and against other processes using it: bodies are written
