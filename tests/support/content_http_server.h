@@ -45,7 +45,7 @@ class ContentHttpServer {
   };
 
   explicit ContentHttpServer(std::string root = {}, std::string cacheControl = {}, int latencyMs = 0)
-      : root_(std::move(root)), cacheControl_(std::move(cacheControl)), latencyMs_(latencyMs) {
+      : root_(std::move(root)), cache_control_(std::move(cacheControl)), latency_ms_(latencyMs) {
     server_.Get(R"(/.*)", [this](const httplib::Request& req, httplib::Response& res) { Answer(req, res); });
     port_ = server_.bind_to_any_port("127.0.0.1");
     thread_ = std::thread([this] { server_.listen_after_bind(); });
@@ -70,7 +70,7 @@ class ContentHttpServer {
   }
   void SetCacheControl(std::string value) {
     std::lock_guard lock(mutex_);
-    cacheControl_ = std::move(value);
+    cache_control_ = std::move(value);
   }
   // Bodies of these paths are sent 1 KiB at a time, 20 ms apart.
   void DripPath(const std::string& path) {
@@ -80,7 +80,7 @@ class ContentHttpServer {
   // Called with each request once it is answered (on a server thread).
   void OnAnswered(std::function<void(const Answered&)> f) {
     std::lock_guard lock(mutex_);
-    onAnswered_ = std::move(f);
+    on_answered_ = std::move(f);
   }
 
   std::vector<Answered> Log() const {
@@ -115,7 +115,7 @@ class ContentHttpServer {
   }
 
   void Answer(const httplib::Request& req, httplib::Response& res) {
-    if (latencyMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latencyMs_));
+    if (latency_ms_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(latency_ms_));
     Resource resource;
     std::time_t modified = 1700000000;
     std::string cacheControl;
@@ -123,7 +123,7 @@ class ContentHttpServer {
     bool drip = false;
     {
       std::lock_guard lock(mutex_);
-      cacheControl = cacheControl_;
+      cacheControl = cache_control_;
       drip = drip_.count(req.path) != 0;
       if (auto it = resources_.find(req.path); it != resources_.end()) {
         resource = it->second;
@@ -189,7 +189,7 @@ class ContentHttpServer {
     {
       std::lock_guard lock(mutex_);
       log_.push_back(a);
-      notify = onAnswered_;
+      notify = on_answered_;
     }
     if (notify) notify(a);
   }
@@ -199,12 +199,12 @@ class ContentHttpServer {
   int port_ = 0;
   std::string root_;
   mutable std::mutex mutex_;
-  std::string cacheControl_;
-  int latencyMs_ = 0;
+  std::string cache_control_;
+  int latency_ms_ = 0;
   std::map<std::string, Resource> resources_;
   std::set<std::string> drip_;
   std::vector<Answered> log_;
-  std::function<void(const Answered&)> onAnswered_;
+  std::function<void(const Answered&)> on_answered_;
 };
 
 }  // namespace tavo::test

@@ -148,7 +148,7 @@ std::optional<CachedFile> BodyWriter::Detach() {
 
 // ---- CacheStore ----------------------------------------------------------
 
-CacheStore::CacheStore(std::string folder, uint64_t maxBytes) : folder_(std::move(folder)), maxBytes_(maxBytes) {
+CacheStore::CacheStore(std::string folder, uint64_t maxBytes) : folder_(std::move(folder)), max_bytes_(maxBytes) {
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
@@ -385,7 +385,7 @@ void CacheStore::Tidy(bool sweep, const std::string& keep) const {
   std::sort(order.begin(), order.end());
   uint64_t entries = order.size() + (items.count(keep) != 0 && items[keep].hasRecord ? 1 : 0);
   for (const auto& [used, key] : order) {
-    if (total <= maxBytes_) break;
+    if (total <= max_bytes_) break;
     const Item& item = items[key];
     ::unlink(PathOf(key + kRecordSuffix).c_str());
     for (const std::string& body : item.bodies) ::unlink(PathOf(body).c_str());

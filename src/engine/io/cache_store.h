@@ -102,7 +102,7 @@ class CacheStore {
   void Tidy(bool sweep, const std::string& keep) const;
 
   std::string folder_;
-  uint64_t maxBytes_;
+  uint64_t max_bytes_;
   mutable std::atomic<uint64_t> entries_{0};
   mutable std::atomic<uint64_t> bytes_{0};
 };
