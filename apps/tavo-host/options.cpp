@@ -95,6 +95,7 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
   std::error_code ec;
   o.content = std::filesystem::absolute(o.content, ec);
   o.out = std::filesystem::absolute(o.out, ec);
+  if (!o.cacheFolder.empty()) o.cacheFolder = std::filesystem::absolute(o.cacheFolder, ec).string();
   return o;
 }
 
