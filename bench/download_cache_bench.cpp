@@ -77,9 +77,9 @@ class RemoteRoom {
   // Sends 1000 and runs frames until 2003.
   bool Load() {
     loaded_ = false;
+    const std::string url = server_.Url("/scenes/garden/");
     engine::SendMessage("AppMessageHandler", "AppToTavo",
-                        R"({"messageType":1000,"content":{"scene":"Chatroom","url":")" + server_.Url("/scenes/garden/") +
-                            R"(","path":""}})");
+                        R"({"messageType":1000,"content":{"scene":"Chatroom","url":")" + url + R"(","path":""}})");
     for (int i = 0; i < 2000 && !loaded_; ++i) Frame();
     return loaded_;
   }

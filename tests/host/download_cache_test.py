@@ -285,6 +285,20 @@ class DownloadCache(unittest.TestCase):
         self.assertEqual(sorted(self.records()), sorted(self.url(p) for p in self.paths))
         self.assertEqual(len(glob.glob(os.path.join(self.cache, "*.body"))), 3)
 
+    def test_an_unusable_cache_folder_leaves_downloads_uncached(self):
+        self.serve()
+        with open(os.path.join(self.dir, "file"), "w") as f:
+            f.write("not a folder")
+        self.cache = os.path.join(self.dir, "file", "cache")
+        r = self.run_host()
+        warnings = r.lines("W download cache: ")
+        self.assertEqual(len(warnings), 1, r.stderr[-3000:])
+        self.assertTrue(warnings[0].startswith("W download cache: cannot make the cache folder " + self.cache),
+                        warnings[0])
+        self.assertTrue(warnings[0].endswith(": downloads are not cached"), warnings[0])
+        self.assertIsNone(r.dump("d.json")["state"]["cache"])
+        self.assertEqual(self.by_path(self.server.take()), {p: (False, 200) for p in self.paths})
+
     def test_two_hosts_at_once_share_the_folder(self):
         self.serve()
         runs = []
