@@ -2,6 +2,7 @@
 // actions write their files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,8 @@ struct HostOptions {
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;
+  std::string cacheFolder;  // --cache: the download cache's folder (empty: none)
+  uint64_t cacheMaxBytes = uint64_t{256} << 20;  // --cache-max-bytes
   // --texture-budget PER,TOTAL (MiB; 0: no bound)
   uint64_t texturePerMiB = 64;
   uint64_t textureTotalMiB = 1024;

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "android_context.h"
+#include "download_cache_setting.h"
 #include "engine/assets/decode_budget.h"
 #include "engine/java/jni.h"
 #include "engine/log.h"
@@ -93,6 +94,13 @@ void JNICALL DeliverTouch(JNIEnv*, jclass, jint fingerId, jint phase, jfloat x, 
   });
 }
 
+void JNICALL SetDownloadCache(JNIEnv* env, jclass, jstring folder, jlong maxBytes) {
+  Guard("TavoModule.setDownloadCache", [&] {
+    tavo::bridge::SetDownloadCacheSetting(folder != nullptr ? engine::java::jni::ToUtf8(env, folder) : "",
+                                          maxBytes > 0 ? static_cast<uint64_t>(maxBytes) : 0);
+  });
+}
+
 // The decode budget of textures (engine/assets/decode_budget.h); a value
 // below 0 counts as 0, no bound.
 void JNICALL SetTextureBudget(JNIEnv*, jclass, jlong perTextureBytes, jlong totalBytes) {
@@ -124,6 +132,8 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
        reinterpret_cast<void*>(&SendMessage)},
       {const_cast<char*>("nativeRunFrame"), const_cast<char*>("()V"), reinterpret_cast<void*>(&RunFrame)},
       {const_cast<char*>("nativeDeliverTouch"), const_cast<char*>("(IIFF)V"), reinterpret_cast<void*>(&DeliverTouch)},
+      {const_cast<char*>("nativeSetDownloadCache"), const_cast<char*>("(Ljava/lang/String;J)V"),
+       reinterpret_cast<void*>(&SetDownloadCache)},
       {const_cast<char*>("nativeSetTextureBudget"), const_cast<char*>("(JJ)V"),
        reinterpret_cast<void*>(&SetTextureBudget)},
   };

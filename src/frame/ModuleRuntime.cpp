@@ -1,6 +1,7 @@
 #include "frame/ModuleRuntime.h"
 
 #include "engine/application.h"
+#include "engine/io/download_cache.h"
 #include "engine/io/worker_pool.h"
 #include "engine/log.h"
 #include "engine/player_loop.h"
@@ -30,6 +31,13 @@ void LoadPackageFonts(const std::string& packagePath) {
   font->AddFallback(folder + kLatinFont);
   engine::ui::SetDefaultFont(std::move(font));
 }
+
+void ConfigureDownloadCache(const RuntimeSettings& settings) {
+  std::string error;
+  if (!engine::io::ConfigureDownloadCache({settings.downloadCacheFolder, settings.downloadCacheMaxBytes}, error)) {
+    engine::Log::Warning("download cache: " + error + ": downloads are not cached");
+  }
+}
 }  // namespace
 
 bool Start(const RuntimeSettings& settings) {
@@ -43,6 +51,7 @@ bool Start(const RuntimeSettings& settings) {
   engine::Application::SetDataPath(settings.packagePath);
   engine::CurrentDecodeBudget() = settings.textureBudget;
   LoadPackageFonts(settings.packagePath);
+  ConfigureDownloadCache(settings);
   RegisterBuiltInScenes();
   if (!engine::SceneManager::LoadScene(kFirstSceneName)) return false;
   g_running = true;
@@ -65,6 +74,7 @@ void Stop() {
   engine::io::StopWorkers();
   engine::io::Poll();
   engine::ui::SetDefaultFont(nullptr);
+  ConfigureDownloadCache(RuntimeSettings{});  // off until the next start names a folder
   g_running = false;
 }
 

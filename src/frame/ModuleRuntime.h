@@ -3,6 +3,7 @@
 // managers are process-wide singletons. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "engine/assets/decode_budget.h"
@@ -17,6 +18,12 @@ struct RuntimeSettings {
   // Decoded textures: 64 MiB a texture, 1 GiB held at once unless changed
   // (engine/assets/decode_budget.h).
   engine::DecodeBudget textureBudget;
+
+  // The download cache of bundles and scene files fetched from URLs
+  // (engine/io/download_cache.h): its folder, empty for none, and its size
+  // limit. A folder that cannot be used leaves the cache off, with a warning.
+  std::string downloadCacheFolder;
+  uint64_t downloadCacheMaxBytes = uint64_t{256} << 20;
 };
 
 namespace ModuleRuntime {

@@ -70,10 +70,9 @@ void CallBack(const AssetBundleLoadCallBack& callFun, const std::shared_ptr<engi
 // the record, whose next per-frame pass finishes it. A record forgotten in the
 // meantime (a reset) gets nothing, and the downloaded bundle is closed.
 engine::Routine LoadAssetBundleFromUrl(std::weak_ptr<AssetBundleObject> record, std::string path,
-                                       engine::io::WebRequestOptions options,
-                                       std::shared_ptr<const engine::io::CancelFlag> cancel) {
+                                       engine::io::WebRequestOptions options) {
   ClientLog::Instance().Log("uri:路径 " + path);
-  auto request = engine::AssetBundleCreateRequest::LoadFromWebAsync(path, options, std::move(cancel));
+  auto request = engine::AssetBundleCreateRequest::LoadFromWebAsync(path, options);
   // A named awaitable: g++ 12 destroys a lambda temporary inside a co_await
   // expression twice.
   engine::WaitUntil downloaded{[request] { return request->isDone(); }};
@@ -198,7 +197,9 @@ struct AssetBundleManager::Impl {
     // (when it is a root object of its own).
     if (host.transform()->Parent() == nullptr) engine::GameObject::DontDestroyOnLoad(host.gameObject());
     record->_downloadCancel = std::make_shared<engine::io::CancelFlag>();
-    host.StartRoutine(LoadAssetBundleFromUrl(record, path, self.m_DownloadOptions, record->_downloadCancel));
+    engine::io::WebRequestOptions options = self.m_DownloadOptions;
+    options.cancel = record->_downloadCancel;
+    host.StartRoutine(LoadAssetBundleFromUrl(record, path, options));
   }
 
   void MoveToLoaded(const Record& record) {

@@ -121,9 +121,8 @@ void SceneMgr::SwitchScene(const LoadScene& loadScene) {
   engine::io::WebRequestOptions options = engine::io::DefaultWebRequestOptions();
   options.maxBodyBytes = kMaxSceneFileBytes;
   impl_->descriptionCancel = std::make_shared<engine::io::CancelFlag>();
-  engine::io::RunAsync([response, location, options, cancel = impl_->descriptionCancel] {
-                         *response = engine::io::HttpGet(location, options, cancel.get());
-                       },
+  options.cancel = impl_->descriptionCancel;
+  engine::io::RunAsync([response, location, options] { *response = engine::io::HttpGet(location, options); },
                        [this, response, serial, loadScene, normaClass, location] {
                          if (serial != impl_->serial || !impl_->readingDescription) return;
                          impl_->readingDescription = false;

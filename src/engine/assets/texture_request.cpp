@@ -17,10 +17,11 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
   auto request = std::make_shared<TextureRequest>();
   request->url_ = std::move(url);
   limits.maxBytes = std::min(limits.maxBytes, DecodeBudgetRoom());
+  options.cancel = request->cancel_;
   auto result = std::make_shared<Result>();
   request->job_ = io::RunAsync(
-      [result, url = request->url_, limits, options, cancel = request->cancel_] {
-        result->response = io::HttpGet(url, options, cancel.get());
+      [result, url = request->url_, limits, options] {
+        result->response = io::HttpGet(url, options);
         if (!result->response.ok()) {
           result->error = result->response.error;
           return;

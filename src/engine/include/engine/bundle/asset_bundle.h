@@ -106,11 +106,10 @@ class AssetBundleCreateRequest {
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string location, uint64_t offset,
                                                                       std::string folder = {});
   // Downloads bundle bytes (a whole bundle file or bundle data) on a download
-  // worker and opens them from memory. A failed download is reported in
-  // webError(); setting `cancel` stops it (io/download_cancel.h).
-  static std::shared_ptr<AssetBundleCreateRequest> LoadFromWebAsync(
-      std::string url, io::WebRequestOptions options = io::DefaultWebRequestOptions(),
-      std::shared_ptr<const io::CancelFlag> cancel = nullptr);
+  // worker and opens them. A failed download is reported in webError();
+  // `options.cancel` stops it (io/download_cancel.h).
+  static std::shared_ptr<AssetBundleCreateRequest> LoadFromWebAsync(std::string url,
+                                                                     io::WebRequestOptions options = io::DefaultWebRequestOptions());
 
   bool isDone() const;
   // The bundle (nullptr on failure). Asked before isDone(), it waits for the

@@ -83,6 +83,17 @@ public final class TavoModule {
     }
 
     /**
+     * The download cache: bundles and scene files downloaded from URLs are kept in
+     * {@code folder} (made when missing) and used again as HTTP caching allows, also
+     * when the server cannot be reached. At most {@code maxBytes} (0: 256 MiB) are
+     * kept, least recently used first out. Null or empty turns it off (the default).
+     * Applies to modules created afterwards.
+     */
+    public static void setDownloadCache(String folder, long maxBytes) {
+        nativeSetDownloadCache(folder, maxBytes);
+    }
+
+    /**
      * The decode budget of textures, in bytes: one texture's pixels and all texture pixels held at once
      * (0: no bound). A texture over it is refused before it is decoded; its material goes on without it.
      * Defaults: 64 MiB a texture, 1 GiB in all.
@@ -105,4 +116,6 @@ public final class TavoModule {
     private static native void nativeRunFrame();
 
     private static native void nativeDeliverTouch(int fingerId, int phase, float x, float y);
+
+    private static native void nativeSetDownloadCache(String folder, long maxBytes);
 }
