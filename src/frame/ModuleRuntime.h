@@ -12,6 +12,9 @@ struct RuntimeSettings {
   int width = 720;
   int height = 1280;
   bool realtime = false;  // wall clock instead of the fixed-step clock
+  // The longest step of one frame in seconds (a stall moves the clock by no
+  // more); 0: no cap.
+  double maxDeltaTime = 0.1;
 };
 
 namespace ModuleRuntime {
@@ -20,6 +23,7 @@ namespace ModuleRuntime {
 bool Start(const RuntimeSettings& settings);
 bool Running();
 const RuntimeSettings& Settings();
+// Runs one frame; nothing while paused (ModuleLifecycle.h).
 void RunFrame();
 // Quits: every scene and object is destroyed; the module can start again.
 void Stop();

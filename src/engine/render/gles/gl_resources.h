@@ -40,6 +40,7 @@ struct GlMesh {
   std::vector<int> frameSlots;
   // Dense position and normal deltas of every frame, made on first GPU use.
   GLuint morphs = 0;
+  size_t morphBytes = 0;
   // Distinct for every upload: per-renderer state made for an older upload is remade.
   uint64_t generation = 0;
 };
@@ -95,6 +96,9 @@ class GlResources {
   // Frees what belongs to destroyed assets and to renderers not drawn in the
   // last few frames.
   void Collect(uint32_t frame);
+
+  // The bytes of every buffer and texture held here (mip levels counted).
+  size_t GpuBytes() const;
 
  private:
   struct MeshEntry {

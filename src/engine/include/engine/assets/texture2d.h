@@ -37,6 +37,8 @@ class Texture2D final : public Asset {
   int height() const { return height_; }
   // width * height * 4 bytes, row 0 at the top.
   const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // The bytes of the image held on the CPU.
+  size_t CpuBytes() const { return pixels_.size(); }
 
   // Replaces the image. False (nothing changed) when the sizes do not match:
   // width and height must be at least 1 and rgba.size() == width * height * 4.
