@@ -1,6 +1,7 @@
 #include "frame/ModuleLifecycle.h"
 
 #include "engine/application.h"
+#include "engine/assets/texture2d.h"
 #include "engine/memory.h"
 #include "engine/render/graphics.h"
 
@@ -20,6 +21,9 @@ void ContextLost() { engine::render::Graphics::LoseContext(); }
 
 void TrimMemory(int level) {
   if (level < kTrimBackground) return;
+  // Texture pixels that a bundle file holds too: the GPU has its copy; a new
+  // upload reads them again.
+  engine::Texture2D::ReleaseRereadablePixels();
   if (!engine::render::Graphics::HasSurface()) engine::render::Graphics::ReleaseGpuObjects();
   engine::ReclaimMemoryNow();
 }

@@ -28,8 +28,9 @@ void SurfaceLost();
 // one, every GPU object made again from what the module holds.
 void ContextLost();
 // Gives memory back at `level` (ComponentCallbacks2): from kTrimBackground
-// on, the free part of the heap goes back to the system, and with no surface
-// every GPU object is freed (each is made again when drawn).
+// on, the CPU pixels of textures that their bundle files hold too (read again
+// when next needed), the free part of the heap, and with no surface every GPU
+// object (each is made again when drawn).
 void TrimMemory(int level);
 
 }  // namespace tavo::ModuleLifecycle

@@ -209,13 +209,13 @@ GLuint GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   if (!texture || texture->Destroyed() || texture->width() <= 0) return white_;
   const Texture2D& t = *texture;
   TextureEntry& e = textures_[t.InstanceId()];
-  if (!e.asset.expired() && e.id != 0 && e.data == t.pixels().data() && e.width == t.width() &&
+  if (!e.asset.expired() && e.id != 0 && e.version == t.PixelsVersion() && e.width == t.width() &&
       e.height == t.height()) {
     return e.id;
   }
   if (e.id == 0) glGenTextures(1, &e.id);
   e.asset = texture;
-  e.data = t.pixels().data();
+  e.version = t.PixelsVersion();
   e.width = t.width();
   e.height = t.height();
   glBindTexture(GL_TEXTURE_2D, e.id);
