@@ -110,6 +110,8 @@ class Lifecycle(unittest.TestCase):
         self.assertIsNone(gone["surface"])
         self.assertGreater(gone["memory"]["gpuBytes"], 0)
         self.assertEqual(trimmed["memory"]["gpuBytes"], 0)
+        self.assertLess(trimmed["memory"]["textureBytes"], gone["memory"]["textureBytes"])
+        self.assertEqual(trimmed["memory"]["meshBytes"], gone["memory"]["meshBytes"])
         self.assertEqual(len(r.lines("W Graphics: the OpenGL ES context was lost")), 1)
 
         # Rotated: the frame and the surface are the new size.
@@ -124,7 +126,10 @@ class Lifecycle(unittest.TestCase):
         last_life = r.dump("last.json")["state"]
         self.assertEqual(last_life["time"], last_plain["time"])
         self.assertEqual(last_life["roster"], last_plain["roster"])
-        self.assertEqual(last_life["memory"], last_plain["memory"])
+        # Everything drawn is on the GPU again; texture pixels come back only as far as uploads read them.
+        self.assertEqual(last_life["memory"]["gpuBytes"], last_plain["memory"]["gpuBytes"])
+        self.assertEqual(last_life["memory"]["meshBytes"], last_plain["memory"]["meshBytes"])
+        self.assertLessEqual(last_life["memory"]["textureBytes"], last_plain["memory"]["textureBytes"])
 
     def test_a_screenshot_asked_for_while_the_surface_is_gone_is_written_before_it_is_reported(self):
         out = self.folder("shot")

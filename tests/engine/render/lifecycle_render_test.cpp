@@ -6,6 +6,8 @@
 #include <chrono>
 #include <thread>
 
+#include "engine/assets/mesh_renderer.h"
+#include "engine/game_object.h"
 #include "engine/player_loop.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/capture.h"
@@ -121,6 +123,29 @@ TEST_F(Lifecycle, FreedGpuObjectsCountNothingAndComeBackWhenDrawn) {
   ASSERT_TRUE(Graphics::SetSurface(nullptr, 120, 160));
   ExpectSame(before, Frame());
   EXPECT_GT(Graphics::GpuBytes(), 0u);
+}
+
+// Released CPU pixels: the GPU copy keeps drawing; they are read again only
+// when the texture is uploaded anew.
+TEST_F(Lifecycle, ReleasedTexturePixelsAreReadAgainOnlyForANewUpload) {
+  const Image before = Frame();
+  auto material = GameObject::Find("Box")->GetComponent<MeshRenderer>()->sharedMaterials[0];
+  auto stripes = material->mainTexture();
+  const std::vector<uint8_t> pixels = stripes->pixels();
+  int reads = 0;
+  stripes->SetPixelSource([&](std::vector<uint8_t>& rgba) {
+    ++reads;
+    rgba = pixels;
+    return true;
+  });
+  EXPECT_EQ(Texture2D::ReleaseRereadablePixels(), pixels.size());
+  ExpectSame(before, Frame());
+  EXPECT_EQ(reads, 0);
+  EXPECT_EQ(stripes->CpuBytes(), 0u);
+  Graphics::LoseContext();
+  ExpectSame(before, Frame());
+  EXPECT_EQ(reads, 1);
+  stripes->SetPixelSource(nullptr);
 }
 
 TEST_F(Lifecycle, ASurfaceOfAnUnusableSizeIsRefusedAndTheOldOneStays) {
