@@ -6,6 +6,7 @@ the surface is gone; the clock across a real-time pause."""
 import json
 import math
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -61,6 +62,31 @@ def share_within(a, b, levels):
                 and abs(pa[i + 2] - pb[i + 2]) <= levels):
             close += 1
     return close / (wa * ha)
+
+
+def quat_mul(a, b):
+    w1, x1, y1, z1 = a
+    w2, x2, y2, z2 = b
+    return (w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2, w1 * x2 + x1 * w2 + y1 * z2 - z1 * y2,
+            w1 * y2 - x1 * z2 + y1 * w2 + z1 * x2, w1 * z2 + x1 * y2 - y1 * x2 + z1 * w2)
+
+
+def screen_point(dump, world, width, height):
+    """A world point on a width x height screen (pixels, top-left origin),
+    through the dump's main camera (the sample room's: 42 degrees high; the
+    engine's Euler order Z, X, Y)."""
+    cam = next(o for s in dump["scenes"] for o in s["objects"] if o["path"] == "Main Camera")
+
+    def axis(a, v):
+        h = math.radians(a) / 2.0
+        return (math.cos(h), v[0] * math.sin(h), v[1] * math.sin(h), v[2] * math.sin(h))
+
+    e = cam["localEulerAngles"]
+    q = quat_mul(quat_mul(axis(e[1], (0, 1, 0)), axis(e[0], (1, 0, 0))), axis(e[2], (0, 0, 1)))
+    rel = (0.0,) + tuple(world[i] - cam["position"][i] for i in range(3))
+    _, x, y, z = quat_mul(quat_mul((q[0], -q[1], -q[2], -q[3]), rel), q)
+    t = math.tan(math.radians(42.0) / 2.0)
+    return [(x / z / (t * width / height) * 0.5 + 0.5) * width, height - (y / z / t * 0.5 + 0.5) * height]
 
 
 def errors(stderr):
@@ -150,6 +176,25 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual((w, h), (720, 1280))
         self.assertGreater(sum(px[0::97]) / len(px[0::97]), 20, "the room is drawn, not a black frame")
         self.assertIsNone(json.load(open(os.path.join(out, "end.json")))["state"]["surface"])
+
+    def test_after_a_rotation_a_tap_finds_the_player_under_the_finger(self):
+        out = self.folder("rotate")
+        base = room_script() + [(100, {"surface": [1280, 720]})]
+        script = write_script(out, base + [(149, {"dump": "wide.json"})])
+        proc = subprocess.run(host_args(out, script, "--render", "none"), capture_output=True, text=True, timeout=900)
+        self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
+        wide = HostRun(proc, out).dump("wide.json")
+        # The chest of the player on seat 3 (u3), on the landscape screen.
+        chest = next(o["position"] for s in wide["scenes"] for o in s["objects"]
+                     if re.fullmatch(r"Seat03/[^/]+_base/root/Hips/Spine/Spine1", o["path"]))
+        at = screen_point(wide, chest, 1280, 720)
+        self.assertTrue(0 < at[0] < 1280 and 0 < at[1] < 720, at)
+        script = write_script(out, base + [(150, {"tap": at})])
+        proc = subprocess.run(host_args(out, script, "--render", "none", "--frames", "20"), capture_output=True,
+                              text=True, timeout=900)
+        self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
+        self.assertIn('{"messageType":2006,"content":{"closeup":true,"userID":"u3"}}',
+                      [text for _, text in HostRun(proc, out).sent])
 
     def test_a_real_time_pause_moves_the_clock_only_by_the_frames_that_ran(self):
         out = self.folder("pause")
