@@ -78,8 +78,8 @@ Texture2D::PixelSource PixelsOfEntry(std::shared_ptr<const bundle::BundleSource>
       stored = buffer;
     }
     NoReferences none;
-    const auto texture =
-        std::dynamic_pointer_cast<Texture2D>(bundle::DecodeAsset(AssetType::Texture2D, entry.name, stored, none, error));
+    const auto decoded = bundle::DecodeAsset(AssetType::Texture2D, entry.name, stored, none, error);
+    const auto texture = std::dynamic_pointer_cast<Texture2D>(decoded);
     if (!texture) return false;
     rgba = texture->pixels();
     return true;
