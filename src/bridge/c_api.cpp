@@ -153,7 +153,6 @@ TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, 
       0);
 }
 
-<<<<<<< HEAD
 // ---- Download cache ----
 
 TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_bytes) {
@@ -162,7 +161,10 @@ TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_
       [&] {
         tavo::bridge::SetDownloadCacheSetting(folder != nullptr ? folder : "", max_bytes);
         return 0;
-=======
+      },
+      -1);
+}
+
 // The app's lifecycle -----------------------------------------------------------
 
 TAVO_API void tavo_pause(tavo_module* module) {
@@ -183,13 +185,10 @@ TAVO_API int tavo_set_surface(tavo_module* module, void* native_window, int widt
       [&] {
         if (!Current(module)) return -1;
         return tavo::ModuleLifecycle::SetSurface(native_window, width, height) ? 0 : -1;
->>>>>>> issue-25
       },
       -1);
 }
 
-<<<<<<< HEAD
-=======
 TAVO_API void tavo_surface_lost(tavo_module* module) {
   Guard(
       "tavo_surface_lost",
@@ -210,5 +209,4 @@ TAVO_API void tavo_trim_memory(tavo_module* module, int level) {
       0);
 }
 
->>>>>>> issue-25
 }  // extern "C"

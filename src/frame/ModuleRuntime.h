@@ -13,18 +13,16 @@ struct RuntimeSettings {
   int width = 720;
   int height = 1280;
   bool realtime = false;  // wall clock instead of the fixed-step clock
-<<<<<<< HEAD
 
   // The download cache of bundles and scene files fetched from URLs
   // (engine/io/download_cache.h): its folder, empty for none, and its size
   // limit. A folder that cannot be used leaves the cache off, with a warning.
   std::string downloadCacheFolder;
   uint64_t downloadCacheMaxBytes = uint64_t{256} << 20;
-=======
+
   // The longest step of one frame in seconds (a stall moves the clock by no
   // more); 0: no cap.
   double maxDeltaTime = 0.1;
->>>>>>> issue-25
 };
 
 namespace ModuleRuntime {

@@ -80,7 +80,6 @@ TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const f
  * left (as hosts report them); `phase` a tavo_touch_phase. */
 TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, float x, float y);
 
-<<<<<<< HEAD
 /* ---- Download cache ----
  * Bundles and scene files downloaded from URLs are kept in `folder` (made when
  * missing) and used again as HTTP caching allows: fresh copies without a
@@ -90,7 +89,6 @@ TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, 
  * Several processes may share a folder. Applies to the modules created after
  * the call (main thread). Returns 0. */
 TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_bytes);
-=======
 /* The app's lifecycle, on the main thread.
  *
  * tavo_pause when the app goes to the background (Activity.onPause), then no
@@ -120,7 +118,6 @@ TAVO_API void tavo_surface_lost(tavo_module* module);
  * (TRIM_MEMORY_BACKGROUND) on, what can be made again is freed, and with no
  * surface every GPU object too; each comes back when it is needed. */
 TAVO_API void tavo_trim_memory(tavo_module* module, int level);
->>>>>>> issue-25
 
 #ifdef __cplusplus
 }
