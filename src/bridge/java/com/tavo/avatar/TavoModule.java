@@ -84,7 +84,6 @@ public final class TavoModule {
         nativeDeliverTouch(fingerId, phase, x, y);
     }
 
-<<<<<<< HEAD
     /**
      * The download cache: bundles and scene files downloaded from URLs are kept in
      * {@code folder} (made when missing) and used again as HTTP caching allows, also
@@ -94,7 +93,8 @@ public final class TavoModule {
      */
     public static void setDownloadCache(String folder, long maxBytes) {
         nativeSetDownloadCache(folder, maxBytes);
-=======
+    }
+
     // The app's lifecycle ----------------------------------------------------
 
     /**
@@ -137,7 +137,6 @@ public final class TavoModule {
      */
     public static void trimMemory(int level) {
         nativeTrimMemory(level);
->>>>>>> issue-25
     }
 
     private static native boolean nativeCreate(String packagePath, int width, int height, int renderer,
@@ -153,9 +152,8 @@ public final class TavoModule {
 
     private static native void nativeDeliverTouch(int fingerId, int phase, float x, float y);
 
-<<<<<<< HEAD
     private static native void nativeSetDownloadCache(String folder, long maxBytes);
-=======
+
     private static native void nativePause();
 
     private static native void nativeResume();
@@ -167,5 +165,4 @@ public final class TavoModule {
     private static native void nativeSurfaceLost();
 
     private static native void nativeTrimMemory(int level);
->>>>>>> issue-25
 }
