@@ -48,7 +48,7 @@ long VirtualKiB() {
 
 // A bundle "big" holding "big_tex", 8192 x 8192 (256 MiB decoded, a few
 // hundred KiB stored), and "small_tex", 4 x 4.
-void WriteBundle(const std::filesystem::path& file) {
+void WriteBigTextureBundle(const std::filesystem::path& file) {
   engine::bundle::BundleWriter writer("big");
   engine::Texture2D big("big_tex");
   big.SetPixels(8192, 8192, std::vector<uint8_t>(size_t{8192} * 8192 * 4, 0));
@@ -65,7 +65,7 @@ void WriteBundle(const std::filesystem::path& file) {
 // In the child: 0 when the big load failed with its lines, nothing is held
 // for it, and the small one loads afterwards.
 int RunUnderALimit(const std::filesystem::path& folder) {
-  WriteBundle(folder / "big");
+  WriteBigTextureBundle(folder / "big");
   test::RunningModule module;
   if (!module.started()) return 4;
   // No decode budget (a host may set none): the texture is really decoded.

@@ -21,9 +21,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const char* kLoaded = R"({"messageType":2003,"content":"加载完成"})";
+const char* kRoomLoaded = R"({"messageType":2003,"content":"加载完成"})";
 
-std::string LoadScene(const std::string& scene, const std::string& url) {
+std::string RoomMessage(const std::string& scene, const std::string& url) {
   return R"({"messageType":1000,"content":{"scene":")" + scene + R"(","url":")" + url +
          R"(","path":"","options":{"barcodeURL":"","interfaceStyle":"dark","width":720,"height":1280,"deviceLevel":1}}})";
 }
@@ -41,7 +41,7 @@ double LiveFramesUntil(const std::function<bool()>& done, double seconds) {
   return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-int Count(const std::vector<std::string>& sent, const std::string& text) {
+int CountOf(const std::vector<std::string>& sent, const std::string& text) {
   return static_cast<int>(std::count(sent.begin(), sent.end(), text));
 }
 
@@ -56,17 +56,17 @@ TEST(CancelDownloads, LeavingStopsDripsSoALocalRoomLoadsAtOnce) {
   for (const char* victim : victims) {
     SCOPED_TRACE(victim);
     const int before = server.RequestsFor(victim);
-    module.Send(LoadScene("chatroom", server.Url("drip", victim, "scenes/garden/")));
+    module.Send(RoomMessage("chatroom", server.Url("drip", victim, "scenes/garden/")));
     LiveFramesUntil([&] { return server.RequestsFor(victim) > before; }, 10.0);
     ASSERT_GT(server.RequestsFor(victim), before) << module.Tail();
     LiveFramesUntil([] { return false; }, 0.1);  // the drip is under way
     module.Send(R"({"messageType":1007})");
     LiveFramesUntil([] { return false; }, 0.05);
   }
-  const int loadedBefore = Count(module.sent, kLoaded);
-  module.Send(LoadScene("chatroom", ""));
-  const double seconds = LiveFramesUntil([&] { return Count(module.sent, kLoaded) > loadedBefore; }, 20.0);
-  EXPECT_EQ(Count(module.sent, kLoaded), loadedBefore + 1) << module.Tail();
+  const int loadedBefore = CountOf(module.sent, kRoomLoaded);
+  module.Send(RoomMessage("chatroom", ""));
+  const double seconds = LiveFramesUntil([&] { return CountOf(module.sent, kRoomLoaded) > loadedBefore; }, 20.0);
+  EXPECT_EQ(CountOf(module.sent, kRoomLoaded), loadedBefore + 1) << module.Tail();
   EXPECT_LT(seconds, 2.0) << "from the local room's 1000 to its 2003";
   std::printf("local room after five dripping rooms left: 2003 after %.3f s\n", seconds);
   EXPECT_EQ(engine::io::PendingCount(), 0) << "every download ended";
@@ -80,7 +80,7 @@ TEST(CancelDownloads, StoppingTheModuleEndsItsDownloadsAndJoinsItsWorkers) {
   {
     test::RunningModule module;
     ASSERT_TRUE(module.started());
-    module.Send(LoadScene("chatroom", server.Url("drip", "chatroom_garden_01", "scenes/garden/")));
+    module.Send(RoomMessage("chatroom", server.Url("drip", "chatroom_garden_01", "scenes/garden/")));
     LiveFramesUntil([&] { return server.RequestsFor("chatroom_garden_01") > 0; }, 10.0);
     ASSERT_GT(server.RequestsFor("chatroom_garden_01"), 0);
     const auto start = Clock::now();
@@ -92,8 +92,8 @@ TEST(CancelDownloads, StoppingTheModuleEndsItsDownloadsAndJoinsItsWorkers) {
   }
   test::RunningModule again;
   ASSERT_TRUE(again.started());
-  again.Send(LoadScene("chatroom", ""));
-  const double seconds = LiveFramesUntil([&] { return Count(again.sent, kLoaded) > 0; }, 20.0);
+  again.Send(RoomMessage("chatroom", ""));
+  const double seconds = LiveFramesUntil([&] { return CountOf(again.sent, kRoomLoaded) > 0; }, 20.0);
   EXPECT_LT(seconds, 2.0);
 }
 

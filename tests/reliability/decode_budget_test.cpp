@@ -24,13 +24,13 @@ namespace {
 constexpr int kBombWidth = 4096;
 constexpr int kBombHeight = 4100;
 
-class TempFolder {
+class BudgetFolder {
  public:
-  TempFolder() {
+  BudgetFolder() {
     std::string pattern = (std::filesystem::temp_directory_path() / "tavo-budget-XXXXXX").string();
     path_ = mkdtemp(pattern.data());
   }
-  ~TempFolder() {
+  ~BudgetFolder() {
     std::error_code ignored;
     std::filesystem::remove_all(path_, ignored);
   }
@@ -58,12 +58,12 @@ void WriteSkinBundle(const std::string& file) {
   ASSERT_TRUE(writer.WriteFile(file, &error)) << error;
 }
 
-struct Delivered {
+struct BudgetDelivered {
   int calls = 0;
   ResObject object;
 };
 
-void Load(const std::string& name, int32_t type, const std::string& folder, Delivered& into) {
+void LoadFromSkin(const std::string& name, int32_t type, const std::string& folder, BudgetDelivered& into) {
   ResourceMgr::Instance().LoadResourceAsync(
       name, type, FinishLoadObjectHandler::FromCallable([&into](ResObject o, const ParamData*) {
         ++into.calls;
@@ -72,7 +72,7 @@ void Load(const std::string& name, int32_t type, const std::string& folder, Deli
       "skin", folder);
 }
 
-bool Logged(test::RunningModule& module, size_t from, const std::string& text) {
+bool BudgetLogged(test::RunningModule& module, size_t from, const std::string& text) {
   for (const std::string& l : module.LogSince(from)) {
     if (l.find(text) != std::string::npos) return true;
   }
@@ -80,14 +80,14 @@ bool Logged(test::RunningModule& module, size_t from, const std::string& text) {
 }
 
 TEST(DecodeBudget, ATextureOverTheBudgetIsRefusedFromTheTableAndItsMaterialGoesOnWithoutIt) {
-  TempFolder folder;
+  BudgetFolder folder;
   WriteSkinBundle(folder.Dir() + "skin");
   test::RunningModule module;
   ASSERT_TRUE(module.started());
   const uint64_t heldBefore = engine::DecodedTextureBytes();
 
-  Delivered material;
-  Load("skin_mat", TypeInts::Material, folder.Dir(), material);
+  BudgetDelivered material;
+  LoadFromSkin("skin_mat", TypeInts::Material, folder.Dir(), material);
   module.Frames(10);
   ASSERT_EQ(material.calls, 1) << module.Tail();
   auto* m = dynamic_cast<engine::Material*>(material.object.asset().get());
@@ -95,7 +95,7 @@ TEST(DecodeBudget, ATextureOverTheBudgetIsRefusedFromTheTableAndItsMaterialGoesO
   EXPECT_EQ(m->GetTexture("_BaseMap"), nullptr) << "the texture over the budget is left out";
   ASSERT_NE(m->GetTexture("_DetailMap"), nullptr);
   EXPECT_EQ(m->GetTexture("_DetailMap")->width(), 16);
-  EXPECT_TRUE(Logged(module, 0,
+  EXPECT_TRUE(BudgetLogged(module, 0,
                      "AssetBundle 'skin': load 'bomb_tex' (texture): texture 'bomb_tex' decodes to 67174400 bytes, "
                      "over the budget of 67108864 bytes a texture; 'skin_mat' goes on without it"))
       << module.Tail();
@@ -103,12 +103,12 @@ TEST(DecodeBudget, ATextureOverTheBudgetIsRefusedFromTheTableAndItsMaterialGoesO
 
   // Asked for by itself, the texture's load ends as failed.
   const size_t from = module.LogSize();
-  Delivered texture;
-  Load("bomb_tex", TypeInts::Texture, folder.Dir(), texture);
+  BudgetDelivered texture;
+  LoadFromSkin("bomb_tex", TypeInts::Texture, folder.Dir(), texture);
   module.Frames(10);
   EXPECT_EQ(texture.calls, 0);
-  EXPECT_TRUE(Logged(module, from, "texture 'bomb_tex' decodes to 67174400 bytes, over the budget of 67108864 bytes a texture"));
-  EXPECT_TRUE(Logged(module, from, "LoadResource resName:bomb_tex ab:skin asset not found error !"));
+  EXPECT_TRUE(BudgetLogged(module, from, "texture 'bomb_tex' decodes to 67174400 bytes, over the budget of 67108864 bytes a texture"));
+  EXPECT_TRUE(BudgetLogged(module, from, "LoadResource resName:bomb_tex ab:skin asset not found error !"));
   ResourceMgr::Instance().UnLoadResource(material.object, TypeInts::Material);
   EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
 }
@@ -116,24 +116,24 @@ TEST(DecodeBudget, ATextureOverTheBudgetIsRefusedFromTheTableAndItsMaterialGoesO
 // The budget of all textures held at once: with room for one small texture
 // left, the second is refused until the first is given back.
 TEST(DecodeBudget, TexturesHeldAtOnceStayWithinTheTotal) {
-  TempFolder folder;
+  BudgetFolder folder;
   WriteSkinBundle(folder.Dir() + "skin");
   test::RunningModule module;
   ASSERT_TRUE(module.started());
   const engine::DecodeBudget saved = engine::CurrentDecodeBudget();
   engine::CurrentDecodeBudget().totalBytes = engine::DecodedTextureBytes() + 16 * 16 * 4;
   // The material keeps its small texture: the budget is full.
-  Delivered material;
-  Load("skin_mat", TypeInts::Material, folder.Dir(), material);
+  BudgetDelivered material;
+  LoadFromSkin("skin_mat", TypeInts::Material, folder.Dir(), material);
   module.Frames(10);
   ASSERT_EQ(material.calls, 1);
   const size_t from = module.LogSize();
   engine::CurrentDecodeBudget().perTextureBytes = 0;
-  Delivered bomb;
-  Load("bomb_tex", TypeInts::Texture, folder.Dir(), bomb);
+  BudgetDelivered bomb;
+  LoadFromSkin("bomb_tex", TypeInts::Texture, folder.Dir(), bomb);
   module.Frames(10);
   EXPECT_EQ(bomb.calls, 0);
-  EXPECT_TRUE(Logged(module, from, "bytes of textures held: over the budget of")) << module.Tail();
+  EXPECT_TRUE(BudgetLogged(module, from, "bytes of textures held: over the budget of")) << module.Tail();
   engine::CurrentDecodeBudget() = saved;
   ResourceMgr::Instance().UnLoadResource(material.object, TypeInts::Material);
   EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
@@ -152,9 +152,9 @@ TEST(DecodeBudget, PicturesOverTheBudgetAreRefusedFromTheirHeader) {
               R"(base/",")" + c + R"(hair/",")" + c + R"(face/"],"material":"","decorationURL":""}})");
   module.Send(R"({"messageType":1000,"content":{"scene":"avatarplayer","url":"","path":"","options":{"barcodeURL":"","interfaceStyle":"dark","width":0,"height":0,"deviceLevel":2}}})");
   const std::string face = "ChangeMainTexture Error:cannot decode " + c + "face/UAsset/face.png : image ";
-  ASSERT_TRUE(module.RunUntil([&] { return Logged(module, 0, face); }, 600)) << module.Tail();
-  EXPECT_TRUE(Logged(module, 0, " bytes, over the 65536 bytes the texture decode budget leaves"));
-  EXPECT_TRUE(Logged(module, 0, "ChangeMainTexture Error:cannot decode " + c + "face/UAsset/body.png : image "));
+  ASSERT_TRUE(module.RunUntil([&] { return BudgetLogged(module, 0, face); }, 600)) << module.Tail();
+  EXPECT_TRUE(BudgetLogged(module, 0, " bytes, over the 65536 bytes the texture decode budget leaves"));
+  EXPECT_TRUE(BudgetLogged(module, 0, "ChangeMainTexture Error:cannot decode " + c + "face/UAsset/body.png : image "));
   engine::CurrentDecodeBudget() = saved;
   EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
 }

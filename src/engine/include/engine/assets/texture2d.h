@@ -38,8 +38,6 @@ class Texture2D final : public Asset {
   explicit Texture2D(std::string name = {});
   ~Texture2D() override;
 
-  ~Texture2D() override;
-
   int width() const { return width_; }
   int height() const { return height_; }
   // width * height * 4 bytes, row 0 at the top. Pixels given back with
