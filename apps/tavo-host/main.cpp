@@ -13,6 +13,7 @@
 #include "frame/ModuleRuntime.h"
 #include "input_actions.h"
 #include "link_actions.h"
+#include "name_tag_state.h"
 #include "object_state.h"
 #include "options.h"
 #include "progress.h"
@@ -67,6 +68,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterResourceState();
   RegisterRosterState();
   RegisterObjectState();
+  RegisterNameTagState();
   RegisterLinkActions();
   RegisterInputActions();
   RegisterCaptureActions();

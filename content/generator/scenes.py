@@ -48,7 +48,9 @@ def canvas_ui(name="CanvasUI"):
     n = Node(name)
     component(n, "RectTransform", vectors={"anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "pivot": [0.5, 0.5, 0],
                                            "anchoredPosition": [0, 0, 0], "sizeDelta": [0, 0, 0]})
-    component(n, "Canvas", numbers={"sortingOrder": 0, "matchWidthOrHeight": 0.0},
+    # Halfway between width and height: a tag is as large on a landscape
+    # screen as on the portrait one of the same size.
+    component(n, "Canvas", numbers={"sortingOrder": 0, "matchWidthOrHeight": 0.5},
               vectors={"referenceResolution": [720, 1280, 0]})
     return n
 

@@ -19,10 +19,11 @@ CONTENT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 
 ROOM = "chatroom_f_01_4"
 # The sample room's main camera (content/generator/scenes.py) and the screen.
-CAMERA_FOV = 42.0
+CAMERA_FOV = 60.0
 WIDTH, HEIGHT = 720, 1280
 BACK = '{"messageType":2006,"content":{"closeup":false,"userID":null}}'
 CHEST = "root/Hips/Spine/Spine1"
+HEAD = "root/Hips/Spine/Spine1/Spine2/Neck/Head"
 
 
 def avatars():
@@ -121,16 +122,26 @@ def rotate_inverse(q, v):
     return r[1:]
 
 
-def screen_point(dump, world):
+def screen_point(dump, world, width=WIDTH, height=HEIGHT):
     """A world point on the script's screen (pixels, top-left origin), through
     the dump's main camera."""
     cam = objects(dump)["Main Camera"]
     rel = [world[i] - cam["position"][i] for i in range(3)]
     x, y, z = rotate_inverse(quat_from_euler(cam["localEulerAngles"]), rel)
     t = math.tan(math.radians(CAMERA_FOV) / 2.0)
-    ndc_x = x / z / (t * WIDTH / HEIGHT)
+    ndc_x = x / z / (t * width / height)
     ndc_y = y / z / t
-    return [(ndc_x * 0.5 + 0.5) * WIDTH, HEIGHT - (ndc_y * 0.5 + 0.5) * HEIGHT]
+    return [(ndc_x * 0.5 + 0.5) * width, height - (ndc_y * 0.5 + 0.5) * height]
+
+
+def name_tags(dump):
+    """Each name tag object (the one carrying PlayerTitle)."""
+    return [o for o in all_objects(dump) if "PlayerTitle" in o["components"]]
+
+
+def inside(rect, point):
+    x, y, w, h = rect
+    return x <= point[0] <= x + w and y <= point[1] <= y + h
 
 
 class ChatRoom(unittest.TestCase):
@@ -142,13 +153,15 @@ class ChatRoom(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_host(self, actions, frames=30):
+    def run_host(self, actions, frames=30, size=None):
         path = os.path.join(self.dir, "script.jsonl")
         with open(path, "w", encoding="utf-8") as f:
             for frame, action in sorted(actions, key=lambda a: a[0]):
                 f.write(json.dumps(dict(frame=frame, **action), ensure_ascii=False) + "\n")
         args = [HOST, "--content", CONTENT, "--script", path, "--out", self.dir, "--render", "none",
                 "--frames", str(frames), "--log-info"]
+        if size is not None:
+            args += ["--size", "%dx%d" % size]
         proc = subprocess.run(args, capture_output=True, text=True, timeout=600)
         self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
         return Result(proc, self.dir)
@@ -227,6 +240,33 @@ class ChatRoom(unittest.TestCase):
         # Six on the photo points, the seventh (no seat point) where it stood.
         self.assertEqual(parents_of_models(r.dump("pose.json")), [""] + ["Photo%02d" % i for i in range(1, 7)])
         self.assertEqual(parents_of_models(r.dump("back.json")), [""] + ["Seat%02d" % i for i in range(1, 7)])
+
+    def test_dumps_place_every_name_tag_on_screen_apart_and_off_the_faces(self):
+        pose = send(1008, {"userIDs": ["u1", "u2"]})
+        for size in ((720, 1280), (1280, 720)):
+            with self.subTest(size=size):
+                r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"dump": "seated.json"}),
+                                   (151, pose), (160, {"dump": "pose.json"})], frames=1, size=size)
+                seated = r.dump("seated.json")
+                tags = name_tags(seated)
+                self.assertEqual(len(tags), 6)
+                by_path = objects(seated)
+                faces = [screen_point(seated, by_path[parent + "/" + name + "/" + HEAD]["position"], *size)
+                         for name, (parent, _) in models(seated).items()]
+                self.assertEqual(len(faces), 6)
+                for tag in tags:
+                    self.assertTrue(tag["visible"], tag)
+                    x, y, w, h = tag["rect"]
+                    self.assertTrue(0 <= x and 0 <= y and x + w <= size[0] and y + h <= size[1], tag["rect"])
+                    self.assertTrue(all(not inside(tag["rect"], face) for face in faces), tag["rect"])
+                    for other in tags:
+                        if other is not tag:
+                            ox, oy, ow, oh = other["rect"]
+                            self.assertFalse(x < ox + ow and ox < x + w and y < oy + oh and oy < y + h,
+                                             (tag["rect"], other["rect"]))
+                # The two posing players' tags are hidden with them.
+                shown = [tag["visible"] for tag in name_tags(r.dump("pose.json"))]
+                self.assertEqual(sorted(shown), [False, False, True, True, True, True])
 
     def test_a_tap_on_a_player_is_a_close_up_and_1006_brings_the_camera_back(self):
         r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"dump": "seated.json"})], frames=1)
