@@ -81,17 +81,37 @@ bool BuildChain(const std::vector<float>& widths, int rows, float screenWidth, c
   return true;
 }
 
+// The centres along a chain: the fit nearest the heads, held on screen.
+std::vector<float> Centres(const std::vector<float>& anchors, const Chain& chain) {
+  const size_t n = anchors.size();
+  std::vector<float> shifted(n);
+  for (size_t k = 0; k < n; ++k) shifted[k] = anchors[k] - chain.before[k];
+  std::vector<float> centres = NonDecreasingFit(shifted);
+  for (size_t k = 0; k < n; ++k) {
+    centres[k] = std::clamp(centres[k], chain.lower[k], chain.upper[k]) + chain.before[k];
+  }
+  return centres;
+}
+
+float LargestShift(const std::vector<float>& anchors, const std::vector<float>& centres) {
+  float largest = 0.0f;
+  for (size_t k = 0; k < anchors.size(); ++k) largest = std::max(largest, std::abs(centres[k] - anchors[k]));
+  return largest;
+}
+
 }  // namespace
 
-std::vector<NameTagPlacement> LayOutNameTags(std::span<const NameTagRequest> tags, std::span<const ScreenBox> heads,
-                                             float screenWidth, float screenHeight,
-                                             const NameTagLayoutSettings& settings) {
-  std::vector<NameTagPlacement> result(tags.size());
+NameTagLayout LayOutNameTags(std::span<const NameTagRequest> tags, std::span<const ScreenBox> heads,
+                             float screenWidth, float screenHeight, int previousRows,
+                             const NameTagLayoutSettings& settings) {
+  NameTagLayout layout;
+  std::vector<NameTagPlacement>& result = layout.placements;
+  result.resize(tags.size());
   std::vector<size_t> order;
   for (size_t i = 0; i < tags.size(); ++i) {
     if (Usable(tags[i], screenWidth, screenHeight)) order.push_back(i);
   }
-  if (order.empty()) return result;
+  if (order.empty()) return layout;
   std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
     if (tags[a].anchorX != tags[b].anchorX) return tags[a].anchorX < tags[b].anchorX;
     if (tags[a].order != tags[b].order) return tags[a].order < tags[b].order;
@@ -99,32 +119,61 @@ std::vector<NameTagPlacement> LayOutNameTags(std::span<const NameTagRequest> tag
   });
   const size_t n = order.size();
   std::vector<float> widths(n);
-  for (size_t k = 0; k < n; ++k) widths[k] = tags[order[k]].width;
-
-  // The fewest rows that hold every tag on screen.
-  Chain chain;
-  int rows = 1;
-  while (!BuildChain(widths, rows, screenWidth, settings, chain)) {
-    if (static_cast<size_t>(rows) >= n) return result;  // a tag wider than the screen
-    ++rows;
-  }
-
-  std::vector<float> shifted(n);
-  for (size_t k = 0; k < n; ++k) shifted[k] = tags[order[k]].anchorX - chain.before[k];
-  std::vector<float> centres = NonDecreasingFit(shifted);
+  std::vector<float> anchors(n);
+  float tallest = 0.0f;
   for (size_t k = 0; k < n; ++k) {
-    centres[k] = std::clamp(centres[k], chain.lower[k], chain.upper[k]) + chain.before[k];
+    widths[k] = tags[order[k]].width;
+    anchors[k] = tags[order[k]].anchorX;
+    tallest = std::max(tallest, tags[order[k]].height);
   }
+
+  // Every row count that keeps the tags on screen, with how far it pushes a
+  // tag from its head.
+  struct Option {
+    bool fits = false;
+    float shift = 0.0f;
+    Chain chain;
+    std::vector<float> centres;
+  };
+  std::vector<Option> options(n + 1);
+  for (size_t r = 1; r <= n; ++r) {
+    Option& o = options[r];
+    o.fits = BuildChain(widths, static_cast<int>(r), screenWidth, settings, o.chain);
+    if (!o.fits) continue;
+    o.centres = Centres(anchors, o.chain);
+    o.shift = LargestShift(anchors, o.centres);
+  }
+  // The fewest rows that keep every tag near its head, else the nearest.
+  const float limit = settings.maxShift * tallest;
+  size_t rows = 0;
+  for (size_t r = 1; r <= n; ++r) {
+    if (!options[r].fits) continue;
+    if (rows == 0 || options[r].shift < options[rows].shift) rows = r;
+    if (options[r].shift <= limit) {
+      rows = r;
+      break;
+    }
+  }
+  if (rows == 0) return layout;  // a tag wider than the screen
+  // The last frame's rows while they still serve: fewer rows a little past
+  // the limit, more rows until fewer would leave every tag well in place.
+  const auto previous = static_cast<size_t>(std::max(0, previousRows));
+  if (previous >= 1 && previous <= n && previous != rows && options[previous].fits &&
+      options[previous].shift <= limit * 1.5f && (previous < rows || options[rows].shift > limit * 0.5f)) {
+    rows = previous;
+  }
+  layout.rows = static_cast<int>(rows);
+  const std::vector<float>& centres = options[rows].centres;
 
   // Row by row from the heads up: each tag above the faces and the lower
   // rows' tags whose columns it shares.
   struct Placed {
     ScreenBox box;
-    int row;
+    size_t row;
   };
   std::vector<Placed> placed;
-  for (int row = 0; row < rows; ++row) {
-    for (size_t k = static_cast<size_t>(row); k < n; k += static_cast<size_t>(rows)) {
+  for (size_t row = 0; row < rows; ++row) {
+    for (size_t k = row; k < n; k += rows) {
       const NameTagRequest& t = tags[order[k]];
       const float left = centres[k] - t.width * 0.5f;
       const float right = centres[k] + t.width * 0.5f;
@@ -140,12 +189,12 @@ std::vector<NameTagPlacement> LayOutNameTags(std::span<const NameTagRequest> tag
       }
       NameTagPlacement& out = result[order[k]];
       out.box = ScreenBox{left, bottom - t.height, right, bottom};
-      out.row = row;
+      out.row = static_cast<int>(row);
       out.visible = out.box.top >= settings.margin;
       if (out.visible) placed.push_back({out.box, row});
     }
   }
-  return result;
+  return layout;
 }
 
 }  // namespace tavo

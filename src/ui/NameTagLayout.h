@@ -5,11 +5,14 @@
 // The tags are ordered by their heads' columns and spread along one chain:
 // consecutive centres keep a minimum distance, and the centres lie as close
 // to their heads' columns as that allows (a least-squares fit solved exactly
-// by pooling adjacent violators, then held inside the screen). When the row
-// is too long for the screen the tags stagger into two (or more) rows: the
-// k-th tag from the left goes to row k mod R, so neighbours sit in different
-// rows and each rises above the tags of lower rows it overlaps; the chain's
-// distance then only has to keep each row's tags apart.
+// by pooling adjacent violators, then held inside the screen). When one row
+// does not fit the screen, or pushes a tag farther from its head than
+// `maxShift` tag heights, the tags stagger into two (or more) rows: the k-th
+// tag from the left goes to row k mod R, so neighbours sit in different rows
+// and each rises above the tags of lower rows it overlaps; the chain's
+// distance then only has to keep each row's tags apart. The row count of
+// the previous frame is kept while it still serves (no flicker between two
+// and one row as heads move).
 //
 // Vertically each tag sits just above its own head, and rises above every
 // head and lower-row tag whose columns it shares. An obstacle beside the tag
@@ -66,12 +69,22 @@ struct NameTagLayoutSettings {
   float clearance = 6.0f;
   // How much less an obstacle beside a tag holds it down, per pixel of distance.
   float slope = 1.0f;
+  // The farthest a tag is pushed from its head's column before the tags
+  // take another row, in tag heights.
+  float maxShift = 0.75f;
 };
 
-// One placement per request, in the requests' order. `heads` are the faces
-// no tag may cover (every player's, whether its tag is shown or not).
-std::vector<NameTagPlacement> LayOutNameTags(std::span<const NameTagRequest> tags, std::span<const ScreenBox> heads,
-                                             float screenWidth, float screenHeight,
-                                             const NameTagLayoutSettings& settings = {});
+struct NameTagLayout {
+  // One per request, in the requests' order.
+  std::vector<NameTagPlacement> placements;
+  // The rows used (0 when no tag could be placed).
+  int rows = 0;
+};
+
+// `heads` are the faces no tag may cover (every player's, whether its tag is
+// shown or not); `previousRows` the rows of the last frame (0: none).
+NameTagLayout LayOutNameTags(std::span<const NameTagRequest> tags, std::span<const ScreenBox> heads,
+                             float screenWidth, float screenHeight, int previousRows = 0,
+                             const NameTagLayoutSettings& settings = {});
 
 }  // namespace tavo

@@ -236,11 +236,14 @@ void PlayerTitle::LayOutCanvas() {
     if (titles[i]->HeadScreenBox(head)) heads.push_back(head);
     placeable[i] = titles[i]->Request(frame, requests[i]);
   }
-  const std::vector<NameTagPlacement> placements = LayOutNameTags(requests, heads, frame.width, frame.height);
+  int previousRows = 0;
+  for (const PlayerTitle* title : titles) previousRows = std::max(previousRows, title->rows_);
+  const NameTagLayout layout = LayOutNameTags(requests, heads, frame.width, frame.height, previousRows);
   for (size_t i = 0; i < titles.size(); ++i) {
-    NameTagPlacement placement = placements[i];
+    NameTagPlacement placement = layout.placements[i];
     placement.visible = placement.visible && placeable[i];
     titles[i]->Place(frame, placement, heads);
+    titles[i]->rows_ = layout.rows;
     titles[i]->laidOutFrame_ = engine::Application::FrameCount();
   }
 }

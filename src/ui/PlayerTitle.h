@@ -133,6 +133,8 @@ class PlayerTitle final : public engine::Component {
   bool inView_ = false;
   bool graphicsShown_ = true;
   int32_t laidOutFrame_ = -1;
+  // The rows of the canvas's last layout.
+  int rows_ = 0;
   // The template's width around the name (canvas units), and the last width
   // measured for the shown name at a text size.
   float chrome_ = 0.0f;

@@ -73,14 +73,15 @@ TEST(NameTagLayout, CrowdedAndSpreadRowsStayLegibleAtEverySize) {
       {"spread: one row over the heads", Row(6, 120.0f, 200.0f, 600.0f, 0.0f, 60.0f, 140.0f), 1280, 720, 1},
       {"portrait, heads 120 px apart: two rows", Row(6, 60.0f, 120.0f, 520.0f, 0.0f, 60.0f, 140.0f), 720, 1280, 2},
       {"portrait, names at the cut: three rows", Row(6, 60.0f, 120.0f, 520.0f, 0.0f, 60.0f, 210.0f), 720, 1280, 3},
-      {"landscape, tiny heads close together", Row(6, 450.0f, 75.0f, 300.0f, 0.0f, 30.0f, 150.0f), 1280, 720, 1},
+      {"landscape, tiny heads close together: two rows keep tags near", Row(6, 450.0f, 75.0f, 300.0f, 0.0f, 30.0f,
+                                                                             150.0f), 1280, 720, 2},
       {"a line falling to the right", Row(6, 60.0f, 120.0f, 520.0f, -15.0f, 60.0f, 140.0f), 720, 1280, 2},
       {"a rising line of heads", Row(6, 100.0f, 150.0f, 700.0f, 40.0f, 90.0f, 140.0f), 1080, 1920, 1},
       {"heads at the screen's edges", Row(3, 2.0f, 358.0f, 400.0f, 0.0f, 60.0f, 180.0f), 720, 1280, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto out = LayOutNameTags(c.scene.tags, c.scene.heads, c.w, c.h);
+    const auto out = LayOutNameTags(c.scene.tags, c.scene.heads, c.w, c.h).placements;
     ExpectLegible(c.scene, out, c.w, c.h, c.scene.tags.size());
     int rows = 0;
     for (const auto& p : out) rows = std::max(rows, p.row + 1);
@@ -90,7 +91,7 @@ TEST(NameTagLayout, CrowdedAndSpreadRowsStayLegibleAtEverySize) {
 
 TEST(NameTagLayout, ATagOverItsHeadWhenThereIsRoom) {
   const Scene s = Row(3, 100.0f, 250.0f, 500.0f, 0.0f, 60.0f, 120.0f);
-  const auto out = LayOutNameTags(s.tags, s.heads, 720, 1280);
+  const auto out = LayOutNameTags(s.tags, s.heads, 720, 1280).placements;
   for (size_t i = 0; i < out.size(); ++i) {
     EXPECT_NEAR((out[i].box.left + out[i].box.right) * 0.5f, s.tags[i].anchorX, 1e-3f);
     EXPECT_NEAR(out[i].box.bottom, s.heads[i].top - NameTagLayoutSettings{}.clearance, 1e-3f);
@@ -105,12 +106,23 @@ TEST(NameTagLayout, HeadsOutOfViewOrNoRoomAboveTheFacesHideTags) {
   s.heads.push_back({400.0f, 0.0f, 720.0f, 700.0f});
   s.tags[3].anchorX = 560.0f;
   s.tags[3].anchorBottom = 0.0f;
-  const auto out = LayOutNameTags(s.tags, s.heads, 720, 1280);
+  const auto out = LayOutNameTags(s.tags, s.heads, 720, 1280).placements;
   EXPECT_TRUE(out[0].visible);
   EXPECT_FALSE(out[1].visible);
   EXPECT_FALSE(out[2].visible);
   EXPECT_FALSE(out[3].visible);
   ExpectLegible(s, out, 720, 1280, 1);
+}
+
+TEST(NameTagLayout, TheRowsOfTheLastFrameStayWhileTheyServe) {
+  // One row pushes the outer tags 35 px from their heads (the limit is 30).
+  const Scene s = Row(4, 300.0f, 185.0f, 400.0f, 0.0f, 40.0f, 200.0f);
+  EXPECT_EQ(LayOutNameTags(s.tags, s.heads, 1280, 720).rows, 2);
+  EXPECT_EQ(LayOutNameTags(s.tags, s.heads, 1280, 720, 1).rows, 1) << "a little past the limit: kept";
+  EXPECT_EQ(LayOutNameTags(s.tags, s.heads, 1280, 720, 2).rows, 2);
+  // Spread far apart: one row leaves every tag over its head, so two give way.
+  const Scene spread = Row(4, 200.0f, 300.0f, 400.0f, 0.0f, 40.0f, 200.0f);
+  EXPECT_EQ(LayOutNameTags(spread.tags, spread.heads, 1280, 720, 2).rows, 1);
 }
 
 // Heads drifting and swaying: tags follow without a jump, and the rules hold
@@ -130,7 +142,7 @@ TEST(NameTagLayout, SmallHeadMovesGiveSmallTagMoves) {
       s.heads[i] = {base.heads[i].left + dx, base.heads[i].top + dy, base.heads[i].right + dx,
                     base.heads[i].bottom + dy};
     }
-    const auto out = LayOutNameTags(s.tags, s.heads, 720, 1280);
+    const auto out = LayOutNameTags(s.tags, s.heads, 720, 1280).placements;
     ExpectLegible(s, out, 720, 1280, 6);
     for (size_t i = 0; i < last.size(); ++i) {
       worst = std::max({worst, std::abs(out[i].box.left - last[i].box.left),
