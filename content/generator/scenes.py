@@ -199,8 +199,10 @@ def sapsule_document():
                          emission=(0.05, 0.12, 0.2, 1.0))
     trim = lit_material("capsule_trim_m", (0.45, 0.5, 0.6, 1.0), smoothness=0.6)
     id_tex = _id_placeholder()
+    # The plate draws _IDTexture: the placeholder until the host's barcode arrives.
     id_mat = lit_material("capsule_id_m", texture=id_tex, smoothness=0.3)
     id_mat.textures["_IDTexture"] = id_tex
+    id_mat.keywords.append("_IDTEXTURE_ON")
     front, front_up = capsule("Capsule_skin", True, shell, glass, trim, id_mat, "capsule_front")
     back, back_up = capsule("Capsule_skin_back", False, shell, glass, trim, id_mat, "capsule_back")
     plinth = lit_material("capsule_plinth_m", (0.82, 0.84, 0.88, 1.0), smoothness=0.5)
