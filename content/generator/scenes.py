@@ -244,6 +244,7 @@ CAPSULE_CLIPS = [("capsule_open_front", "Capsule_skin", False), ("capsule_closed
 # Chat rooms ------------------------------------------------------------------
 
 SEAT_RADIUS = 1.75
+BACK_WALL_HEIGHT = 7.0
 SEAT_ANGLES = [-80.0, -48.0, -16.0, 16.0, 48.0, 80.0]
 # Face height of a seated man and woman (their seated clips put the hips at 0.545 and 0.56).
 HEAD_HEIGHT = {1: 1.23, 2: 1.17}
@@ -293,7 +294,10 @@ def _room_geometry(look):
     table_mat = lit_material(look.name + "_table_m", look.table + (1.0,), smoothness=0.6)
     root.add(floor_node("Floor", 8.0, 8.0, floor_mat, tiles=8.0, cells=16))
     if look.style != "garden":
-        root.add(wall_node("WallBack", (8.0, 0.0, 4.2), (-8.0, 0.0, 4.2), 5.0, wall_mat, (6.0, 1.0), (0.0, 0.0, -1.0)))
+        # The back wall rises above the others: the group-photo camera, low and
+        # far back, sees it up to 6.4 m.
+        root.add(wall_node("WallBack", (8.0, 0.0, 4.2), (-8.0, 0.0, 4.2), BACK_WALL_HEIGHT, wall_mat,
+                           (6.0, BACK_WALL_HEIGHT / 5.0), (0.0, 0.0, -1.0)))
         root.add(wall_node("WallLeft", (4.5, 0.0, -8.0), (4.5, 0.0, 6.0), 5.0, wall_mat, (6.0, 1.0), (-1.0, 0.0, 0.0)))
         root.add(wall_node("WallRight", (-4.5, 0.0, 6.0), (-4.5, 0.0, -8.0), 5.0, wall_mat, (6.0, 1.0), (1.0, 0.0, 0.0)))
         root.add(box_node("Skirting", (0.0, 0.05, 4.17), (6.0, 0.05, 0.03), frame_mat))

@@ -13,9 +13,15 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from host_run import HostRun  # noqa: E402
+import face_clip  # noqa: E402
 
 HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "tavo-host"
 CONTENT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
+IMAGES = ""
+if "--images" in sys.argv:
+    i = sys.argv.index("--images")
+    IMAGES = sys.argv[i + 1]
+    del sys.argv[i:i + 2]
 
 ROOM = "chatroom_f_01_4"
 # The sample room's main camera (content/generator/scenes.py) and the screen.
@@ -153,12 +159,12 @@ class ChatRoom(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_host(self, actions, frames=30, size=None):
+    def run_host(self, actions, frames=30, size=None, render="none"):
         path = os.path.join(self.dir, "script.jsonl")
         with open(path, "w", encoding="utf-8") as f:
             for frame, action in sorted(actions, key=lambda a: a[0]):
                 f.write(json.dumps(dict(frame=frame, **action), ensure_ascii=False) + "\n")
-        args = [HOST, "--content", CONTENT, "--script", path, "--out", self.dir, "--render", "none",
+        args = [HOST, "--content", CONTENT, "--script", path, "--out", self.dir, "--render", render,
                 "--frames", str(frames), "--log-info"]
         if size is not None:
             args += ["--size", "%dx%d" % size]
@@ -267,6 +273,24 @@ class ChatRoom(unittest.TestCase):
                 # The two posing players' tags are hidden with them.
                 shown = [tag["visible"] for tag in name_tags(r.dump("pose.json"))]
                 self.assertEqual(sorted(shown), [False, False, True, True, True, True])
+
+    def test_the_group_photo_view_is_framed_by_the_room_with_no_void_above(self):
+        # The rooms' clear colour as the frame shows it (0.5 0.55 0.6 through the
+        # room's post-processing; it varies by 3 across a frame). The study's
+        # walls in shade come within 8 of it.
+        clear = (137, 149, 161)
+        pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 7)]})
+        # The lounge, and the study through its redirecting folder.
+        for url, size in (("", (720, 1280)), ("${content}scenes/study_redirect/", (1280, 720))):
+            with self.subTest(url=url, size=size):
+                self.run_host([(1, send(1000, {"scene": "chatroom", "url": url, "path": ""})),
+                               (2, roster(six(self.kit))), (150, pose), (180, {"capture": "photo.png"})],
+                              frames=1, size=size, render="gl")
+                w, h, px = face_clip.crop_png(os.path.join(self.dir, "photo.png"), (0, 0, size[0], size[1] // 8))
+                void = sum(1 for i in range(0, len(px), 4) if all(abs(px[i + c] - clear[c]) <= 5 for c in range(3)))
+                self.assertLess(void, w * h // 100, "clear colour in the top eighth")
+                if IMAGES and size[0] > size[1]:
+                    face_clip.write_half(os.path.join(self.dir, "photo.png"), os.path.join(IMAGES, "chatroom-photo.png"))
 
     def test_a_tap_on_a_player_is_a_close_up_and_1006_brings_the_camera_back(self):
         r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"dump": "seated.json"})], frames=1)
