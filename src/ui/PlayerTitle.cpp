@@ -176,10 +176,8 @@ std::string PlayerTitle::ShownName() const {
 
 void PlayerTitle::SetVisible(bool visible) { gameObject()->SetActive(visible); }
 
-// What one layout pass shares: the canvas, the camera and the surface.
+// What one layout pass shares: the surface and the canvas's scale.
 struct PlayerTitle::Frame {
-  engine::Camera* camera = nullptr;
-  engine::ui::Canvas* canvas = nullptr;
   float width = 0.0f;
   float height = 0.0f;
   // Pixels per canvas unit.
@@ -210,8 +208,6 @@ void PlayerTitle::LayOutCanvas() {
     return;
   }
   Frame frame;
-  frame.camera = camera;
-  frame.canvas = canvas;
   const int w = engine::ui::UiScreenWidth();
   const int h = engine::ui::UiScreenHeight();
   frame.width = static_cast<float>(w);
@@ -270,7 +266,7 @@ bool PlayerTitle::HeadScreenBox(ScreenBox& box) const {
 
 bool PlayerTitle::Request(const Frame& frame, NameTagRequest& request) {
   ScreenBox head;
-  if (!HeadScreenBox(head)) {
+  if (!rect_ || !HeadScreenBox(head)) {
     following_ = false;
     return false;
   }
