@@ -176,12 +176,30 @@ std::string PlayerTitle::ShownName() const {
 
 void PlayerTitle::SetVisible(bool visible) { gameObject()->SetActive(visible); }
 
-// What one layout pass shares: the surface and the canvas's scale.
+// What one layout pass shares: the surface, the canvas's scale and the
+// camera's projection.
 struct PlayerTitle::Frame {
   float width = 0.0f;
   float height = 0.0f;
   // Pixels per canvas unit.
   float scale = 1.0f;
+  float nearClip = 0.0f;
+  engine::Mat4 view{1.0f};
+  engine::Mat4 projection{1.0f};
+  // The camera's viewport: x, y, width, height in pixels.
+  engine::Vec4 viewport{0.0f};
+
+  Frame(const engine::Camera& camera, float scaleFactor) {
+    const int w = engine::ui::UiScreenWidth();
+    const int h = engine::ui::UiScreenHeight();
+    width = static_cast<float>(w);
+    height = static_cast<float>(h);
+    scale = scaleFactor;
+    nearClip = camera.nearClipPlane;
+    viewport = engine::render::PixelRect(camera, w, h);
+    view = engine::render::ViewMatrix(camera);
+    projection = engine::render::ProjectionMatrix(camera, viewport.z / std::max(viewport.w, 1.0f));
+  }
 };
 
 void PlayerTitle::LateUpdate() {
@@ -207,12 +225,7 @@ void PlayerTitle::LayOutCanvas() {
     SetGraphicsShown(false);
     return;
   }
-  Frame frame;
-  const int w = engine::ui::UiScreenWidth();
-  const int h = engine::ui::UiScreenHeight();
-  frame.width = static_cast<float>(w);
-  frame.height = static_cast<float>(h);
-  frame.scale = canvas->ScaleFactor(w, h);
+  const Frame frame(*camera, canvas->ScaleFactor(engine::ui::UiScreenWidth(), engine::ui::UiScreenHeight()));
 
   // Every tag of the canvas, placed together.
   std::vector<PlayerTitle*> titles;
@@ -229,8 +242,9 @@ void PlayerTitle::LayOutCanvas() {
   std::vector<bool> placeable(titles.size());
   for (size_t i = 0; i < titles.size(); ++i) {
     ScreenBox head;
-    if (titles[i]->HeadScreenBox(head)) heads.push_back(head);
-    placeable[i] = titles[i]->Request(frame, requests[i]);
+    const bool inView = titles[i]->HeadBox(frame, head);
+    if (inView) heads.push_back(head);
+    placeable[i] = titles[i]->Request(frame, inView ? &head : nullptr, requests[i]);
   }
   int previousRows = 0;
   for (const PlayerTitle* title : titles) previousRows = std::max(previousRows, title->rows_);
@@ -245,31 +259,44 @@ void PlayerTitle::LayOutCanvas() {
 }
 
 bool PlayerTitle::HeadScreenBox(ScreenBox& box) const {
-  const engine::GameObject* model = model_.Get();
   const engine::Camera* camera = camera_.Get();
-  if (model == nullptr || camera == nullptr) return false;
+  if (camera == nullptr) return false;
+  const engine::ui::Canvas* canvas = canvas_.Get();
+  const Frame frame(*camera, canvas != nullptr ? canvas->ScaleFactor(engine::ui::UiScreenWidth(),
+                                                                     engine::ui::UiScreenHeight())
+                                               : 1.0f);
+  return HeadBox(frame, box);
+}
+
+bool PlayerTitle::HeadBox(const Frame& frame, ScreenBox& box) const {
+  const engine::GameObject* model = model_.Get();
+  if (model == nullptr) return false;
   const engine::Transform* head = head_.Get();
-  const engine::Transform* frame = head != nullptr ? head : model->transform();
-  const float height = static_cast<float>(engine::ui::UiScreenHeight());
+  const engine::Mat4 toView = frame.view * (head != nullptr ? head : model->transform())->LocalToWorldMatrix();
   box = ScreenBox{INFINITY, INFINITY, -INFINITY, -INFINITY};
   for (int corner = 0; corner < 8; ++corner) {
-    const engine::Vec3 local(kHeadBox[corner & 1][0], kHeadBox[(corner >> 1) & 1][1], kHeadBox[(corner >> 2) & 1][2]);
-    const engine::Vec3 s = engine::render::WorldToScreenPoint(*camera, frame->TransformPoint(local));
-    if (!(s.z > camera->nearClipPlane) || !std::isfinite(s.x) || !std::isfinite(s.y)) return false;
-    box.left = std::min(box.left, s.x);
-    box.right = std::max(box.right, s.x);
-    box.top = std::min(box.top, height - s.y);
-    box.bottom = std::max(box.bottom, height - s.y);
+    const engine::Vec4 local(kHeadBox[corner & 1][0], kHeadBox[(corner >> 1) & 1][1], kHeadBox[(corner >> 2) & 1][2],
+                             1.0f);
+    const engine::Vec4 view = toView * local;
+    if (!(view.z > frame.nearClip)) return false;
+    const engine::Vec4 clip = frame.projection * view;
+    const float x = frame.viewport.x + (clip.x / clip.w * 0.5f + 0.5f) * frame.viewport.z;
+    const float y = frame.height - (frame.viewport.y + (clip.y / clip.w * 0.5f + 0.5f) * frame.viewport.w);
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    box.left = std::min(box.left, x);
+    box.right = std::max(box.right, x);
+    box.top = std::min(box.top, y);
+    box.bottom = std::max(box.bottom, y);
   }
   return true;
 }
 
-bool PlayerTitle::Request(const Frame& frame, NameTagRequest& request) {
-  ScreenBox head;
-  if (!rect_ || !HeadScreenBox(head)) {
+bool PlayerTitle::Request(const Frame& frame, const ScreenBox* headBox, NameTagRequest& request) {
+  if (!rect_ || headBox == nullptr) {
     following_ = false;
     return false;
   }
+  const ScreenBox& head = *headBox;
   const float x = (head.left + head.right) * 0.5f;
   const float bottom = head.top;
   const float cut = kCutFraction * std::max(frame.width, frame.height);

@@ -105,8 +105,11 @@ class PlayerTitle final : public engine::Component {
   struct Frame;
   // Lays out every tag of this tag's canvas.
   void LayOutCanvas();
-  // What this tag asks of the layout this frame; false when it cannot be placed.
-  bool Request(const Frame& frame, NameTagRequest& request);
+  // The head's box through the frame's camera; false when not in front of it.
+  bool HeadBox(const Frame& frame, ScreenBox& box) const;
+  // What this tag asks of the layout this frame, its head in view at
+  // `headBox` (or not); false when it cannot be placed.
+  bool Request(const Frame& frame, const ScreenBox* headBox, NameTagRequest& request);
   void Place(const Frame& frame, const NameTagPlacement& placement, std::span<const ScreenBox> heads);
   // The tag's width in canvas units for the name it shows.
   float TagWidth(float scale);
