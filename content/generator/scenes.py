@@ -318,7 +318,8 @@ def _room_geometry(look):
                                                                 _planks), smoothness=0.2)
         root.add(turned_node("Deck", [(0.0, 0.0), (2.9, 0.0), (2.9, 0.06), (0.0, 0.06)], deck, (0.0, 0.0, 0.3), 48))
         sky = lit_material(look.name + "_sky_m", (0.62, 0.8, 0.95, 1.0), emission=(0.5, 0.65, 0.8, 1.0))
-        root.add(backdrop("Sky", sky, 11.0, height=8.0, start=-120.0, end=120.0))
+        # Tall enough for the group-photo camera, which sees its far side up to 9.3 m.
+        root.add(backdrop("Sky", sky, 11.0, height=12.0, start=-120.0, end=120.0))
     root.add(round_table("Table", table_mat, frame_mat, (0.0, 0.0, 0.3), radius=0.62, height=0.46))
     rug = lit_material(look.name + "_rug_m", look.accent + (1.0,), smoothness=0.0)
     if look.style != "garden":

@@ -280,8 +280,9 @@ class ChatRoom(unittest.TestCase):
         # walls in shade come within 8 of it.
         clear = (137, 149, 161)
         pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 7)]})
-        # The lounge, and the study through its redirecting folder.
-        for url, size in (("", (720, 1280)), ("${content}scenes/study_redirect/", (1280, 720))):
+        # The lounge, the study through its redirecting folder, the remote garden.
+        for url, size in (("", (720, 1280)), ("${content}scenes/study_redirect/", (1280, 720)),
+                          ("${content}scenes/garden/", (1280, 720))):
             with self.subTest(url=url, size=size):
                 self.run_host([(1, send(1000, {"scene": "chatroom", "url": url, "path": ""})),
                                (2, roster(six(self.kit))), (150, pose), (180, {"capture": "photo.png"})],
@@ -289,7 +290,7 @@ class ChatRoom(unittest.TestCase):
                 w, h, px = face_clip.crop_png(os.path.join(self.dir, "photo.png"), (0, 0, size[0], size[1] // 8))
                 void = sum(1 for i in range(0, len(px), 4) if all(abs(px[i + c] - clear[c]) <= 5 for c in range(3)))
                 self.assertLess(void, w * h // 100, "clear colour in the top eighth")
-                if IMAGES and size[0] > size[1]:
+                if IMAGES and "study" in url:
                     face_clip.write_half(os.path.join(self.dir, "photo.png"), os.path.join(IMAGES, "chatroom-photo.png"))
 
     def test_a_tap_on_a_player_is_a_close_up_and_1006_brings_the_camera_back(self):
