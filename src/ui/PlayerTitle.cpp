@@ -227,17 +227,21 @@ void PlayerTitle::LayOutCanvas() {
   }
   const Frame frame(*camera, canvas->ScaleFactor(engine::ui::UiScreenWidth(), engine::ui::UiScreenHeight()));
 
-  // Every tag of the canvas, placed together.
+  // Every tag of the canvas, placed together, clear of every player's head
+  // (also of those whose tags are hidden, as in the group pose).
   std::vector<PlayerTitle*> titles;
+  std::vector<ScreenBox> heads;
   for (const auto& child : canvas->gameObject()->Children()) {
-    if (child->Destroyed() || !child->ActiveInHierarchy()) continue;
-    if (PlayerTitle* title = child->GetComponent<PlayerTitle>(); title != nullptr && !title->Destroyed()) {
-      title->camera_ = camera;
-      title->canvas_ = canvas;
+    PlayerTitle* title = child->Destroyed() ? nullptr : child->GetComponent<PlayerTitle>();
+    if (title == nullptr || title->Destroyed()) continue;
+    title->camera_ = camera;
+    title->canvas_ = canvas;
+    if (child->ActiveInHierarchy()) {
       titles.push_back(title);
+    } else if (ScreenBox head; title->HeadBox(frame, head)) {
+      heads.push_back(head);
     }
   }
-  std::vector<ScreenBox> heads;
   std::vector<NameTagRequest> requests(titles.size());
   std::vector<bool> placeable(titles.size());
   for (size_t i = 0; i < titles.size(); ++i) {

@@ -270,9 +270,17 @@ class ChatRoom(unittest.TestCase):
                             ox, oy, ow, oh = other["rect"]
                             self.assertFalse(x < ox + ow and ox < x + w and y < oy + oh and oy < y + h,
                                              (tag["rect"], other["rect"]))
-                # The two posing players' tags are hidden with them.
-                shown = [tag["visible"] for tag in name_tags(r.dump("pose.json"))]
+                # The two posing players' tags are hidden with them; the others
+                # keep off every face, the posing players' too.
+                posed = r.dump("pose.json")
+                shown = [tag["visible"] for tag in name_tags(posed)]
                 self.assertEqual(sorted(shown), [False, False, True, True, True, True])
+                by_path = objects(posed)
+                faces = [screen_point(posed, by_path[parent + "/" + name + "/" + HEAD]["position"], *size)
+                         for name, (parent, _) in models(posed).items()]
+                for tag in name_tags(posed):
+                    if tag["visible"]:
+                        self.assertTrue(all(not inside(tag["rect"], face) for face in faces), tag["rect"])
 
     def test_the_group_photo_view_is_framed_by_the_room_with_no_void_above(self):
         # The rooms' clear colour as the frame shows it (0.5 0.55 0.6 through the
