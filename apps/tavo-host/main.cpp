@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cache_state.h"
 #include "capture_actions.h"
 #include "core_actions.h"
 #include "engine/io/worker_pool.h"
@@ -12,6 +13,8 @@
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
 #include "input_actions.h"
+#include "lifecycle_actions.h"
+#include "lifecycle_state.h"
 #include "link_actions.h"
 #include "name_tag_state.h"
 #include "object_state.h"
@@ -66,6 +69,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterCoreActions();
   RegisterSceneState();
   RegisterResourceState();
+  RegisterCacheState();
   RegisterRosterState();
   RegisterObjectState();
   RegisterNameTagState();
@@ -73,6 +77,8 @@ int Run(const std::vector<std::string>& args) {
   RegisterInputActions();
   RegisterCaptureActions();
   RegisterSoakActions();
+  RegisterLifecycleActions();
+  RegisterLifecycleState();
 
   std::vector<ScriptAction> script;
   if (!host.options.script.empty()) {
@@ -100,6 +106,8 @@ int Run(const std::vector<std::string>& args) {
   settings.width = host.options.width;
   settings.height = host.options.height;
   settings.realtime = host.options.realtime;
+  settings.downloadCacheFolder = host.options.cacheFolder;
+  settings.downloadCacheMaxBytes = host.options.cacheMaxBytes;
   GraphicsSession graphics(host.options);
   if (!tavo::ModuleRuntime::Start(settings)) return 1;
   tavo::ClientLog::Instance().m_EnableLog = host.options.logInfo;

@@ -1,5 +1,7 @@
 #include "module_instance.h"
 
+#include "download_cache_setting.h"
+
 #include "engine/input/input.h"
 #include "engine/log.h"
 
@@ -21,7 +23,9 @@ bool StartInstance(const InstanceSettings& settings) {
   graphics.height = r.height;
   graphics.nativeWindow = settings.nativeWindow;
   if (!engine::render::Graphics::Init(graphics)) return false;
-  if (!ModuleRuntime::Start(r)) {
+  RuntimeSettings runtime = r;
+  ApplyDownloadCacheSetting(runtime);
+  if (!ModuleRuntime::Start(runtime)) {
     engine::render::Graphics::Shutdown();
     return false;
   }
@@ -58,7 +62,10 @@ void DeliverTouch(int fingerId, int phase, float x, float y) {
       engine::Log::Error("tavo: unknown touch phase " + std::to_string(phase));
       return;
   }
-  const float height = static_cast<float>(ModuleRuntime::Settings().height);
+  // The surface's height now (it may have changed since the start).
+  const engine::render::Renderer* renderer = engine::render::Graphics::Current();
+  const float height =
+      static_cast<float>(renderer != nullptr ? renderer->ScreenHeight() : ModuleRuntime::Settings().height);
   engine::Input::InjectTouch(fingerId, p, engine::Vec2(x, height - y));
 }
 

@@ -19,10 +19,15 @@ class BundleSource {
   // `size` bytes at `offset` (from the bundle start) in `view`. False with
   // the reason.
   virtual bool Read(uint64_t offset, uint64_t size, std::span<const uint8_t>& view, std::string& error) const = 0;
+  // A mapped file: reading an entry again later costs no memory held meanwhile.
+  virtual bool FileBacked() const { return false; }
 };
 
 // Opens a file; the bundle starts at byte `offset`. nullptr with the reason.
 std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error);
+// Maps an open regular file (the descriptor stays the caller's); the bundle
+// starts at byte `offset`. nullptr with the reason.
+std::unique_ptr<BundleSource> MapFileSource(int fd, uint64_t offset, std::string& error);
 // Bytes in memory; the bundle starts at byte `offset`.
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset);
 
