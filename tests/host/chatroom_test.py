@@ -270,6 +270,14 @@ class ChatRoom(unittest.TestCase):
                             ox, oy, ow, oh = other["rect"]
                             self.assertFalse(x < ox + ow and ox < x + w and y < oy + oh and oy < y + h,
                                              (tag["rect"], other["rect"]))
+                # A resized surface: the rectangles are in its pixels from then on.
+                turned = (size[1], size[0])
+                r2 = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"surface": list(turned)}),
+                                    (160, {"dump": "turned.json"})], frames=1, size=size)
+                for tag in name_tags(r2.dump("turned.json")):
+                    x, y, w, h = tag["rect"]
+                    self.assertTrue(tag["visible"], tag)
+                    self.assertTrue(0 <= x and 0 <= y and x + w <= turned[0] and y + h <= turned[1], tag["rect"])
                 # The two posing players' tags are hidden with them; the others
                 # keep off every face, the posing players' too.
                 posed = r.dump("pose.json")
