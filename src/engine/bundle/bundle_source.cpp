@@ -78,7 +78,8 @@ class BytesSource final : public BundleSource {
 
 }  // namespace
 
-std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error) {
+std::unique_ptr<BundleSource> OpenFileRangeSource(const std::string& path, uint64_t begin, uint64_t size,
+                                                  uint64_t offset, std::string& error) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     error = std::strerror(errno);
@@ -91,15 +92,24 @@ std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t o
     return nullptr;
   }
   const auto fileSize = static_cast<uint64_t>(st.st_size);
-  if (offset > fileSize) {
+  if (begin > fileSize || size > fileSize - begin) {
     ::close(fd);
-    error = "truncated: the file has " + std::to_string(fileSize) + " bytes, the bundle starts at " +
-            std::to_string(offset);
+    error = "truncated: " + std::to_string(size) + " bytes at " + std::to_string(begin) + " run past the end of the file (" +
+            std::to_string(fileSize) + " bytes)";
     return nullptr;
   }
+  if (offset > size) {
+    ::close(fd);
+    error = "truncated: the file has " + std::to_string(size) + " bytes, the bundle starts at " + std::to_string(offset);
+    return nullptr;
+  }
+  // Mappings start on a page: the range's first page is mapped from its start.
+  const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const uint64_t mapStart = begin - begin % page;
+  const uint64_t lead = begin - mapStart;
   const uint8_t* map = nullptr;
-  if (fileSize > 0) {
-    void* p = ::mmap(nullptr, static_cast<size_t>(fileSize), PROT_READ, MAP_PRIVATE, fd, 0);
+  if (lead + size > 0) {
+    void* p = ::mmap(nullptr, static_cast<size_t>(lead + size), PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(mapStart));
     if (p == MAP_FAILED) {
       error = std::string("cannot map the file: ") + std::strerror(errno);
       ::close(fd);
@@ -108,7 +118,20 @@ std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t o
     map = static_cast<const uint8_t*>(p);
   }
   ::close(fd);  // the mapping stays valid without the descriptor
-  return std::make_unique<FileSource>(map, fileSize, offset);
+  return std::make_unique<FileSource>(map, lead + size, lead + offset);
+}
+
+std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    return nullptr;
+  }
+  return OpenFileRangeSource(path, 0, static_cast<uint64_t>(st.st_size), offset, error);
 }
 
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset) {

@@ -78,7 +78,8 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
     refused.error = "the URL holds a NUL byte";  // libcurl would read it only up to there
     return refused;
   }
-  if (url.rfind("file://", 0) == 0) return ReadLocal(url, options);
+  // Local files and app-package entries ("jar:file://...!/...") are read here.
+  if (url.rfind("file://", 0) == 0 || url.rfind("jar:", 0) == 0) return ReadLocal(url, options);
   GlobalInit();
   WebResponse response;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
