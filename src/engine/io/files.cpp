@@ -123,6 +123,7 @@ std::optional<std::string> LocalPath(std::string_view location) {
     if (!package.empty() && package.back() == '/') package.pop_back();
     return package + "/" + std::string(split->entry);
   }
+  if (StartsWith(location, kJarPathPrefix)) return std::nullopt;  // no "!/": no entry named
   if (StartsWith(location, kFilePrefix)) return std::string(location.substr(kFilePrefix.size()));
   if (IsWebUrl(location)) return std::nullopt;
   return std::string(location);
