@@ -1,13 +1,13 @@
 """tavo-host with the sample content packed in a signed APK (the build's
-content.apk): the chat-room example gives the same stdout lines, dumps and
+content.apk): the examples give the same stdout lines, log, dumps and
 captures as from the content folder; a damaged APK gives a clear error line
 and the module runs on without it.
 
   apk_content_test.py TAVO_HOST CONTENT_DIR CONTENT_APK EXAMPLES_DIR
 """
+import concurrent.futures
 import json
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -41,29 +41,43 @@ def without_screenshot_frame(lines):
     return out
 
 
-class ChatRoomFromApk(unittest.TestCase):
-    def test_the_chat_room_example_runs_from_the_apk_as_from_the_folder(self):
+class ExamplesFromApk(unittest.TestCase):
+    """The examples that read every kind of content: bundles and avatar folders
+    (the chat room), scene folders with scene.json (the remote room), and a
+    decoration folder (the viewer)."""
+
+    def test_the_examples_run_from_the_apk_as_from_the_folder(self):
         if not os.path.isfile(APK):
             self.fail(f"{APK} was not built (aapt2, zipalign, apksigner: scripts/setup.sh)")
-        with tempfile.TemporaryDirectory() as tmp:
-            script = os.path.join(EXAMPLES, "chatroom.jsonl")
-            runs = {}
-            for name, content in (("folder", CONTENT), ("apk", APK)):
-                proc = run_host(content, os.path.join(tmp, name), script)
-                self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
-                errors = [l for l in proc.stderr.splitlines() if not l.startswith("I ")]
-                self.assertEqual(errors, [], f"{name}: {proc.stderr[-4000:]}")
-                runs[name] = proc
-            folder = runs["folder"].stdout.splitlines()
-            apk = runs["apk"].stdout.splitlines()
-            self.assertTrue(any("2003" in l for l in folder), folder)
-            self.assertEqual(without_screenshot_frame(apk), without_screenshot_frame(folder))
-            # Every dump and capture of the example, byte for byte.
-            written = sorted(f for f in os.listdir(os.path.join(tmp, "folder")) if f.startswith("chatroom-"))
-            self.assertEqual(len(written), 5, written)
-            for name in written:
-                with open(os.path.join(tmp, "folder", name), "rb") as a, open(os.path.join(tmp, "apk", name), "rb") as b:
-                    self.assertTrue(a.read() == b.read(), f"{name} differs between the folder and the APK")
+        for example in ("chatroom.jsonl", "remote_room.jsonl", "viewer.jsonl"):
+            with self.subTest(example), tempfile.TemporaryDirectory() as tmp:
+                script = os.path.join(EXAMPLES, example)
+                # The two runs side by side.
+                with concurrent.futures.ThreadPoolExecutor(2) as pool:
+                    runs = {name: pool.submit(run_host, content, os.path.join(tmp, name), script)
+                            for name, content in (("folder", CONTENT), ("apk", APK))}
+                    runs = {name: run.result() for name, run in runs.items()}
+                for name, proc in runs.items():
+                    self.assertEqual(proc.returncode, 0, f"{name}: {proc.stderr[-4000:]}")
+                self.assertEqual(runs["apk"].stderr, runs["folder"].stderr)
+                folder = runs["folder"].stdout.splitlines()
+                self.assertTrue(any("2003" in l for l in folder), folder)
+                self.assertEqual(without_screenshot_frame(runs["apk"].stdout.splitlines()),
+                                 without_screenshot_frame(folder))
+                # Every dump and capture of the example, byte for byte; in a dump the
+                # content root is spelt as each run gave it.
+                written = sorted(os.listdir(os.path.join(tmp, "folder")))
+                self.assertTrue(any(f.endswith(".json") for f in written), written)
+                self.assertEqual(sorted(os.listdir(os.path.join(tmp, "apk"))), written)
+                folder_root = os.path.abspath(CONTENT).rstrip("/").encode() + b"/"
+                apk_root = b"jar:file://" + os.path.abspath(APK).encode() + b"!/assets/"
+                for name in written:
+                    with open(os.path.join(tmp, "folder", name), "rb") as a, \
+                         open(os.path.join(tmp, "apk", name), "rb") as b:
+                        expected = a.read()
+                        if name.endswith(".json"):
+                            expected = expected.replace(folder_root, apk_root)
+                        self.assertTrue(b.read() == expected, f"{name} differs between the folder and the APK")
 
 
 def central_record_offset(data, name):
