@@ -42,7 +42,7 @@ packages=(
   libgtest-dev libgmock-dev libglm-dev libsimdjson-dev nlohmann-json3-dev
   libtinygltf-dev libstb-dev libmeshoptimizer-dev libzstd-dev libxxhash-dev
   libcurl4-openssl-dev libcpp-httplib-dev libspng-dev libturbojpeg0-dev libfreetype-dev
-  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libminizip-dev zlib1g-dev
+  libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri libminizip-dev zlib1g-dev libtweeny-dev
 )
 
 start=$(date +%s)
@@ -101,10 +101,22 @@ cmake -S "$tree" -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$out/toolchain.cma
 binaries=(tavo_engine_tests tavo_module_tests tavo_content_tests tavo_reliability_tests tavo_tools_tests
           tavo_bridge_tests)
 echo "== arm64 build (tavo, tavo-host, tavo-bundle and the unit tests)"
-ninja -C "$build" -j "$jobs" tavo tavo-host tavo-bundle "${binaries[@]}" > "$out/build.log" 2>&1 ||
+ninja -C "$build" -j "$jobs" tavo tavo_aar tavo-host tavo-bundle "${binaries[@]}" > "$out/build.log" 2>&1 ||
   { tail -50 "$out/build.log"; exit 1; }
 built=$(date +%s)
-file -b "$build/src/bridge/libtavo.so"* | head -1
+
+# The Android library package's layout, with this build's library in it.
+echo "== arm64 tavo.aar"
+unzip -l "$build/tavo.aar" | tee "$out/aar.txt"
+for entry in AndroidManifest.xml classes.jar jni/arm64-v8a/libtavo.so; do
+  grep -q " $entry\$" "$out/aar.txt" || { echo "arm64: tavo.aar has no $entry" >&2; exit 1; }
+done
+unzip -p "$build/tavo.aar" jni/arm64-v8a/libtavo.so > "$out/libtavo.so"
+file -b "$out/libtavo.so" | tee -a "$out/aar.txt"
+file -b "$out/libtavo.so" | grep -q "ARM aarch64" || { echo "arm64: libtavo.so in tavo.aar is not aarch64" >&2; exit 1; }
+unzip -p "$build/tavo.aar" classes.jar > "$out/classes.jar"
+unzip -l "$out/classes.jar" | grep -q "com/tavo/avatar/TavoModule.class" ||
+  { echo "arm64: classes.jar has no com/tavo/avatar/TavoModule.class" >&2; exit 1; }
 
 echo "== arm64 unit tests under qemu-aarch64"
 : > "$out/results.txt"
