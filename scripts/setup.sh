@@ -17,8 +17,9 @@ packages=(
   clang-14 libclang-rt-14-dev
   libminizip-dev zlib1g-dev
   android-platform-frameworks-native-headers android-liblog-dev
-  android-libnativehelper-dev android-libziparchive-dev
-  aapt android-framework-res zipalign apksigner zip
+  android-libnativehelper-dev
+  aapt android-framework-res zipalign apksigner zip unzip
+  g++-aarch64-linux-gnu qemu-user file
   python3
 )
 
