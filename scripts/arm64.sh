@@ -12,6 +12,8 @@
 # not do: installing libsimdjson-dev:arm64 removes the amd64 one. The content is
 # packed by the native build's tavo-bundle (NATIVE_BUILD_DIR, default build).
 # The results, one line per test binary, are written to build-arm64/results.txt.
+# Tests that start an arm64 child process (death tests, runs of tavo-bundle)
+# fail under qemu-user unless binfmt_misc runs arm64 binaries through it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 tree="$PWD"
@@ -113,9 +115,10 @@ for entry in AndroidManifest.xml classes.jar jni/arm64-v8a/libtavo.so; do
 done
 unzip -p "$build/tavo.aar" jni/arm64-v8a/libtavo.so > "$out/libtavo.so"
 file -b "$out/libtavo.so" | tee -a "$out/aar.txt"
-file -b "$out/libtavo.so" | grep -q "ARM aarch64" || { echo "arm64: libtavo.so in tavo.aar is not aarch64" >&2; exit 1; }
+grep -q "ARM aarch64" "$out/aar.txt" || { echo "arm64: libtavo.so in tavo.aar is not aarch64" >&2; exit 1; }
 unzip -p "$build/tavo.aar" classes.jar > "$out/classes.jar"
-unzip -l "$out/classes.jar" | grep -q "com/tavo/avatar/TavoModule.class" ||
+unzip -l "$out/classes.jar" > "$out/classes.txt"
+grep -q "com/tavo/avatar/TavoModule.class" "$out/classes.txt" ||
   { echo "arm64: classes.jar has no com/tavo/avatar/TavoModule.class" >&2; exit 1; }
 
 echo "== arm64 unit tests under qemu-aarch64"
@@ -127,10 +130,11 @@ for binary in "${binaries[@]}"; do
   status=0
   (cd "$build/tests" && qemu-aarch64 -L "$sysroot" "$path" --gtest_brief=1) > "$out/$binary.log" 2>&1 || status=$?
   t1=$(date +%s)
-  summary=$(grep -E '^\[  PASSED  \]|^\[  FAILED  \] [0-9]+ test' "$out/$binary.log" | tr '\n' ' ')
+  summary=$(grep -a -E '^\[==========\] [0-9]+ tests from .* ran|^\[  PASSED  \]' "$out/$binary.log" |
+            sed 's/^\[[ =A-Z]*\] //' | tr '\n' ' ')
   line="$binary: $([ $status -eq 0 ] && echo passed || echo "FAILED (exit $status)") in $((t1 - t0)) s; $summary"
   echo "$line" | tee -a "$out/results.txt"
-  grep -E '^\[  FAILED  \] [A-Za-z]' "$out/$binary.log" | sed 's/^/    /' | tee -a "$out/results.txt" || true
+  grep -a -E '^\[  FAILED  \] [A-Za-z]' "$out/$binary.log" | sed 's/^/    /' | tee -a "$out/results.txt" || true
   [ $status -eq 0 ] || failed=$((failed + 1))
 done
 echo "arm64: sysroot and build $((built - start)) s, tests $(( $(date +%s) - built )) s; $failed of ${#binaries[@]} binaries failed" |
