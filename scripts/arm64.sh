@@ -130,8 +130,9 @@ for binary in "${binaries[@]}"; do
   status=0
   (cd "$build/tests" && qemu-aarch64 -L "$sysroot" "$path" --gtest_brief=1) > "$out/$binary.log" 2>&1 || status=$?
   t1=$(date +%s)
-  summary=$(grep -a -E '^\[==========\] [0-9]+ tests from .* ran|^\[  PASSED  \]' "$out/$binary.log" |
-            sed 's/^\[[ =A-Z]*\] //' | tr '\n' ' ')
+  ran=$(grep -a -oE '^\[==========\] [0-9]+ tests? from' "$out/$binary.log" | grep -oE '[0-9]+' | head -1 || true)
+  passed=$(grep -a -oE '^\[  PASSED  \] [0-9]+' "$out/$binary.log" | grep -oE '[0-9]+$' || true)
+  summary="${passed:-0} of ${ran:-?} tests pass"
   line="$binary: $([ $status -eq 0 ] && echo passed || echo "FAILED (exit $status)") in $((t1 - t0)) s; $summary"
   echo "$line" | tee -a "$out/results.txt"
   grep -a -E '^\[  FAILED  \] [A-Za-z]' "$out/$binary.log" | sed 's/^/    /' | tee -a "$out/results.txt" || true

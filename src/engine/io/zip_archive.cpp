@@ -18,6 +18,7 @@ namespace {
 
 constexpr uLong kStored = 0;
 constexpr uLong kDeflated = Z_DEFLATED;
+constexpr uint64_t kMaxDeflateRatio = 1032;
 
 // Closes a minizip handle on every way out.
 struct ZipHandle {
@@ -154,6 +155,13 @@ std::optional<std::vector<uint8_t>> ZipArchive::Read(const ZipEntry& entry, std:
   if (std::max(entry.size, entry.storedSize) > static_cast<uint64_t>(kMaxPackageAssetBytes)) {
     error = entry.name + ": " + std::to_string(std::max(entry.size, entry.storedSize)) + " bytes, over the limit of " +
             std::to_string(kMaxPackageAssetBytes);
+    return std::nullopt;
+  }
+  // Deflate gives at most about 1032 bytes for each byte: a larger declared
+  // size is a lie, refused before the buffer for it is allocated.
+  if (entry.deflated && entry.size > entry.storedSize * kMaxDeflateRatio + 64) {
+    error = entry.name + ": declares " + std::to_string(entry.size) + " bytes from " +
+            std::to_string(entry.storedSize) + " deflated bytes, more than deflate can give";
     return std::nullopt;
   }
   Fd file{::open(path_.c_str(), O_RDONLY | O_CLOEXEC)};

@@ -51,9 +51,11 @@ uint32_t U32(const std::vector<uint8_t>& b, size_t at) {
   return v;
 }
 
-// Declares `size` bytes (stored and inflated) for the member `name`, in its
-// local header and its central directory record alike.
-void DeclareSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t size) {
+// Sets, for the member `name`, the 4-byte size fields at `fields` (offsets in
+// a central directory record; a local header holds the same fields 2 bytes
+// earlier) to `size`, in its local header and its central directory record alike.
+void SetSizeFields(std::vector<uint8_t>& zip, const std::string& name, std::initializer_list<size_t> fields,
+                   uint32_t size) {
   const size_t end = zip.size() - 22;  // no archive comment: the end record is last
   ASSERT_EQ(U32(zip, end), 0x06054b50u);
   uint16_t count;
@@ -67,12 +69,24 @@ void DeclareSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t si
     std::memcpy(&commentLength, zip.data() + at + 32, 2);
     if (std::string(reinterpret_cast<const char*>(zip.data() + at + 46), nameLength) == name) {
       const size_t local = U32(zip, at + 42);
-      for (size_t field : {at + 20, at + 24, local + 18, local + 22}) std::memcpy(zip.data() + field, &size, 4);
+      for (size_t field : fields) {
+        std::memcpy(zip.data() + at + field, &size, 4);
+        std::memcpy(zip.data() + local + field - 2, &size, 4);
+      }
       return;
     }
     at += 46u + nameLength + extraLength + commentLength;
   }
   FAIL() << name << " is not in the zip";
+}
+
+// Both sizes of a member (stored and inflated).
+void DeclareSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t size) {
+  SetSizeFields(zip, name, {20, 24}, size);
+}
+// The inflated size of a member only.
+void DeclareUncompressedSize(std::vector<uint8_t>& zip, const std::string& name, uint32_t size) {
+  SetSizeFields(zip, name, {24}, size);
 }
 
 class ZipPackageTest : public ::testing::Test {
@@ -193,6 +207,14 @@ TEST_F(ZipPackageTest, DamagedPackagesAreRefusedWithTheReason) {
   test::LogCapture log;
   EXPECT_EQ(AssetBundle::LoadFromFile(bundle, 421), nullptr);
   EXPECT_TRUE(log.Contains("run past the end of " + oversized)) << testing::PrintToString(log.lines);
+
+  // A deflated entry declaring more than its bytes can inflate to: refused before allocating.
+  std::vector<uint8_t> bomb = good;
+  DeclareUncompressedSize(bomb, "assets/scenes/garden/scene.json", 1u << 29);
+  const std::string bombed = dir_.Write("bomb.apk", bomb);
+  EXPECT_FALSE(ReadAllBytes("jar:file://" + bombed + "!/assets/scenes/garden/scene.json", &error));
+  EXPECT_NE(error.find("assets/scenes/garden/scene.json: declares 536870912 bytes from "), std::string::npos) << error;
+  EXPECT_NE(error.find(" deflated bytes, more than deflate can give"), std::string::npos) << error;
 
   // Damaged bytes inside a stored entry: the CRC catches them.
   std::vector<uint8_t> flipped = good;
