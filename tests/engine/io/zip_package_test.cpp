@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "../bundle/bundle_test_support.h"
 #include "../core/test_support.h"
@@ -234,6 +238,35 @@ TEST_F(ZipPackageTest, APackageReplacedOnDiskIsReadAfresh) {
   WriteZip(apk_, {{"assets/index.json", Bytes(R"({"avatars":["m01"]})")}});
   EXPECT_EQ(ReadAllText(root_ + "assets/index.json", &error).value_or("<none>"), R"({"avatars":["m01"]})") << error;
   EXPECT_FALSE(FileExists(root_ + "assets/Android/avatarmaterial"));
+}
+
+TEST_F(ZipPackageTest, WorkersReadOnePackageAtOnce) {
+  // Workers read package entries side by side while the package is opened and
+  // replaced: every read gives one version's bytes whole, or a clear error.
+  const std::string location = root_ + "assets/index.json";
+  const std::vector<std::string> versions = {R"({"avatars":[]})", R"({"avatars":["m01","f01"]})"};
+  std::atomic<bool> stop{false};
+  std::atomic<int> wrong{0};
+  std::vector<std::thread> readers;
+  for (int t = 0; t < 4; ++t) {
+    readers.emplace_back([&] {
+      while (!stop.load()) {
+        std::string error;
+        const auto text = ReadAllText(location, &error);
+        if (text && std::find(versions.begin(), versions.end(), *text) == versions.end()) ++wrong;
+      }
+    });
+  }
+  for (int round = 0; round < 20; ++round) {
+    const std::string next = dir_.path() + "/next.apk";
+    WriteZip(next, {{"assets/index.json", Bytes(versions[round % 2])}});
+    std::filesystem::rename(next, apk_);  // replaced whole, as an app update does
+  }
+  stop = true;
+  for (auto& t : readers) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  std::string error;
+  EXPECT_EQ(ReadAllText(location, &error).value_or("<none>"), versions[1]) << error;
 }
 
 }  // namespace
