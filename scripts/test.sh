@@ -60,9 +60,13 @@ for pass in "${passes[@]}"; do
     tsan)
       # Only the tests that run several threads (tests/CMakeLists.txt lists their
       # files; this build compiles no other test). Line tables are enough for the
-      # reports' stacks.
+      # reports' stacks. The sample content is the one the normal tree packs (up to
+      # date after the normal pass: nothing to do then).
+      configure build
+      ninja -C build -j "$jobs" tavo_content
       configure build-tsan -DTAVO_TSAN=ON -DTAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+        "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+        -DTAVO_PREBUILT_CONTENT="$PWD/build/content"
       # The short soak streams face data from two host threads into tavo-host.
       ninja -C build-tsan -j "$jobs" tavo_module_tests tavo_engine_tests tavo-host
       ctest --test-dir build-tsan --output-on-failure -j "$jobs" --timeout 1200 --repeat until-pass:2 -R 'Thread|Concurren|Stress|WorkerPool|TextureRequest|SoakShort' -E 'GltfRender|Jvm|Java'

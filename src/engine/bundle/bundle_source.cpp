@@ -76,34 +76,10 @@ class BytesSource final : public BundleSource {
   uint64_t base_;
 };
 
-}  // namespace
-
-std::unique_ptr<BundleSource> OpenFileRangeSource(const std::string& path, uint64_t begin, uint64_t size,
-                                                  uint64_t offset, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    error = "not a regular file";
-    return nullptr;
-  }
-  const auto fileSize = static_cast<uint64_t>(st.st_size);
-  if (begin > fileSize || size > fileSize - begin) {
-    ::close(fd);
-    error = "truncated: " + std::to_string(size) + " bytes at " + std::to_string(begin) + " run past the end of the file (" +
-            std::to_string(fileSize) + " bytes)";
-    return nullptr;
-  }
-  if (offset > size) {
-    ::close(fd);
-    error = "truncated: the file has " + std::to_string(size) + " bytes, the bundle starts at " + std::to_string(offset);
-    return nullptr;
-  }
-  // Mappings start on a page: the range's first page is mapped from its start.
+// Maps `size` bytes from byte `begin` of an open regular file; the bundle
+// starts at byte `offset` of them. Mappings start on a page: the range's first
+// page is mapped from its start.
+std::unique_ptr<BundleSource> MapRange(int fd, uint64_t begin, uint64_t size, uint64_t offset, std::string& error) {
   const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
   const uint64_t mapStart = begin - begin % page;
   const uint64_t lead = begin - mapStart;
@@ -112,26 +88,71 @@ std::unique_ptr<BundleSource> OpenFileRangeSource(const std::string& path, uint6
     void* p = ::mmap(nullptr, static_cast<size_t>(lead + size), PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(mapStart));
     if (p == MAP_FAILED) {
       error = std::string("cannot map the file: ") + std::strerror(errno);
-      ::close(fd);
       return nullptr;
     }
     map = static_cast<const uint8_t*>(p);
   }
-  ::close(fd);  // the mapping stays valid without the descriptor
   return std::make_unique<FileSource>(map, lead + size, lead + offset);
 }
 
-std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error) {
+bool RegularFileSize(int fd, uint64_t& size, std::string& error) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
     error = std::strerror(errno);
     return nullptr;
   }
-  if (!S_ISREG(st.st_mode)) {
-    error = "not a regular file";
+  auto source = MapFileSource(fd, offset, error);
+  ::close(fd);  // the mapping stays valid without the descriptor
+  return source;
+}
+
+std::unique_ptr<BundleSource> MapFileSource(int fd, uint64_t offset, std::string& error) {
+  uint64_t fileSize = 0;
+  if (!RegularFileSize(fd, fileSize, error)) return nullptr;
+  if (offset > fileSize) {
+    error = "truncated: the file has " + std::to_string(fileSize) + " bytes, the bundle starts at " +
+            std::to_string(offset);
     return nullptr;
   }
-  return OpenFileRangeSource(path, 0, static_cast<uint64_t>(st.st_size), offset, error);
+  return MapRange(fd, 0, fileSize, offset, error);
+}
+
+std::unique_ptr<BundleSource> OpenFileRangeSource(const std::string& path, uint64_t begin, uint64_t size,
+                                                  uint64_t offset, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  auto source = [&]() -> std::unique_ptr<BundleSource> {
+    uint64_t fileSize = 0;
+    if (!RegularFileSize(fd, fileSize, error)) return nullptr;
+    if (begin > fileSize || size > fileSize - begin) {
+      error = "truncated: " + std::to_string(size) + " bytes at " + std::to_string(begin) +
+              " run past the end of the file (" + std::to_string(fileSize) + " bytes)";
+      return nullptr;
+    }
+    if (offset > size) {
+      error = "truncated: the file has " + std::to_string(size) + " bytes, the bundle starts at " +
+              std::to_string(offset);
+      return nullptr;
+    }
+    return MapRange(fd, begin, size, offset, error);
+  }();
+  ::close(fd);  // the mapping stays valid without the descriptor
+  return source;
 }
 
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset) {
