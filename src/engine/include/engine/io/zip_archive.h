@@ -35,8 +35,6 @@ class ZipArchive {
   static std::shared_ptr<const ZipArchive> Open(const std::string& path, std::string& error);
 
   const std::string& Path() const { return path_; }
-  uint64_t FileSize() const { return file_size_; }
-  size_t EntryCount() const { return entries_.size(); }
 
   // The entry of that name (the full name: "assets/Android/android"), or
   // nullptr.
@@ -47,8 +45,9 @@ class ZipArchive {
   bool CheckInFile(const ZipEntry& entry, std::string& error) const;
 
   // The entry whole: a stored one read from the file, a deflated one
-  // inflated and checked against its CRC. Entries over kMaxPackageAssetBytes
-  // are refused before anything is allocated.
+  // inflated, and either checked against its CRC. Entries over
+  // kMaxPackageAssetBytes, and deflated ones declaring more than deflate can
+  // give, are refused before anything is allocated.
   std::optional<std::vector<uint8_t>> Read(const ZipEntry& entry, std::string& error) const;
 
  private:
