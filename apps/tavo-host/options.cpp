@@ -5,7 +5,7 @@
 namespace tavo_host {
 
 const char* const kUsage =
-    "usage: tavo-host [--content DIR] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
+    "usage: tavo-host [--content DIR|APK] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
     "                 [--render gl|none] [--realtime] [--log-info] [--log FILE]\n"
     "                 [--cache DIR] [--cache-max-bytes N]\n"
     "                 [--texture-budget PER,TOTAL]\n";

@@ -16,6 +16,7 @@
 #include "engine/assets/text_asset.h"
 #include "engine/assets/texture2d.h"
 #include "engine/io/files.h"
+#include "engine/io/zip_archive.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -98,6 +99,18 @@ Texture2D::PixelSource PixelsOfEntry(std::shared_ptr<const bundle::BundleSource>
 
 // ---- Impl ----------------------------------------------------------------
 
+std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenZipEntry(const io::PackageZipEntry& zip, uint64_t offset,
+                                                                  std::string& error) {
+  const io::ZipEntry& entry = *zip.entry;
+  if (entry.deflated) {
+    error = entry.name + " is deflated in the package: bundles are read in place, store them uncompressed (zip -0)";
+    return nullptr;
+  }
+  if (!zip.archive->CheckInFile(entry, error)) return nullptr;
+  auto source = bundle::OpenFileRangeSource(zip.archive->Path(), entry.dataOffset, entry.storedSize, offset, error);
+  return source ? Open(std::move(source), error) : nullptr;
+}
+
 std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::Open(std::unique_ptr<bundle::BundleSource> source,
                                                            std::string& error) {
   auto impl = std::make_unique<Impl>();
@@ -118,7 +131,11 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view 
                                                                std::string& error, std::string_view folder) {
   const auto path = io::LocalPath(location);
   if (!path) {
-    // An entry of an app package that is an archive (the APK): read whole
+    // A stored entry of a package that is a zip file (the APK): mapped in
+    // place, every read held within the entry.
+    if (auto zip = io::FindPackageZipEntry(location, error)) return OpenZipEntry(*zip, offset, error);
+    if (!error.empty()) return nullptr;
+    // An entry of an app package this process cannot open (the APK): read whole
     // through the platform's asset reader, then opened at the same offset.
     if (io::IsPackageArchiveEntry(location)) {
       auto bytes = io::ReadPackageArchiveEntry(location, error);

@@ -150,7 +150,8 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options, co
     refused.error = "the URL holds a NUL byte";  // libcurl would read it only up to there
     return refused;
   }
-  if (url.rfind("file://", 0) == 0) return ReadLocal(url, options);
+  // Local files and app-package entries ("jar:file://...!/...") are read here.
+  if (url.rfind("file://", 0) == 0 || url.rfind("jar:", 0) == 0) return ReadLocal(url, options);
   if (hooks == nullptr) {
     if (std::shared_ptr<DownloadCache> cache = ActiveDownloadCache()) return cache->Get(url, options);
   }
