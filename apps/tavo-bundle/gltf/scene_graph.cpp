@@ -173,6 +173,26 @@ std::string SceneGraph::RelativePath(int ancestor, int node) const {
   return path;
 }
 
+engine::Mat4 SceneGraph::WorldMatrix(int node) const {
+  engine::Mat4 m(1.0f);
+  for (int p = node; p != -1; p = nodes_[static_cast<size_t>(p)].parent) {
+    const NodeInfo& n = nodes_[static_cast<size_t>(p)];
+    m = glm::translate(engine::Mat4(1.0f), n.position) * glm::mat4_cast(n.rotation) *
+        glm::scale(engine::Mat4(1.0f), n.scale) * m;
+  }
+  return m;
+}
+
+void SceneGraph::Fit(float scale, const engine::Quat& rotation) {
+  for (NodeInfo& n : nodes_) {
+    if (n.parent == -1) {
+      n.position = rotation * n.position;
+      n.rotation = glm::normalize(rotation * n.rotation);
+    }
+    n.position *= scale;
+  }
+}
+
 int SceneGraph::FindNode(std::string_view name) const {
   for (size_t i = 0; i < nodes_.size(); ++i) {
     if (nodes_[i].name == name) return static_cast<int>(i);

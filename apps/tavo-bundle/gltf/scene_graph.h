@@ -51,6 +51,12 @@ class SceneGraph {
   std::string RelativePath(int ancestor, int node) const;
   // The first node of that (unique) name, or -1.
   int FindNode(std::string_view name) const;
+  // The node's transform from its local space to the world's, at rest.
+  engine::Mat4 WorldMatrix(int node) const;
+
+  // Bakes a uniform scale and a turn into the nodes (model_fit.h): root nodes
+  // turn, every translation is scaled.
+  void Fit(float scale, const engine::Quat& rotation);
 
  private:
   std::vector<NodeInfo> nodes_;

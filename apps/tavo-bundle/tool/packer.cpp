@@ -14,7 +14,9 @@
 #include "engine/bundle/bundle_writer.h"
 #include "engine/bundle/manifest.h"
 #include "gltf/template_builder.h"
+#include "tool/avatar_checks.h"
 #include "tool/component_json.h"
+#include "tool/import_settings.h"
 
 namespace content {
 namespace {
@@ -147,14 +149,25 @@ class Packer {
     return writer_.Add(asset, compression, &error);
   }
 
-  const gltf::GltfImport* Gltf(const std::string& source, std::string& error) {
+  // The source imported as `options` asks (nullptr: any import of it, for
+  // materials and images, which options do not change).
+  const gltf::GltfImport* Gltf(const std::string& source, const gltf::ImportOptions* options, std::string& error) {
     if (!IsGltf(source)) {
       error = "'" + source + "' is not a glTF file (.gltf, .glb or .vrm)";
       return nullptr;
     }
-    const gltf::GltfImport* imp = cache_.Gltf(source, error);
+    const gltf::GltfImport* imp = options ? cache_.Gltf(source, *options, error) : cache_.AnyGltf(source, error);
     if (imp == nullptr) error = "'" + source + "': " + error;
     return imp;
+  }
+
+  // The source of an asset built from the file's nodes, fitted as its keys
+  // say; a base or head template gets the face-driving shape names.
+  const gltf::GltfImport* Gltf(const AssetSpec& desc, std::string& error) {
+    gltf::ImportOptions options;
+    const std::string kind = desc.fields.value("kind", "");
+    if (!ReadImportOptions(desc.fields, kind == "base" || kind == "head", options, error)) return nullptr;
+    return Gltf(desc.source, &options, error);
   }
 
   const gltf::ImportedMesh* SelectMesh(const gltf::GltfImport& imp, const json& f, std::string& error) {
@@ -205,19 +218,19 @@ class Packer {
   bool Claim(const AssetSpec& desc, std::string& error) {
     if (desc.source.empty() || !IsGltf(desc.source)) return true;
     if (desc.type == engine::AssetType::Mesh) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc, error);
       const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
       if (m == nullptr) return false;
       mesh_names_.emplace(m, desc.name.empty() ? m->name : desc.name);
     } else if (desc.type == engine::AssetType::Material && desc.fields.contains("material")) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       if (imp == nullptr) return false;
       const int index = PickMaterial(*imp, desc.fields, error);
       if (index < 0) return false;
       material_names_.emplace(SourceIndex{desc.source, index},
                               desc.name.empty() ? imp->Material(index).name : desc.name);
     } else if (desc.type == engine::AssetType::Texture2D) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       if (imp == nullptr) return false;
       const int image = PickImage(*imp, desc.fields, error);
       if (image < 0) return false;
@@ -278,7 +291,7 @@ class Packer {
   }
 
   bool BuildMesh(const AssetSpec& desc, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(desc.source, error);
+    const gltf::GltfImport* imp = Gltf(desc, error);
     const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
     if (m == nullptr) return false;
     meshes_added_.insert(m);
@@ -330,7 +343,7 @@ class Packer {
   }
 
   bool BuildTemplate(const AssetSpec& desc, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(desc.source, error);
+    const gltf::GltfImport* imp = Gltf(desc, error);
     if (imp == nullptr) return false;
     const json& f = desc.fields;
     gltf::TemplateRequest request;
@@ -382,6 +395,7 @@ class Packer {
     };
     gltf::BuiltTemplate built;
     if (!gltf::BuildTemplate(*imp, request, built, error)) return false;
+    if (f.contains("kind")) CheckPart(desc, *imp, request);
 
     if (f.contains("components")) {
       if (!f["components"].is_array()) {
@@ -422,6 +436,22 @@ class Packer {
       }
     }
     return true;
+  }
+
+  // The size, facing and face-shape checks of an avatar part, as lines.
+  void CheckPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request) {
+    const std::string kind = desc.fields["kind"].get<std::string>();
+    const std::vector<int> roots =
+        request.node >= 0 ? std::vector<int>{request.node} : imp.graph().SceneRoots(request.scene);
+    const std::string file = std::filesystem::path(desc.source).filename().string();
+    const std::string label = "template '" + desc.name + "' (" + kind + ")";
+    const KindCheck check = CheckKind(kind, gltf::MeasureModel(imp, roots), imp.options().scale, label);
+    for (const std::string& w : check.warnings) cache_.Note("warning: " + file + ": " + w);
+    if (kind == "base" || kind == "head") {
+      for (const std::string& line : FaceShapeReport(CountFaceShapes(imp, roots), label)) {
+        cache_.Note(line.rfind("warning: ", 0) == 0 ? "warning: " + file + ": " + line.substr(9) : file + ": " + line);
+      }
+    }
   }
 
   bool ApplyOverrides(const json& f, engine::Material& m, std::string& error) {
@@ -504,7 +534,7 @@ class Packer {
         error = "\"material\" needs a glTF \"source\"";
         return false;
       }
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       const int index = imp ? PickMaterial(*imp, f, error) : -1;
       if (index < 0) return false;
       m = MaterialFromGltf(desc.source, *imp, index, shader, material_names_.at({desc.source, index}), desc.compression,
@@ -525,7 +555,7 @@ class Packer {
   bool BuildTexture(const AssetSpec& desc, std::string& error) {
     std::shared_ptr<engine::Texture2D> texture;
     if (IsGltf(desc.source)) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       const int image = imp ? PickImage(*imp, desc.fields, error) : -1;
       if (image < 0) return false;
       texture = imp->Texture(image, texture_names_.at({desc.source, image}), error);
@@ -550,7 +580,7 @@ class Packer {
   }
 
   bool BuildClip(const AssetSpec& desc, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(desc.source, error);
+    const gltf::GltfImport* imp = Gltf(desc, error);
     if (imp == nullptr) return false;
     const json& f = desc.fields;
     const int count = static_cast<int>(imp->model().animations.size());

@@ -1,0 +1,144 @@
+#include "gltf/model_measure.h"
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <regex>
+
+namespace content::gltf {
+namespace {
+
+// At most this many vertices of one mesh are placed (evenly spread).
+constexpr size_t kMaxSampledVertices = 20000;
+
+// The side a node name is for ('l', 'r' or 0) and the name without it,
+// lower case, with digits and separators dropped ("UpperArmL" -> 'l',
+// "upperarm#").
+char SideOf(const std::string& name, std::string& stem) {
+  static const std::regex kWord("(left|right)", std::regex::icase);
+  static const std::regex kToken("(^|[_.\\- ])([LlRr])(?=$|[_.\\- ])");
+  static const std::regex kSuffix("([a-z0-9])([LR])(?=$|_)");
+  std::smatch m;
+  std::string marked;
+  char side = 0;
+  if (std::regex_search(name, m, kWord)) {
+    side = static_cast<char>(std::tolower(static_cast<unsigned char>(m.str(1)[0])));
+    marked = m.prefix().str() + "#" + m.suffix().str();
+  } else if (std::regex_search(name, m, kToken)) {
+    side = static_cast<char>(std::tolower(static_cast<unsigned char>(m.str(2)[0])));
+    marked = m.prefix().str() + m.str(1) + "#" + m.suffix().str();
+  } else if (std::regex_search(name, m, kSuffix)) {
+    side = static_cast<char>(std::tolower(static_cast<unsigned char>(m.str(2)[0])));
+    marked = m.prefix().str() + m.str(1) + "#" + m.suffix().str();
+  } else {
+    return 0;
+  }
+  stem.clear();
+  for (const char c : marked) {
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '#') {
+      stem += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return side;
+}
+
+void Grow(ModelMeasure& m, const engine::Vec3& p) {
+  if (!m.hasGeometry) {
+    m.min = m.max = p;
+    m.hasGeometry = true;
+    return;
+  }
+  m.min = glm::min(m.min, p);
+  m.max = glm::max(m.max, p);
+}
+
+}  // namespace
+
+ModelMeasure MeasureModel(const GltfImport& imp, const std::vector<int>& roots) {
+  ModelMeasure out;
+  const SceneGraph& graph = imp.graph();
+  std::vector<int> nodes;
+  for (const int r : roots) {
+    for (size_t i = 0; i < graph.nodes().size(); ++i) {
+      if (graph.IsUnder(static_cast<int>(i), r)) nodes.push_back(static_cast<int>(i));
+    }
+  }
+  std::sort(nodes.begin(), nodes.end());
+  nodes.erase(std::unique(nodes.begin(), nodes.end()), nodes.end());
+
+  std::map<std::string, std::pair<int, int>> pairs;  // stem -> (left node, right node)
+  for (const int n : nodes) {
+    std::string stem;
+    const char side = SideOf(graph.nodes()[static_cast<size_t>(n)].name, stem);
+    if (side == 0) continue;
+    auto& pair = pairs.try_emplace(stem, -1, -1).first->second;
+    int& slot = side == 'l' ? pair.first : pair.second;
+    if (slot == -1) slot = n;
+  }
+
+  for (const int n : nodes) {
+    const tinygltf::Node& node = imp.model().nodes[static_cast<size_t>(n)];
+    if (node.mesh < 0) continue;
+    const int skin = node.skin < 0 ? -1 : node.skin;
+    const ImportedMesh* mesh = imp.FindMesh(node.mesh, skin);
+    if (mesh == nullptr || !mesh->built.mesh) continue;
+    const engine::Mesh& m = *mesh->built.mesh;
+    std::vector<engine::Mat4> skinning;
+    if (skin >= 0) {
+      const tinygltf::Skin& s = imp.model().skins[static_cast<size_t>(skin)];
+      for (size_t j = 0; j < s.joints.size() && j < m.bindposes.size(); ++j) {
+        skinning.push_back(graph.WorldMatrix(s.joints[j]) * m.bindposes[j]);
+      }
+    }
+    const engine::Mat4 world = graph.WorldMatrix(n);
+    const size_t step = std::max<size_t>(1, m.vertices.size() / kMaxSampledVertices);
+    for (size_t v = 0; v < m.vertices.size(); v += step) {
+      const engine::Vec4 p(m.vertices[v], 1.0f);
+      if (skinning.empty() || v >= m.boneWeights.size()) {
+        Grow(out, engine::Vec3(world * p));
+        continue;
+      }
+      engine::Vec4 sum(0.0f);
+      float total = 0.0f;
+      const engine::BoneWeight& w = m.boneWeights[v];
+      for (int k = 0; k < 4; ++k) {
+        const auto bone = static_cast<size_t>(w.boneIndex[static_cast<size_t>(k)]);
+        const float weight = w.weight[static_cast<size_t>(k)];
+        if (weight == 0.0f || bone >= skinning.size()) continue;
+        sum += weight * (skinning[bone] * p);
+        total += weight;
+      }
+      if (total > 0.0f) Grow(out, engine::Vec3(sum) / total);
+    }
+  }
+
+  engine::Vec3 front(0.0f);
+  engine::Vec3 eyes(0.0f);
+  int eyePairs = 0;
+  for (const auto& [stem, pair] : pairs) {
+    if (pair.first < 0 || pair.second < 0) continue;
+    const engine::Vec3 left(graph.WorldMatrix(pair.first)[3]);
+    const engine::Vec3 right(graph.WorldMatrix(pair.second)[3]);
+    front += glm::cross(engine::Vec3(0.0f, 1.0f, 0.0f), left - right);
+    ++out.sidePairs;
+    if (stem.find("eye") != std::string::npos) {
+      eyes += 0.5f * (left + right);
+      ++eyePairs;
+    }
+  }
+  // Eyes sit in front of the middle of a head, whichever side a rig calls
+  // left: where they stand out clearly, they tell the front.
+  if (eyePairs > 0 && out.hasGeometry) {
+    engine::Vec3 ahead = eyes / static_cast<float>(eyePairs) - 0.5f * (out.min + out.max);
+    ahead.y = 0.0f;
+    if (glm::length(ahead) > 0.05f * glm::length(out.Size())) front = ahead;
+  }
+  front.y = 0.0f;
+  if (out.sidePairs > 0 && glm::length(front) > 1e-6f) {
+    out.hasFacing = true;
+    out.facing = glm::normalize(front);
+  }
+  return out;
+}
+
+}  // namespace content::gltf
