@@ -208,6 +208,12 @@ std::shared_ptr<engine::Texture2D> GltfImport::Texture(int image, const std::str
   return texture;
 }
 
+bool GltfImport::IsCompressedImage(int image) const {
+  if (image < 0 || image >= ImageCount()) return false;
+  const ImageFormat f = DetectImageFormat(doc_->images[static_cast<size_t>(image)]);
+  return f == ImageFormat::Ktx2 || f == ImageFormat::Basis;
+}
+
 std::shared_ptr<engine::AnimationClip> GltfImport::Clip(int animation, int root, std::vector<std::string>& warnings,
                                                         std::string& error) const {
   auto clip = BuildClip(doc_->model, graph_, animation, root, warnings, error);

@@ -84,6 +84,8 @@ class GltfImport {
   // Decodes image `image` into a texture named `name`; nullptr with the
   // reason when it cannot be decoded (KTX2 / Basis among them).
   std::shared_ptr<engine::Texture2D> Texture(int image, const std::string& name, std::string& error) const;
+  // True for a KTX2 / Basis Universal image, which cannot be decoded here.
+  bool IsCompressedImage(int image) const;
 
   // Clip of animation `animation` relative to node `root` (-1: the scene
   // roots); see animation_builder.h. Warnings go to `warnings`.

@@ -100,6 +100,7 @@ std::vector<FaceShapeCount> CountFaceShapes(const gltf::GltfImport& imp, const s
     FaceShapeCount c;
     c.mesh = mesh->name;
     c.node = graph.nodes()[n].name;
+    c.nodeIndex = static_cast<int>(n);
     for (const std::string_view e : gltf::FaceExpressionNames()) {
       if (mesh->built.mesh->GetBlendShapeIndex(std::string(gltf::kFaceShapePrefix) + std::string(e)) >= 0) {
         ++c.found;

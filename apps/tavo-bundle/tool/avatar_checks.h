@@ -29,6 +29,7 @@ KindCheck CheckKind(const std::string& kind, const gltf::ModelMeasure& measure, 
 struct FaceShapeCount {
   std::string mesh;
   std::string node;
+  int nodeIndex = -1;
   std::vector<std::string> missing;
   int found = 0;
 };

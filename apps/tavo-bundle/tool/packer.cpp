@@ -1,5 +1,6 @@
 #include "tool/packer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -17,6 +18,7 @@
 #include "tool/avatar_checks.h"
 #include "tool/component_json.h"
 #include "tool/import_settings.h"
+#include "tool/template_edit.h"
 
 namespace content {
 namespace {
@@ -27,6 +29,17 @@ using nlohmann::json;
 constexpr const char* kDefaultShader = "Standard";
 // The material of sub-meshes that name none (glTF's default material).
 constexpr const char* kDefaultMaterial = "DefaultMaterial";
+
+// The sample avatars' bone chain from the model's root to the head, with
+// each bone's local position: a head-only model hangs from "Head".
+const std::vector<ChainLink>& HeadChain() {
+  static const std::vector<ChainLink> chain = {
+      {"root", {0.0f, 0.0f, 0.0f}},        {"Hips", {0.0f, 0.95f, 0.0f}},       {"Spine", {0.0f, 0.09f, -0.005f}},
+      {"Spine1", {0.0f, 0.12f, 0.0f}},     {"Spine2", {0.0f, 0.13f, 0.0f}},     {"Neck", {0.0f, 0.16f, -0.005f}},
+      {"Head", {0.0f, 0.095f, 0.01f}},
+  };
+  return chain;
+}
 
 // A glTF item picked by name or index: its index, -1 when absent, or an error.
 template <class FindByName>
@@ -310,7 +323,17 @@ class Packer {
     std::string why;
     const auto texture = imp.Texture(image, name, why);
     if (!texture) {
-      cache_.Note("warning: " + std::filesystem::path(source).filename().string() + ": " + why + "; left out");
+      // No KTX2 decoder ships here (nor in Debian 12): say how to get a
+      // picture the module can use.
+      if (imp.IsCompressedImage(image)) {
+        why += "; left out: convert it to PNG or JPEG and point the glTF image at that file, or export the model "
+               "with PNG textures (for example `basisu -unpack " +
+               name + ".ktx2` writes PNGs; `convert " + name + "_unpacked_rgba_*.png " + name +
+               ".png` with Debian's imagemagick keeps one)";
+      } else {
+        why += "; left out";
+      }
+      cache_.Note("warning: " + std::filesystem::path(source).filename().string() + ": " + why);
       textures_added_.emplace(key, "");
       return {};
     }
@@ -395,7 +418,7 @@ class Packer {
     };
     gltf::BuiltTemplate built;
     if (!gltf::BuildTemplate(*imp, request, built, error)) return false;
-    if (f.contains("kind")) CheckPart(desc, *imp, request);
+    if (f.contains("kind") && !FitPart(desc, *imp, request, *built.asset, error)) return false;
 
     if (f.contains("components")) {
       if (!f["components"].is_array()) {
@@ -438,20 +461,59 @@ class Packer {
     return true;
   }
 
-  // The size, facing and face-shape checks of an avatar part, as lines.
-  void CheckPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request) {
+  // An avatar part's checks (size, facing, face shapes), as lines; a base or
+  // head gets its expression mesh on a node named "head", and a head is
+  // placed under a skeleton of the module's names at the sample avatars'
+  // head height.
+  bool FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request,
+               engine::Template& asset, std::string& error) {
     const std::string kind = desc.fields["kind"].get<std::string>();
     const std::vector<int> roots =
         request.node >= 0 ? std::vector<int>{request.node} : imp.graph().SceneRoots(request.scene);
     const std::string file = std::filesystem::path(desc.source).filename().string();
     const std::string label = "template '" + desc.name + "' (" + kind + ")";
-    const KindCheck check = CheckKind(kind, gltf::MeasureModel(imp, roots), imp.options().scale, label);
-    for (const std::string& w : check.warnings) cache_.Note("warning: " + file + ": " + w);
-    if (kind == "base" || kind == "head") {
-      for (const std::string& line : FaceShapeReport(CountFaceShapes(imp, roots), label)) {
-        cache_.Note(line.rfind("warning: ", 0) == 0 ? "warning: " + file + ": " + line.substr(9) : file + ": " + line);
+    const auto warn = [&](const std::string& line) { cache_.Note("warning: " + file + ": " + line); };
+    const gltf::ModelMeasure measure = gltf::MeasureModel(imp, roots);
+    for (const std::string& w : CheckKind(kind, measure, imp.options().scale, label).warnings) warn(w);
+    if (kind != "base" && kind != "head") return true;
+    std::vector<FaceShapeCount> counts = CountFaceShapes(imp, roots);
+    if (!counts.empty()) {
+      const auto best = std::max_element(counts.begin(), counts.end(),
+                                         [](const auto& a, const auto& b) { return a.found < b.found; });
+      if (best->node != "head" && best->node != "SK_Head01") {
+        const std::string rel = imp.graph().RelativePath(request.node, best->nodeIndex);
+        const std::string prefix = request.node >= 0 ? imp.graph().nodes()[static_cast<size_t>(request.node)].name
+                                                     : desc.name;
+        const std::string path = rel.empty() ? prefix : prefix + "/" + rel;
+        if (RenameTemplateNode(asset, path, "head")) {
+          cache_.Note(file + ": " + label + ": node '" + best->node + "' (mesh '" + best->mesh +
+                      "') renamed \"head\", where face driving finds the head");
+          best->node = "head";
+        }
       }
     }
+    for (const std::string& line : FaceShapeReport(counts, label)) {
+      if (line.rfind("warning: ", 0) == 0) {
+        warn(line.substr(9));
+      } else {
+        cache_.Note(file + ": " + line);
+      }
+    }
+    if (kind == "head") {
+      if (request.node >= 0 || request.type != engine::AssetType::Template) {
+        warn(label + ": a head from a node is not placed under a skeleton (make the template from a scene)");
+      } else if (measure.hasGeometry) {
+        const engine::Vec3 bottom(0.5f * (measure.min.x + measure.max.x), measure.min.y,
+                                  0.5f * (measure.min.z + measure.max.z));
+        MoveUnderChain(asset, HeadChain(), -bottom);
+        cache_.Note(file + ": " + label + ": placed under root/Hips/Spine/Spine1/Spine2/Neck/Head");
+      }
+    }
+    if (std::string problem = asset.Validate(); !problem.empty()) {
+      error = problem;
+      return false;
+    }
+    return true;
   }
 
   bool ApplyOverrides(const json& f, engine::Material& m, std::string& error) {
