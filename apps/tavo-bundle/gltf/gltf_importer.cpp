@@ -81,7 +81,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   if (!graph_.Build(model, warnings_, error)) return false;
   ResolveOptions();
   const bool fit = !options_.Identity();
-  if (fit) graph_.Fit(options_.scale, options_.rotation);
+  if (fit) graph_.Fit(options_.scale, options_.rotation, options_.offset);
 
   // The (mesh, skin) pairs nodes use, in mesh then skin order, then the
   // meshes no node uses.
@@ -225,7 +225,7 @@ std::shared_ptr<engine::AnimationClip> GltfImport::Clip(int animation, int root,
         [&](const engine::TransformCurve& c) {
           return root < 0 ? !c.path.empty() && c.path.find('/') == std::string::npos : rootIsTop && c.path.empty();
         },
-        options_.scale, options_.rotation);
+        options_.scale, options_.rotation, options_.offset);
   }
   if (options_.faceNames) UseFaceShapeNames(*clip);
   return clip;

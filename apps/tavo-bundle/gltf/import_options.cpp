@@ -5,14 +5,15 @@
 namespace content::gltf {
 
 bool ImportOptions::Identity() const {
-  return scale == 1.0f && rotation == engine::Quat(1.0f, 0.0f, 0.0f, 0.0f);
+  return scale == 1.0f && rotation == engine::Quat(1.0f, 0.0f, 0.0f, 0.0f) && offset == engine::Vec3(0.0f);
 }
 
 std::string ImportOptions::Key() const {
-  char text[160];
-  std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %d %d", static_cast<double>(scale),
+  char text[240];
+  std::snprintf(text, sizeof text, "%.9g %.9g %.9g %.9g %.9g %.9g %.9g %.9g %d %d", static_cast<double>(scale),
                 static_cast<double>(rotation.w), static_cast<double>(rotation.x), static_cast<double>(rotation.y),
-                static_cast<double>(rotation.z), facingGiven ? 1 : 0, faceNames ? 1 : 0);
+                static_cast<double>(rotation.z), static_cast<double>(offset.x), static_cast<double>(offset.y),
+                static_cast<double>(offset.z), facingGiven ? 1 : 0, faceNames ? 1 : 0);
   return text;
 }
 

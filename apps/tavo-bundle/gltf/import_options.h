@@ -20,6 +20,8 @@ struct ImportOptions {
   float scale = 1.0f;
   // The turn in the engine's space, applied before the scale.
   engine::Quat rotation{1.0f, 0.0f, 0.0f, 0.0f};
+  // A shift in metres (engine space), after the turn and the scale.
+  engine::Vec3 offset{0.0f};
   // True when the recipe said which way the model faces (or how to turn it):
   // the VRM 0.x turn is then left to it.
   bool facingGiven = false;

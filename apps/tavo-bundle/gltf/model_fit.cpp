@@ -27,10 +27,10 @@ void FitMesh(engine::Mesh& mesh, bool skinned, float scale, const engine::Quat& 
 }
 
 void FitClip(engine::AnimationClip& clip, const std::function<bool(const engine::TransformCurve&)>& isRoot, float scale,
-             const engine::Quat& rotation) {
+             const engine::Quat& rotation, const engine::Vec3& offset) {
   for (engine::TransformCurve& c : clip.curves) {
     const bool root = isRoot(c);
-    for (engine::Vec3Key& k : c.position) k.value = scale * (root ? rotation * k.value : k.value);
+    for (engine::Vec3Key& k : c.position) k.value = root ? scale * (rotation * k.value) + offset : scale * k.value;
     if (!root) continue;
     for (engine::QuatKey& k : c.rotation) k.value = glm::normalize(rotation * k.value);
   }

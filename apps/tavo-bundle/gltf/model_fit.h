@@ -7,7 +7,8 @@
 // are scaled; a skinned mesh's vertices (which live in the skin's bind space)
 // are taken through C and its bind poses become S B C^-1 (S the scale), an
 // unskinned mesh's vertices are scaled in their node's space; clip keys follow
-// the nodes they animate.
+// the nodes they animate. A shift moves the root nodes only: skinned vertices
+// follow their bones.
 #pragma once
 
 #include <functional>
@@ -24,7 +25,7 @@ void FitMesh(engine::Mesh& mesh, bool skinned, float scale, const engine::Quat& 
 
 // `isRoot` tells whether a transform curve animates a root node.
 void FitClip(engine::AnimationClip& clip, const std::function<bool(const engine::TransformCurve&)>& isRoot, float scale,
-             const engine::Quat& rotation);
+             const engine::Quat& rotation, const engine::Vec3& offset);
 
 // Renames the mesh's ARKit expression shapes to their face-driving names
 // (face_names.h). A shape whose new name another shape already has keeps its

@@ -183,13 +183,14 @@ engine::Mat4 SceneGraph::WorldMatrix(int node) const {
   return m;
 }
 
-void SceneGraph::Fit(float scale, const engine::Quat& rotation) {
+void SceneGraph::Fit(float scale, const engine::Quat& rotation, const engine::Vec3& offset) {
   for (NodeInfo& n : nodes_) {
     if (n.parent == -1) {
       n.position = rotation * n.position;
       n.rotation = glm::normalize(rotation * n.rotation);
     }
     n.position *= scale;
+    if (n.parent == -1) n.position += offset;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "tool/avatar_builder.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
@@ -27,6 +28,10 @@ constexpr const char* kSkinShader = "Skin_SSS";
 constexpr const char* kSkinBundle = "skin_sss";
 constexpr const char* kFaceMaterial = "face_sss_m";
 constexpr const char* kFaceTexture = "face.png";
+// A figure deeper than this (metres) is not a standing one; other shapes
+// are brought to kMaxFootprint across, which the viewers show whole.
+constexpr float kMaxFigureDepth = 0.8f;
+constexpr float kMaxFootprint = 1.0f;
 
 // "RobotExpressive" -> "robotexpressive": bundle files are found by their
 // lower-cased names.
@@ -104,19 +109,27 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   const std::string base = name + "_base";
   json fit = request.fit;
 
-  // A first look, to tell a head from a figure and fit what the caller left
-  // open.
-  gltf::ImportOptions options;
-  if (!ReadImportOptions(fit, true, options, error)) return false;
-  std::unique_ptr<gltf::GltfImport> imp = gltf::GltfImport::ReadFile(source, error, {}, options);
-  if (!imp) {
-    error = "'" + request.source + "': " + error;
-    return false;
-  }
-  const std::vector<int> roots = imp->graph().SceneRoots(imp->graph().DefaultScene());
+  // Looks at the model as `fit` imports it, to tell a head from a figure and
+  // fit what the caller left open.
+  std::unique_ptr<gltf::GltfImport> imp;
+  std::vector<int> roots;
+  gltf::ModelMeasure measure;
+  const auto look = [&]() {
+    gltf::ImportOptions options;
+    if (!ReadImportOptions(fit, true, options, error)) return false;
+    imp = gltf::GltfImport::ReadFile(source, error, {}, options);
+    if (!imp) {
+      error = "'" + request.source + "': " + error;
+      return false;
+    }
+    roots = imp->graph().SceneRoots(imp->graph().DefaultScene());
+    measure = gltf::MeasureModel(*imp, roots);
+    return true;
+  };
+  if (!look()) return false;
   const bool headOnly = imp->model().skins.empty() && !CountFaceShapes(*imp, roots).empty();
   const std::string kind = headOnly ? "head" : "base";
-  const KindCheck check = CheckKind(kind, gltf::MeasureModel(*imp, roots), imp->options().scale, "the model");
+  const KindCheck check = CheckKind(kind, measure, imp->options().scale, "the model");
   if (!fit.contains("scale") && check.scaleBy != 1.0f) {
     fit["scale"] = imp->options().scale * check.scaleBy;
     note(file + ": scaled by " + Number(check.scaleBy) + " to fit a " + kind + " (--scale sets it)");
@@ -128,9 +141,30 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
     fit["rotation"] = {0.0, vrmTurn + check.turnDegrees, 0.0};
     note(file + ": turned " + Number(check.turnDegrees) + " degrees about +Y to face +Z (--rotation sets it)");
   }
-  if (!ReadImportOptions(fit, true, options, error)) return false;
-  imp = gltf::GltfImport::ReadFile(source, error, {}, options);
-  if (!imp) return false;
+  if (!look()) return false;
+  if (!headOnly && !request.fit.contains("scale")) {
+    // A standing figure is narrow front to back and not much wider than it
+    // is tall; anything else (a sheet, a row of boxes) is brought to a size
+    // the viewer shows whole.
+    const engine::Vec3 size = measure.Size();
+    const float footprint = std::max(size.x, size.z);
+    if ((size.z > kMaxFigureDepth || size.x > 1.2f * size.y) && footprint > kMaxFootprint) {
+      fit["scale"] = imp->options().scale * kMaxFootprint / footprint;
+      note(file + ": scaled by " + Number(kMaxFootprint / footprint) + " to " + Number(kMaxFootprint) +
+           " m across: it is not shaped like a standing figure (--scale sets it)");
+      if (!look()) return false;
+    }
+  }
+  if (!headOnly && !fit.contains("offset") && measure.hasGeometry) {
+    // Standing on its anchor: the middle of its feet at the origin.
+    const engine::Vec3 bottom(0.5f * (measure.min.x + measure.max.x), measure.min.y,
+                              0.5f * (measure.min.z + measure.max.z));
+    if (glm::length(bottom) > 0.01f) {
+      // The key is in glTF's axes, x mirrored from the engine's.
+      fit["offset"] = {bottom.x, -bottom.y, -bottom.z};
+      note(file + ": moved by " + Number(glm::length(bottom)) + " m to stand on its anchor");
+    }
+  }
   const FaceTexture face = FindFaceTexture(*imp, CountFaceShapes(*imp, roots));
 
   json asset = {{"type", "template"}, {"name", base}, {"source", source}, {"kind", kind}, {"shader", kSkinShader},

@@ -87,6 +87,19 @@ bool ReadImportOptions(const json& fields, bool faceNamesByDefault, gltf::Import
     (std::string(key) == "up" ? up : forward) = fields[key].get<std::string>();
   }
   if (!SourceTurn(up, forward, euler, out.rotation, error)) return false;
+  if (fields.contains("offset")) {
+    const json& o = fields["offset"];
+    bool ok = o.is_array() && o.size() == 3;
+    for (size_t i = 0; ok && i < 3; ++i) {
+      ok = o[i].is_number() && std::isfinite(o[i].get<double>());
+      // In glTF's axes, as the other keys: the engine's x is mirrored.
+      if (ok) out.offset[static_cast<int>(i)] = (i == 0 ? -1.0f : 1.0f) * o[i].get<float>();
+    }
+    if (!ok) {
+      error = "\"offset\" must be [x, y, z] in metres";
+      return false;
+    }
+  }
   out.facingGiven = fields.contains("rotation") || fields.contains("up") || fields.contains("forward");
   out.faceNames = faceNamesByDefault;
   if (fields.contains("faceNames")) {

@@ -1,6 +1,6 @@
 // The recipe keys that fit a glTF source to the module's conventions
-// (gltf/import_options.h): "scale", "rotation", "up", "forward" and
-// "faceNames", on any asset built from a glTF file's nodes (mesh, template,
+// (gltf/import_options.h): "scale", "rotation", "up", "forward", "offset"
+// and "faceNames", on any asset built from a glTF file's nodes (mesh, template,
 // scene, clip).
 #pragma once
 
@@ -12,7 +12,7 @@
 namespace content {
 
 // The keys above.
-inline constexpr const char* kImportKeys[] = {"scale", "rotation", "up", "forward", "faceNames"};
+inline constexpr const char* kImportKeys[] = {"scale", "rotation", "up", "forward", "offset", "faceNames"};
 
 // The import options an asset's fields ask for; false with the reason when a
 // key is malformed. `faceNamesByDefault` is the default of "faceNames".
