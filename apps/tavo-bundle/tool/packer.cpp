@@ -178,7 +178,7 @@ class Packer {
   // say; a base or head template gets the face-driving shape names.
   const gltf::GltfImport* Gltf(const AssetSpec& desc, std::string& error) {
     gltf::ImportOptions options;
-    const std::string kind = desc.fields.value("kind", "");
+    const std::string kind = desc.fields.is_object() ? desc.fields.value("kind", "") : "";
     if (!ReadImportOptions(desc.fields, kind == "base" || kind == "head", options, error)) return nullptr;
     return Gltf(desc.source, &options, error);
   }
