@@ -163,6 +163,21 @@ class OutsideModels(unittest.TestCase):
                 self.assertGreater(max(x1 - x0, y1 - y0), 0.03 * HEIGHT, box)
                 self.assertLess(y1 - y0, 0.9 * HEIGHT, box)
                 self.check_facing(dump, parts)
+                if name.startswith("vrm/VRMC_vrm_expressions"):
+                    self.check_one_atlas_cell(os.path.join(out, "v.png"))
+
+    def check_one_atlas_cell(self, path):
+        """The VRM 1.0 sample's texture transform picks the one green cell of
+        its 8 x 8 atlas: no red cell shows."""
+        with open(path, "rb") as f:
+            w, h, px = decode_png(f.read())
+        red = green = 0
+        for i in range(0, w * h * 4, 8):
+            r, g, b = px[i], px[i + 1], px[i + 2]
+            red += r > 150 and g < 90 and b < 90
+            green += g > 120 and r < 90 and b < 90
+        self.assertGreater(green, 500)
+        self.assertEqual(red, 0)
 
     def check_facing(self, dump, parts):
         """A model with a left and a right side shows its front: its left on

@@ -17,6 +17,7 @@
 #include "gltf/face_names.h"
 #include "gltf/gltf_importer.h"
 #include "gltf/model_measure.h"
+#include "gltf/texture_transform.h"
 #include "gltf_json.h"
 #include "tool/avatar_checks.h"
 #include "tool/import_settings.h"
@@ -200,6 +201,39 @@ TEST(ModelFit, APartTooLargeIsToldWhichScaleFixesIt) {
   EXPECT_TRUE(CheckKind("base", small, 0.01f, "fox").warnings.empty());
   // Kinds outside the list are not checked.
   EXPECT_TRUE(CheckKind("scene", m, 1.0f, "fox").warnings.empty());
+}
+
+TEST(TextureTransform, OneTransformPerMaterialIsBakedIntoTheUv) {
+  // The extension's own example: the lower-left quadrant, turned a quarter.
+  gltf::UvTransform t;
+  t.offset = {0.0f, 1.0f};
+  t.rotation = 1.57079632679f;
+  t.scale = {0.5f, 0.5f};
+  const std::vector<std::pair<engine::Vec2, engine::Vec2>> corners = {
+      {{0, 0}, {0, 1}}, {{1, 0}, {0, 0.5f}}, {{0, 1}, {0.5f, 1}}, {{1, 1}, {0.5f, 0.5f}}};
+  for (const auto& [in, out] : corners) EXPECT_LT(glm::length(t.Apply(in) - out), 1e-5f);
+
+  // The VRM 1.0 sample shows one cell of its 8 x 8 atlas: its uv span one
+  // eighth, and no material keeps a transform.
+  std::string error;
+  const std::string vrm = ExternalPath("vrm/VRMC_vrm_expressions_isBinary_Overrides/VRMC_vrm_expressions_isBinary_Overrides.vrm");
+  const auto imp = gltf::GltfImport::ReadFile(vrm, error);
+  ASSERT_TRUE(imp) << error;
+  const int window = imp->graph().FindNode("Validation Window");
+  ASSERT_GE(window, 0);
+  const gltf::ImportedMesh* m = imp->FindMesh(imp->model().nodes[static_cast<size_t>(window)].mesh, -1);
+  ASSERT_TRUE(m && m->built.mesh && !m->built.mesh->uv.empty());
+  EXPECT_TRUE(gltf::BakedUvTransform(imp->model(), m->built.materials.front()));
+  engine::Vec2 lo(1e9f), hi(-1e9f);
+  for (const engine::Vec2& uv : m->built.mesh->uv) {
+    lo = glm::min(lo, uv);
+    hi = glm::max(hi, uv);
+  }
+  EXPECT_LE(hi.x - lo.x, 0.125f + 1e-4f);
+  EXPECT_LE(hi.y - lo.y, 0.125f + 1e-4f);
+  for (int i = 0; i < imp->MaterialCount(); ++i) {
+    for (const auto& [name, value] : imp->Material(i).colors) EXPECT_FALSE(name.ends_with("_ST")) << name;
+  }
 }
 
 class AvatarPacking : public engine::test::EngineTest {
