@@ -8,6 +8,7 @@
 
 #include "gltf/accessors.h"
 #include "gltf/animation_builder.h"
+#include "gltf/humanoid_names.h"
 #include "gltf/model_fit.h"
 #include "gltf/texture_builder.h"
 
@@ -63,6 +64,7 @@ void GltfImport::ResolveOptions() {
     if (value.IsObject()) {
       for (const std::string& key : value.Keys()) {
         if (key == "specVersion" || key == "exporterVersion") continue;
+        if (key == "humanoid" && options_.humanoidNames) continue;
         parts += (parts.empty() ? "" : ", ") + key;
       }
     }
@@ -75,11 +77,34 @@ void GltfImport::ResolveOptions() {
   warnings_.push_back("extensions left out (not read by this tool): " + line);
 }
 
+void GltfImport::UseHumanoidNames() {
+  const std::map<int, std::string> names = HumanoidBoneNames(doc_->model);
+  int renamed = 0;
+  std::string clashes;
+  for (const auto& [node, name] : names) {
+    if (graph_.Rename(node, name)) {
+      ++renamed;
+    } else {
+      clashes += (clashes.empty() ? "" : ", ") + name;
+    }
+    // The bone that holds the hips is the skeleton's "root".
+    if (name == "Hips") {
+      const int parent = graph_.nodes()[static_cast<size_t>(node)].parent;
+      if (parent >= 0 && graph_.Rename(parent, "root")) ++renamed;
+    }
+  }
+  if (!names.empty()) {
+    warnings_.push_back(std::to_string(renamed) + " humanoid bones renamed to the module's skeleton names" +
+                        (clashes.empty() ? "" : " (kept, a sibling has the name: " + clashes + ")"));
+  }
+}
+
 bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   warnings_ = doc_->warnings;
   const tinygltf::Model& model = doc_->model;
   if (!graph_.Build(model, warnings_, error)) return false;
   ResolveOptions();
+  if (options_.humanoidNames) UseHumanoidNames();
   const bool fit = !options_.Identity();
   if (fit) graph_.Fit(options_.scale, options_.rotation, options_.offset);
 

@@ -96,6 +96,7 @@ class GltfImport {
   GltfImport() = default;
   bool Convert(std::string& error, const ImportProgress& progress);
   void ResolveOptions();
+  void UseHumanoidNames();
 
   std::unique_ptr<Document> doc_;
   ImportOptions options_;

@@ -28,6 +28,10 @@ struct ImportOptions {
   // Recognised ARKit expression shapes take the face-driving names
   // ("blendShape1." + the module's spelling), in meshes and clips alike.
   bool faceNames = false;
+  // A VRM model's humanoid bones take the module's skeleton names (Hips,
+  // Spine, Spine1, Spine2, Neck, Head, LeftArm, ...; the hips' parent
+  // "root"), which the seat and pose clips and face driving find.
+  bool humanoidNames = false;
 
   // True when importing with these options changes nothing.
   bool Identity() const;

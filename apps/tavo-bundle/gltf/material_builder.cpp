@@ -61,6 +61,7 @@ void TextureTransform(const tinygltf::ExtensionMap& extensions, const std::strin
   const auto ext = extensions.find("KHR_texture_transform");
   if (ext == extensions.end() || !ext->second.IsObject()) return;
   const UvTransform t = ReadUvTransform(extensions);
+  if (t == UvTransform{}) return;
   d.colors[property + "_ST"] = engine::Vec4(t.scale.x, t.scale.y, t.offset.x, t.offset.y);
   warnings.push_back(label + ": " + property + "'s texture transform differs from the material's other textures' " +
                      "and cannot be baked into the uv; it is kept as " + property +

@@ -183,6 +183,24 @@ engine::Mat4 SceneGraph::WorldMatrix(int node) const {
   return m;
 }
 
+bool SceneGraph::Rename(int node, const std::string& name) {
+  NodeInfo& n = nodes_[static_cast<size_t>(node)];
+  if (n.name == name) return true;
+  std::vector<int> siblings;
+  if (n.parent >= 0) {
+    siblings = nodes_[static_cast<size_t>(n.parent)].children;
+  } else {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i].parent == -1) siblings.push_back(static_cast<int>(i));
+    }
+  }
+  for (const int s : siblings) {
+    if (nodes_[static_cast<size_t>(s)].name == name) return false;
+  }
+  n.name = name;
+  return true;
+}
+
 void SceneGraph::Fit(float scale, const engine::Quat& rotation, const engine::Vec3& offset) {
   for (NodeInfo& n : nodes_) {
     if (n.parent == -1) {

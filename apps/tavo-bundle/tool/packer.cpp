@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -180,6 +181,7 @@ class Packer {
     gltf::ImportOptions options;
     const std::string kind = desc.fields.is_object() ? desc.fields.value("kind", "") : "";
     if (!ReadImportOptions(desc.fields, kind == "base" || kind == "head", options, error)) return nullptr;
+    options.humanoidNames = kind == "base";
     return Gltf(desc.source, &options, error);
   }
 
@@ -475,6 +477,7 @@ class Packer {
     const auto warn = [&](const std::string& line) { cache_.Note("warning: " + file + ": " + line); };
     const gltf::ModelMeasure measure = gltf::MeasureModel(imp, roots);
     for (const std::string& w : CheckKind(kind, measure, imp.options().scale, label).warnings) warn(w);
+    if (kind == "base" && !imp.vrmVersion().empty() && request.node < 0) CompleteChain(asset, desc.name, warn);
     if (kind != "base" && kind != "head") return true;
     std::vector<FaceShapeCount> counts = CountFaceShapes(imp, roots);
     if (!counts.empty()) {
@@ -514,6 +517,30 @@ class Packer {
       return false;
     }
     return true;
+  }
+
+  // A humanoid's bones under the template's root as face driving and the
+  // seat clips find them: the links the model lacks (a VRM without
+  // upperChest has no Spine2; a hips bone with no parent no root) become
+  // bones of their own that change nothing.
+  static void CompleteChain(engine::Template& asset, const std::string& root,
+                            const std::function<void(const std::string&)>& warn) {
+    std::string path = root;
+    const std::vector<ChainLink>& chain = HeadChain();
+    for (size_t i = 0; i < chain.size(); ++i) {
+      const std::string& link = chain[i].first;
+      if (asset.FindNode(path + "/" + link) != nullptr) {
+        path += "/" + link;
+        continue;
+      }
+      size_t next = i + 1;
+      while (next < chain.size() && asset.FindNode(path + "/" + chain[next].first) == nullptr) ++next;
+      if (next == chain.size() || !InsertParent(asset, path + "/" + chain[next].first, link)) {
+        warn("the humanoid has no " + path + "/" + link + ": face driving will not turn its head");
+        return;
+      }
+      path += "/" + link;
+    }
   }
 
   bool ApplyOverrides(const json& f, engine::Material& m, std::string& error) {

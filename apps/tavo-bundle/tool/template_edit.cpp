@@ -53,6 +53,34 @@ bool RenameTemplateNode(engine::Template& t, const std::string& path, const std:
   return true;
 }
 
+bool InsertParent(engine::Template& t, const std::string& path, const std::string& name) {
+  std::vector<engine::TemplateNode>* siblings = &t.roots;
+  size_t start = 0;
+  while (true) {
+    const size_t slash = path.find('/', start);
+    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+    const auto it = std::find_if(siblings->begin(), siblings->end(),
+                                 [&](const engine::TemplateNode& n) { return n.name == part; });
+    if (it == siblings->end()) return false;
+    if (slash == std::string::npos) {
+      if (std::any_of(siblings->begin(), siblings->end(), [&](const engine::TemplateNode& n) { return n.name == name; })) {
+        return false;
+      }
+      engine::TemplateNode wrapper;
+      wrapper.name = name;
+      wrapper.children.push_back(std::move(*it));
+      *it = std::move(wrapper);
+      break;
+    }
+    siblings = &it->children;
+    start = slash + 1;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  RewritePaths(t.roots, path, parent + name + "/" + path.substr(parent.size()));
+  return true;
+}
+
 void MoveUnderChain(engine::Template& t, const std::vector<ChainLink>& chain, const engine::Vec3& offset) {
   if (t.roots.empty() || chain.empty()) return;
   engine::TemplateNode& root = t.roots.front();

@@ -15,6 +15,11 @@ namespace content {
 // such node or a sibling already has that name.
 bool RenameTemplateNode(engine::Template& t, const std::string& path, const std::string& name);
 
+// Puts a new node `name` (rest transform identity) between the node at
+// `path` and its parent. False when there is no such node or a sibling has
+// that name.
+bool InsertParent(engine::Template& t, const std::string& path, const std::string& name);
+
 // One node of a chain: its name and local position (engine space).
 using ChainLink = std::pair<std::string, engine::Vec3>;
 
