@@ -307,6 +307,43 @@ TEST_F(AvatarPacking, AHeadRecipeHangsTheHeadFromTheModulesSkeletonWithItsShapes
   }
 }
 
+TEST_F(AvatarPacking, AVrmBaseGetsTheModulesSkeletonNamesWithTheMissingLinkAdded) {
+  const json recipe = {{"bundle", "g"},
+                       {"assets", {{{"type", "template"}, {"name", "g"}, {"source", kGodette}, {"kind", "base"}}}}};
+  std::string error;
+  const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
+  ASSERT_TRUE(r) << error;
+  const auto bytes = PackRecipe(*r, {}, error);
+  ASSERT_TRUE(bytes) << error;
+  const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
+  ASSERT_TRUE(bundle);
+  const auto t = bundle->LoadAsset<engine::Template>("g");
+  ASSERT_TRUE(t);
+  // Godette has no upperChest: Spine2 is added between Spine1 and Neck.
+  for (const char* path : {"g/root/Hips/Spine/Spine1/Spine2/Neck/Head", "g/root/Hips/LeftUpLeg/LeftLeg/LeftFoot",
+                           "g/root/Hips/Spine/Spine1/Spine2/LeftShoulder/LeftArm/LeftForeArm/LeftHand"}) {
+    EXPECT_NE(t->FindNode(path), nullptr) << path;
+  }
+  const engine::TemplateNode* spine2 = t->FindNode("g/root/Hips/Spine/Spine1/Spine2");
+  ASSERT_NE(spine2, nullptr);
+  EXPECT_EQ(spine2->localPosition, engine::Vec3(0.0f));
+  // Every bone path of the skinned meshes names a node of the template.
+  int bones = 0;
+  std::function<void(const engine::TemplateNode&)> check = [&](const engine::TemplateNode& n) {
+    for (const auto& c : n.components) {
+      if (const auto* paths = c.Nodes("bones")) {
+        for (const std::string& p : *paths) {
+          EXPECT_NE(t->FindNode(p), nullptr) << p;
+          ++bones;
+        }
+      }
+    }
+    for (const auto& child : n.children) check(child);
+  };
+  for (const auto& root : t->roots) check(root);
+  EXPECT_GT(bones, 40);
+}
+
 TEST_F(AvatarPacking, TheAvatarCommandWritesTheFolderSetAndRefusesBadOptions) {
   std::string err;
   ASSERT_EQ(Tool({"avatar", kFace, "-o", (dir_ / "face").string(), "--name", "Cap"}, &err), 0) << err;

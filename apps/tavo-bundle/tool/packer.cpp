@@ -535,7 +535,12 @@ class Packer {
       }
       size_t next = i + 1;
       while (next < chain.size() && asset.FindNode(path + "/" + chain[next].first) == nullptr) ++next;
-      if (next == chain.size() || !InsertParent(asset, path + "/" + chain[next].first, link)) {
+      // The bones the sample skeleton hangs from the added link go with it
+      // (a VRM's shoulders sit on its chest when it has no upper chest).
+      std::vector<std::string> moved;
+      if (next < chain.size()) moved.push_back(chain[next].first);
+      if (link == "Spine2") moved.insert(moved.end(), {"LeftShoulder", "RightShoulder"});
+      if (moved.empty() || !InsertParent(asset, path, moved, link)) {
         warn("the humanoid has no " + path + "/" + link + ": face driving will not turn its head");
         return;
       }

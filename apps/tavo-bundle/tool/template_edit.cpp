@@ -53,31 +53,39 @@ bool RenameTemplateNode(engine::Template& t, const std::string& path, const std:
   return true;
 }
 
-bool InsertParent(engine::Template& t, const std::string& path, const std::string& name) {
+bool InsertParent(engine::Template& t, const std::string& parent, const std::vector<std::string>& children,
+                  const std::string& name) {
   std::vector<engine::TemplateNode>* siblings = &t.roots;
-  size_t start = 0;
-  while (true) {
-    const size_t slash = path.find('/', start);
-    const std::string part = path.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
+  engine::TemplateNode* node = nullptr;
+  for (size_t start = 0;;) {
+    const size_t slash = parent.find('/', start);
+    const std::string part = parent.substr(start, slash == std::string::npos ? std::string::npos : slash - start);
     const auto it = std::find_if(siblings->begin(), siblings->end(),
                                  [&](const engine::TemplateNode& n) { return n.name == part; });
     if (it == siblings->end()) return false;
-    if (slash == std::string::npos) {
-      if (std::any_of(siblings->begin(), siblings->end(), [&](const engine::TemplateNode& n) { return n.name == name; })) {
-        return false;
-      }
-      engine::TemplateNode wrapper;
-      wrapper.name = name;
-      wrapper.children.push_back(std::move(*it));
-      *it = std::move(wrapper);
-      break;
-    }
+    node = &*it;
+    if (slash == std::string::npos) break;
     siblings = &it->children;
     start = slash + 1;
   }
-  const size_t slash = path.rfind('/');
-  const std::string parent = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  RewritePaths(t.roots, path, parent + name + "/" + path.substr(parent.size()));
+  std::vector<engine::TemplateNode>& kids = node->children;
+  const auto named = [&](const std::string& n) {
+    return std::find_if(kids.begin(), kids.end(), [&](const engine::TemplateNode& k) { return k.name == n; });
+  };
+  if (children.empty() || named(children.front()) == kids.end() || named(name) != kids.end()) return false;
+  engine::TemplateNode wrapper;
+  wrapper.name = name;
+  const size_t at = static_cast<size_t>(named(children.front()) - kids.begin());
+  std::vector<std::string> moved;
+  for (const std::string& c : children) {
+    const auto it = named(c);
+    if (it == kids.end()) continue;
+    wrapper.children.push_back(std::move(*it));
+    kids.erase(it);
+    moved.push_back(c);
+  }
+  kids.insert(kids.begin() + static_cast<std::ptrdiff_t>(std::min(at, kids.size())), std::move(wrapper));
+  for (const std::string& c : moved) RewritePaths(t.roots, parent + "/" + c, parent + "/" + name + "/" + c);
   return true;
 }
 

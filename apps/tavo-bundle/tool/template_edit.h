@@ -16,9 +16,11 @@ namespace content {
 bool RenameTemplateNode(engine::Template& t, const std::string& path, const std::string& name);
 
 // Puts a new node `name` (rest transform identity) between the node at
-// `path` and its parent. False when there is no such node or a sibling has
-// that name.
-bool InsertParent(engine::Template& t, const std::string& path, const std::string& name);
+// `parent` and those of its children named in `children` (the first one
+// must exist; others are moved when present). False when the parent or the
+// first child is missing, or a child already has that name.
+bool InsertParent(engine::Template& t, const std::string& parent, const std::vector<std::string>& children,
+                  const std::string& name);
 
 // One node of a chain: its name and local position (engine space).
 using ChainLink = std::pair<std::string, engine::Vec3>;
