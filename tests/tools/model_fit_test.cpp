@@ -10,6 +10,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <nlohmann/json.hpp>
 
+#include "engine/assets/material.h"
 #include "engine/assets/shader.h"
 #include "engine/assets/template.h"
 #include "engine/bundle/asset_bundle.h"
@@ -372,6 +373,77 @@ TEST_F(AvatarPacking, TheAvatarCommandWritesTheFolderSetAndRefusesBadOptions) {
   EXPECT_EQ(Tool({"avatar", kFace, "-o", (dir_ / "y").string(), "--up", "+Y", "--forward", "+Y"}), 1);
   EXPECT_EQ(Tool({"avatar", ExternalPath("gltf/morph/MorphStressTest/glTF/TinyGrid.png"), "-o", "z"}), 1);
   EXPECT_FALSE(fs::exists(dir_ / "y"));
+}
+
+// A tiny ARKit head as a .gltf: one triangle with the shapes jawOpen and
+// eyeBlinkLeft, textured with a PNG beside it.
+std::string WriteTexturedHead(const fs::path& dir) {
+  fs::copy_file(ExternalPath("gltf/morph/MorphStressTest/glTF/TinyGrid.png"), dir / "skin.png");
+  const std::vector<float> floats = {-0.1f, 0, 0, 0.1f, 0, 0, 0, 0.2f, 0.02f,  // positions
+                                     0, 0, 0, 0, 0, 0, 0, -0.02f, 0,          // jawOpen
+                                     0, 0, 0, 0, 0.01f, 0, 0, 0, 0,           // eyeBlinkLeft
+                                     0, 1, 1, 1, 0.5f, 0};                    // uv
+  std::string bytes(reinterpret_cast<const char*>(floats.data()), floats.size() * sizeof(float));
+  static const char* kDigits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string b64;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t v = static_cast<uint8_t>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 1]) << 8;
+    if (i + 2 < bytes.size()) v |= static_cast<uint8_t>(bytes[i + 2]);
+    b64 += kDigits[(v >> 18) & 63];
+    b64 += kDigits[(v >> 12) & 63];
+    b64 += i + 1 < bytes.size() ? kDigits[(v >> 6) & 63] : '=';
+    b64 += i + 2 < bytes.size() ? kDigits[v & 63] : '=';
+  }
+  json g = {
+      {"asset", {{"version", "2.0"}}},
+      {"scene", 0},
+      {"scenes", {{{"nodes", {0}}}}},
+      {"nodes", {{{"name", "Face"}, {"mesh", 0}}}},
+      {"meshes",
+       {{{"name", "Face"},
+         {"extras", {{"targetNames", {"jawOpen", "eyeBlinkLeft"}}}},
+         {"primitives", {{{"attributes", {{"POSITION", 0}, {"TEXCOORD_0", 3}}},
+                          {"targets", {{{"POSITION", 1}}, {{"POSITION", 2}}}},
+                          {"material", 0}}}}}}},
+      {"materials", {{{"name", "skin"}, {"pbrMetallicRoughness", {{"baseColorTexture", {{"index", 0}}}}}}}},
+      {"textures", {{{"source", 0}}}},
+      {"images", {{{"uri", "skin.png"}}}},
+      {"buffers", {{{"byteLength", bytes.size()}, {"uri", "data:application/octet-stream;base64," + b64}}}},
+      {"bufferViews", {{{"buffer", 0}, {"byteOffset", 0}, {"byteLength", 108}},
+                       {{"buffer", 0}, {"byteOffset", 108}, {"byteLength", 24}}}},
+      {"accessors",
+       {{{"bufferView", 0}, {"byteOffset", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
+         {"min", {-0.1, 0, 0}}, {"max", {0.1, 0.2, 0.02}}},
+        {{"bufferView", 0}, {"byteOffset", 36}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
+         {"min", {0, -0.02, 0}}, {"max", {0, 0, 0}}},
+        {{"bufferView", 0}, {"byteOffset", 72}, {"componentType", 5126}, {"count", 3}, {"type", "VEC3"},
+         {"min", {0, 0, 0}}, {"max", {0, 0.01, 0}}},
+        {{"bufferView", 1}, {"byteOffset", 0}, {"componentType", 5126}, {"count", 3}, {"type", "VEC2"}}}},
+  };
+  const fs::path path = dir / "head.gltf";
+  std::ofstream(path) << g.dump();
+  return path.string();
+}
+
+TEST_F(AvatarPacking, AHeadWithATextureGetsItAsTheFaceTexture) {
+  const std::string head = WriteTexturedHead(dir_);
+  std::string err;
+  ASSERT_EQ(Tool({"avatar", head, "-o", (dir_ / "out").string()}, &err), 0) << err;
+  EXPECT_NE(err.find("has 2 of the 51 face-driving expressions; missing:"), std::string::npos) << err;
+  EXPECT_NE(err.find("renamed \"head\""), std::string::npos) << err;
+  std::ifstream parts(dir_ / "out/face/UAsset/avatarParts.json");
+  EXPECT_EQ(json::parse(parts)["szFaceTexture"], "face.png");
+  std::ifstream png(dir_ / "out/face/UAsset/face.png", std::ios::binary);
+  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), {});
+  engine::Texture2D decoded("face");
+  ASSERT_TRUE(decoded.LoadImage(bytes, {}, nullptr));
+  const auto bundle = engine::AssetBundle::LoadFromFile((dir_ / "out/base/UAsset/head_base").string(),
+                                                        engine::bundle::kPreambleSize);
+  ASSERT_TRUE(bundle);
+  const auto face = bundle->LoadAsset<engine::Material>("face_sss_m");
+  ASSERT_TRUE(face);
+  EXPECT_TRUE(face->GetTexture("_BaseMap"));
 }
 
 }  // namespace
