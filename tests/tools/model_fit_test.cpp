@@ -187,6 +187,42 @@ TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
   EXPECT_FLOAT_EQ(check.turnDegrees, 180.0f);
 }
 
+TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
+  gltf::ImportOptions options;
+  options.faceNames = true;
+  std::string error;
+  const auto imp = gltf::GltfImport::ReadFile(kGodette, error, {}, options);
+  ASSERT_TRUE(imp) << error;
+  const engine::Mesh& face = *imp->FindMesh("FaceMesh")->built.mesh;
+  const auto deltas = [&](const std::string& name) {
+    const int i = face.GetBlendShapeIndex(name);
+    EXPECT_GE(i, 0) << name;
+    return i < 0 ? std::vector<engine::Vec3>{} : face.blendShapes[static_cast<size_t>(i)].frames.front().deltaVertices;
+  };
+  // Blink_L is morph 3 (blink_left) at 100; A is ah; Joy is oh at 50 and
+  // look_up at 25, halved over the two smile weights.
+  const auto blink = deltas("blendShape1.eyeBlink_L");
+  const auto blinkLeft = deltas("blink_left");
+  const auto jaw = deltas("blendShape1.jawOpen");
+  const auto ah = deltas("ah");
+  const auto smile = deltas("blendShape1.mouthSmile_R");
+  const auto oh = deltas("oh");
+  const auto up = deltas("look_up");
+  ASSERT_EQ(blink.size(), face.vertices.size());
+  float moved = 0.0f;
+  for (size_t v = 0; v < blink.size(); ++v) {
+    EXPECT_LT(glm::length(blink[v] - blinkLeft[v]), 1e-6f);
+    EXPECT_LT(glm::length(jaw[v] - ah[v]), 1e-6f);
+    EXPECT_LT(glm::length(smile[v] - (0.25f * oh[v] + 0.125f * up[v])), 1e-6f);
+    moved += glm::length(blink[v]);
+  }
+  EXPECT_GT(moved, 0.0f);
+  EXPECT_EQ(face.GetBlendShapeIndex("blendShape1.cheekPuff"), -1);
+  bool said = false;
+  for (const std::string& w : imp->warnings()) said = said || w.find("blinkLeft -> eyeBlink_L") != std::string::npos;
+  EXPECT_TRUE(said);
+}
+
 TEST(ModelFit, APartTooLargeIsToldWhichScaleFixesIt) {
   std::string error;
   const auto fox = gltf::GltfImport::ReadFile(kFox, error);

@@ -10,6 +10,7 @@
 #include "gltf/animation_builder.h"
 #include "gltf/humanoid_names.h"
 #include "gltf/model_fit.h"
+#include "gltf/vrm_expressions.h"
 #include "gltf/texture_builder.h"
 
 namespace content::gltf {
@@ -65,6 +66,7 @@ void GltfImport::ResolveOptions() {
       for (const std::string& key : value.Keys()) {
         if (key == "specVersion" || key == "exporterVersion") continue;
         if (key == "humanoid" && options_.humanoidNames) continue;
+        if ((key == "blendShapeMaster" || key == "expressions") && options_.faceNames) continue;
         parts += (parts.empty() ? "" : ", ") + key;
       }
     }
@@ -144,6 +146,13 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     return false;
   }
 
+  std::vector<ExpressionShape> expressions;
+  if (options_.faceNames) {
+    std::string summary;
+    expressions = VrmExpressionShapes(model, summary);
+    if (!summary.empty()) warnings_.push_back(summary);
+  }
+
   std::map<std::string, int> nameCount;
   std::set<std::string> taken;
   size_t done = 0;
@@ -162,7 +171,10 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     if (BuildMesh(model, mesh, skin, imported.built, warnings_, imported.error)) {
       imported.built.mesh->SetName(name);
       if (fit) FitMesh(*imported.built.mesh, skin >= 0, options_.scale, options_.rotation);
-      if (options_.faceNames) UseFaceShapeNames(*imported.built.mesh, "mesh '" + name + "'", warnings_);
+      if (options_.faceNames) {
+        UseFaceShapeNames(*imported.built.mesh, "mesh '" + name + "'", warnings_);
+        AddExpressionShapes(*imported.built.mesh, mesh, expressions);
+      }
     }
     meshes_.push_back(std::move(imported));
     if (progress) progress("meshes", ++done, pairs.size());

@@ -170,6 +170,17 @@ class Packer {
       error = "'" + source + "' is not a glTF file (.gltf, .glb or .vrm)";
       return nullptr;
     }
+    if (options == nullptr) {
+      // The import an asset built from the file's nodes makes, so that the
+      // file is read (and its warnings said) once.
+      for (const AssetSpec& other : recipe_.assets) {
+        if (other.source == source && (other.type == engine::AssetType::Mesh || other.type == engine::AssetType::Template ||
+                                       other.type == engine::AssetType::SceneTemplate ||
+                                       other.type == engine::AssetType::AnimationClip)) {
+          return Gltf(other, error);
+        }
+      }
+    }
     const gltf::GltfImport* imp = options ? cache_.Gltf(source, *options, error) : cache_.AnyGltf(source, error);
     if (imp == nullptr) error = "'" + source + "': " + error;
     return imp;
