@@ -29,6 +29,7 @@ the user ID, ready to append to a tavo-host script:
 import argparse
 import csv
 import json
+import math
 import sys
 
 FPS = 30
@@ -108,7 +109,7 @@ def face_actions(rows, user, start=1, rate=None):
     by_frame = {}
     lost = False
     for t, (_, euler, weights) in zip(times, rows):
-        frame = start + int(round((t - t0) * FPS))
+        frame = start + int(math.floor((t - t0) * FPS + 0.5))
         if not weights:
             if not lost:
                 by_frame[frame] = ([], [])

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <numbers>
 
 #include "gltf/face_names.h"
 
@@ -71,7 +72,7 @@ KindCheck CheckKind(const std::string& kind, const gltf::ModelMeasure& m, float 
   if (m.hasFacing) {
     // The angle from +Z, in glTF's sense of a turn about +Y (the engine's x
     // is glTF's -x).
-    const double away = std::atan2(-m.facing.x, m.facing.z) * 180.0 / M_PI;
+    const double away = std::atan2(-m.facing.x, m.facing.z) * 180.0 / std::numbers::pi;
     if (std::abs(away) > 45.0) {
       double turn = -away;
       const double quarter = std::round(turn / 90.0) * 90.0;
