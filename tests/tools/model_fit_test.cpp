@@ -62,6 +62,8 @@ TEST(FaceNames, EveryCommonSpellingFindsTheModulesName) {
   for (const char* other : {"tongueOut", "blink_left", "Key 1", "Angry", "", "L", "_L", "eyeBlink"}) {
     EXPECT_FALSE(gltf::FaceShapeName(other).has_value()) << other;
   }
+  // A name of a megabyte of prefixes is none (and costs no time).
+  EXPECT_FALSE(gltf::ArkitExpression(std::string(1 << 20, '_') + "eyeBlinkLeft").has_value());
 }
 
 TEST(FaceNames, AnArkitHeadImportsUnderTheFaceDrivingNamesInMeshAndClip) {
@@ -137,6 +139,7 @@ TEST(ModelFit, RecipeKeysAreCheckedAndTheAxesTurnTheModel) {
   std::string error;
   for (const json& bad : {json{{"scale", -1}}, json{{"scale", "big"}}, json{{"rotation", {0, 90}}},
                           json{{"up", "+Y"}, {"forward", "+Y"}}, json{{"up", "Z"}}, json{{"offset", {0, "a", 0}}},
+                          json{{"rotation", {0, 1e300, 0}}}, json{{"offset", {1e40, 0, 0}}}, json{{"scale", 1e40}},
                           json{{"faceNames", 1}}}) {
     error.clear();
     EXPECT_FALSE(ReadImportOptions(bad, false, options, error)) << bad.dump();

@@ -7,6 +7,7 @@ namespace content::gltf {
 namespace {
 
 constexpr std::string_view kTongue = "tongueOut";
+constexpr size_t kMaxShapeName = 256;
 
 bool EndsWithNoCase(std::string_view s, std::string_view suffix) {
   if (s.size() < suffix.size()) return false;
@@ -76,6 +77,9 @@ const std::array<std::string_view, 51>& FaceExpressionNames() {
 }
 
 std::optional<std::string> ArkitExpression(std::string_view shape) {
+  // Shape names are short; a long one is none of these (and its prefixes
+  // are not tried one by one).
+  if (shape.size() > kMaxShapeName) return std::nullopt;
   if (auto direct = Lookup(shape)) return direct;
   // A prefix: the mesh or blend-shape node ("head.", "Face|", "Mesh:"), else
   // a word before an underscore ("Head_").

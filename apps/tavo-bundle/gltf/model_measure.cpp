@@ -10,11 +10,15 @@ namespace {
 
 // At most this many vertices of one mesh are placed (evenly spread).
 constexpr size_t kMaxSampledVertices = 20000;
+constexpr size_t kMaxSideName = 128;
 
 // The side a node name is for ('l', 'r' or 0) and the name without it,
 // lower case, with digits and separators dropped ("UpperArmL" -> 'l',
 // "upperarm#").
 char SideOf(const std::string& name, std::string& stem) {
+  // Bone names are short; a long one is not searched (the patterns'
+  // matcher recurses over the text).
+  if (name.size() > kMaxSideName) return 0;
   static const std::regex kWord("(left|right)", std::regex::icase);
   static const std::regex kToken("(^|[_.\\- ])([LlRr])(?=$|[_.\\- ])");
   static const std::regex kSuffix("([a-z0-9])([LR])(?=$|_)");
@@ -87,7 +91,9 @@ ModelMeasure MeasureModel(const GltfImport& imp, const std::vector<int>& roots) 
     if (skin >= 0) {
       const tinygltf::Skin& s = imp.model().skins[static_cast<size_t>(skin)];
       for (size_t j = 0; j < s.joints.size() && j < m.bindposes.size(); ++j) {
-        skinning.push_back(graph.WorldMatrix(s.joints[j]) * m.bindposes[j]);
+        const int joint = s.joints[j];
+        const bool known = joint >= 0 && static_cast<size_t>(joint) < graph.nodes().size();
+        skinning.push_back((known ? graph.WorldMatrix(joint) : engine::Mat4(1.0f)) * m.bindposes[j]);
       }
     }
     const engine::Mat4 world = graph.WorldMatrix(n);

@@ -11,6 +11,9 @@ namespace {
 
 using nlohmann::json;
 
+// Degrees and metres beyond this are typing mistakes (and would not fit a float).
+constexpr double kMaxValue = 1.0e6;
+
 bool Axis(const std::string& name, engine::Vec3& out) {
   static const std::map<std::string, engine::Vec3> kAxes = {
       {"+X", {1, 0, 0}}, {"-X", {-1, 0, 0}}, {"+Y", {0, 1, 0}}, {"-Y", {0, -1, 0}}, {"+Z", {0, 0, 1}}, {"-Z", {0, 0, -1}}};
@@ -68,7 +71,7 @@ bool ReadImportOptions(const json& fields, bool faceNamesByDefault, gltf::Import
     const json& r = fields["rotation"];
     bool ok = r.is_array() && r.size() == 3;
     for (size_t i = 0; ok && i < 3; ++i) {
-      ok = r[i].is_number() && std::isfinite(r[i].get<double>());
+      ok = r[i].is_number() && std::isfinite(r[i].get<double>()) && std::abs(r[i].get<double>()) <= kMaxValue;
       if (ok) euler[static_cast<int>(i)] = r[i].get<float>();
     }
     if (!ok) {
@@ -91,7 +94,7 @@ bool ReadImportOptions(const json& fields, bool faceNamesByDefault, gltf::Import
     const json& o = fields["offset"];
     bool ok = o.is_array() && o.size() == 3;
     for (size_t i = 0; ok && i < 3; ++i) {
-      ok = o[i].is_number() && std::isfinite(o[i].get<double>());
+      ok = o[i].is_number() && std::isfinite(o[i].get<double>()) && std::abs(o[i].get<double>()) <= kMaxValue;
       // In glTF's axes, as the other keys: the engine's x is mirrored.
       if (ok) out.offset[static_cast<int>(i)] = (i == 0 ? -1.0f : 1.0f) * o[i].get<float>();
     }
