@@ -1,13 +1,18 @@
 #include "gltf/material_builder.h"
 
 #include <cmath>
+#include <limits>
 
 #include "gltf/texture_transform.h"
 
 namespace content::gltf {
 namespace {
 
-float Finite(double v, float fallback) { return std::isfinite(v) ? static_cast<float>(v) : fallback; }
+// A float of the file's number; `fallback` for one that is not finite or
+// does not fit a float.
+float Finite(double v, float fallback) {
+  return std::isfinite(v) && std::abs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : fallback;
+}
 
 // The image a glTF texture shows: its source, or a KHR_texture_basisu source.
 int TextureImage(const tinygltf::Model& model, int texture) {

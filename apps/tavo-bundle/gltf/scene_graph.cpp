@@ -1,6 +1,7 @@
 #include "gltf/scene_graph.h"
 
 #include <cmath>
+#include <limits>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <set>
@@ -13,6 +14,13 @@ namespace {
 bool Finite(const engine::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const engine::Quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A double of the file as a float; NaN (refused below as not finite) when it
+// does not fit one.
+float Narrow(double v) {
+  return std::abs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v)
+                                                           : std::numeric_limits<float>::quiet_NaN();
 }
 
 // The local transform of a glTF node, in glTF space, as floats (translation
@@ -35,23 +43,23 @@ void LocalTransform(const tinygltf::Node& n, float t[3], float r[4], float s[3])
     }
     const glm::dquat q = glm::normalize(glm::quat_cast(basis));
     for (int i = 0; i < 3; ++i) {
-      t[i] = static_cast<float>(m[3][i]);
-      s[i] = static_cast<float>(scale[i]);
+      t[i] = Narrow(m[3][i]);
+      s[i] = Narrow(scale[i]);
     }
-    r[0] = static_cast<float>(q.x);
-    r[1] = static_cast<float>(q.y);
-    r[2] = static_cast<float>(q.z);
-    r[3] = static_cast<float>(q.w);
+    r[0] = Narrow(q.x);
+    r[1] = Narrow(q.y);
+    r[2] = Narrow(q.z);
+    r[3] = Narrow(q.w);
     return;
   }
   if (n.translation.size() == 3) {
-    for (int i = 0; i < 3; ++i) t[i] = static_cast<float>(n.translation[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3; ++i) t[i] = Narrow(n.translation[static_cast<size_t>(i)]);
   }
   if (n.rotation.size() == 4) {
-    for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(n.rotation[static_cast<size_t>(i)]);
+    for (int i = 0; i < 4; ++i) r[i] = Narrow(n.rotation[static_cast<size_t>(i)]);
   }
   if (n.scale.size() == 3) {
-    for (int i = 0; i < 3; ++i) s[i] = static_cast<float>(n.scale[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3; ++i) s[i] = Narrow(n.scale[static_cast<size_t>(i)]);
   }
 }
 

@@ -1,12 +1,17 @@
 #include "gltf/texture_transform.h"
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace content::gltf {
 namespace {
 
-float Finite(double v, float fallback) { return std::isfinite(v) ? static_cast<float>(v) : fallback; }
+// A float of the file's number; `fallback` for one that is not finite or
+// does not fit a float.
+float Finite(double v, float fallback) {
+  return std::isfinite(v) && std::abs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : fallback;
+}
 
 }  // namespace
 

@@ -1,12 +1,19 @@
 #include "gltf/vrm_expressions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 #include "gltf/face_names.h"
 
 namespace content::gltf {
 namespace {
+
+// A bind weight as a float, 0 for one that is not finite or not a weight.
+float Weight(double v, double scale) {
+  const double w = v / scale;
+  return std::isfinite(w) && std::abs(w) <= 1.0e3 ? static_cast<float>(w) : 0.0f;
+}
 
 // Preset -> (bind: glTF mesh, morph target, weight 0..1), under VRM 1.0's
 // preset names.
@@ -31,7 +38,7 @@ Presets ReadPresets(const tinygltf::Model& model) {
         const tinygltf::Value& bind = binds.Get(static_cast<int>(b));
         if (!bind.Get("mesh").IsInt() || !bind.Get("index").IsInt() || !bind.Get("weight").IsNumber()) continue;
         out[preset->second].emplace_back(bind.Get("mesh").GetNumberAsInt(), bind.Get("index").GetNumberAsInt(),
-                                         static_cast<float>(bind.Get("weight").GetNumberAsDouble() / 100.0));
+                                         Weight(bind.Get("weight").GetNumberAsDouble(), 100.0));
       }
     }
   }
@@ -45,7 +52,7 @@ Presets ReadPresets(const tinygltf::Model& model) {
         const int node = bind.Get("node").GetNumberAsInt();
         if (node < 0 || static_cast<size_t>(node) >= model.nodes.size()) continue;
         out[name].emplace_back(model.nodes[static_cast<size_t>(node)].mesh, bind.Get("index").GetNumberAsInt(),
-                               static_cast<float>(bind.Get("weight").GetNumberAsDouble()));
+                               Weight(bind.Get("weight").GetNumberAsDouble(), 1.0));
       }
     }
   }
