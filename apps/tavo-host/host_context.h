@@ -2,6 +2,7 @@
 // actions write their files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -18,6 +19,8 @@ struct HostOptions {
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;
+  std::string cacheFolder;  // --cache: the download cache's folder (empty: none)
+  uint64_t cacheMaxBytes = uint64_t{256} << 20;  // --cache-max-bytes
 };
 
 struct HostContext {
