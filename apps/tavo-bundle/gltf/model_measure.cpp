@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
-#include <regex>
 
 namespace content::gltf {
 namespace {
@@ -14,34 +13,48 @@ constexpr size_t kMaxSideName = 128;
 
 // The side a node name is for ('l', 'r' or 0) and the name without it,
 // lower case, with digits and separators dropped ("UpperArmL" -> 'l',
-// "upperarm#").
+// "upperarm#"). The side is, first found: the word "left" or "right" (any
+// case); a lone L or R between separators ("leg_joint_L_1", "hand.l");
+// a capital L or R after a small letter or digit, at the end or before "_"
+// ("UpperArmL", "Middle2L_end").
 char SideOf(const std::string& name, std::string& stem) {
-  // Bone names are short; a long one is not searched (the patterns'
-  // matcher recurses over the text).
+  // Bone names are short; a long one is not searched.
   if (name.size() > kMaxSideName) return 0;
-  static const std::regex kWord("(left|right)", std::regex::icase);
-  static const std::regex kToken("(^|[_.\\- ])([LlRr])(?=$|[_.\\- ])");
-  static const std::regex kSuffix("([a-z0-9])([LR])(?=$|_)");
-  std::smatch m;
-  std::string marked;
+  const auto lower = [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); };
+  const auto separator = [](char c) { return c == '_' || c == '.' || c == '-' || c == ' '; };
+  std::string folded;
+  for (const char c : name) folded += lower(c);
+  size_t at = std::string::npos;
+  size_t length = 0;
   char side = 0;
-  if (std::regex_search(name, m, kWord)) {
-    side = static_cast<char>(std::tolower(static_cast<unsigned char>(m.str(1)[0])));
-    marked = m.prefix().str() + "#" + m.suffix().str();
-  } else if (std::regex_search(name, m, kToken)) {
-    side = static_cast<char>(std::tolower(static_cast<unsigned char>(m.str(2)[0])));
-    marked = m.prefix().str() + m.str(1) + "#" + m.suffix().str();
-  } else if (std::regex_search(name, m, kSuffix)) {
-    side = static_cast<char>(std::tolower(static_cast<unsigned char>(m.str(2)[0])));
-    marked = m.prefix().str() + m.str(1) + "#" + m.suffix().str();
-  } else {
-    return 0;
+  for (const auto& [word, letter] : {std::pair<const char*, char>{"left", 'l'}, {"right", 'r'}}) {
+    const size_t found = folded.find(word);
+    if (found != std::string::npos && found < at) {
+      at = found;
+      length = std::string(word).size();
+      side = letter;
+    }
   }
+  for (size_t i = 0; side == 0 && i < name.size(); ++i) {
+    const char c = folded[i];
+    if (c != 'l' && c != 'r') continue;
+    const bool end = i + 1 == name.size();
+    const bool token = (i == 0 || separator(name[i - 1])) && (end || separator(name[i + 1]));
+    const bool suffix = (name[i] == 'L' || name[i] == 'R') && i > 0 &&
+                        (std::islower(static_cast<unsigned char>(name[i - 1])) ||
+                         std::isdigit(static_cast<unsigned char>(name[i - 1]))) &&
+                        (end || name[i + 1] == '_');
+    if (token || suffix) {
+      at = i;
+      length = 1;
+      side = c;
+    }
+  }
+  if (side == 0) return 0;
+  const std::string marked = name.substr(0, at) + "#" + name.substr(at + length);
   stem.clear();
   for (const char c : marked) {
-    if (std::isalpha(static_cast<unsigned char>(c)) || c == '#') {
-      stem += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
+    if (std::isalpha(static_cast<unsigned char>(c)) || c == '#') stem += lower(c);
   }
   return side;
 }
