@@ -13,7 +13,10 @@
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
 #include "input_actions.h"
+#include "lifecycle_actions.h"
+#include "lifecycle_state.h"
 #include "link_actions.h"
+#include "name_tag_state.h"
 #include "object_state.h"
 #include "options.h"
 #include "progress.h"
@@ -69,10 +72,13 @@ int Run(const std::vector<std::string>& args) {
   RegisterCacheState();
   RegisterRosterState();
   RegisterObjectState();
+  RegisterNameTagState();
   RegisterLinkActions();
   RegisterInputActions();
   RegisterCaptureActions();
   RegisterSoakActions();
+  RegisterLifecycleActions();
+  RegisterLifecycleState();
 
   std::vector<ScriptAction> script;
   if (!host.options.script.empty()) {
