@@ -25,7 +25,8 @@
 #include "tool/packer.h"
 #include "tool/recipe.h"
 
-namespace content {
+// A namespace of its own: the test files are compiled together.
+namespace content::fit_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -486,4 +487,4 @@ TEST_F(AvatarPacking, AHeadWithATextureGetsItAsTheFaceTexture) {
 }
 
 }  // namespace
-}  // namespace content
+}  // namespace content::fit_test
