@@ -309,21 +309,24 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
   return s.vao;
 }
 
-GLuint GlResources::Morphs(GlMesh& mesh, const engine::Mesh& source) {
+GLuint GlResources::Morphs(GlMesh& mesh) {
   if (mesh.morphs != 0) return mesh.morphs;
   const size_t n = static_cast<size_t>(mesh.vertexCount);
+  const SparseBlendShapes empty;
+  const SparseBlendShapes& shapes = mesh.sparse ? *mesh.sparse : empty;
   size_t frames = 0;
-  for (const auto& s : source.blendShapes) frames += s.frames.size();
+  for (const auto& s : shapes.Shapes()) frames += s.frames.size();
   const size_t texels = frames * n * 2;
   const size_t rows = (texels + 2047) / 2048;
   std::vector<Vec4> data(rows * 2048, Vec4(0.0f));
   size_t slot = 0;
-  for (const auto& s : source.blendShapes) {
+  for (const auto& s : shapes.Shapes()) {
     for (const auto& f : s.frames) {
-      for (size_t v = 0; v < n; ++v) {
-        const size_t i = (slot * n + v) * 2;
-        if (f.deltaVertices.size() == n) data[i] = Vec4(f.deltaVertices[v], 0.0f);
-        if (f.deltaNormals.size() == n) data[i + 1] = Vec4(f.deltaNormals[v], 0.0f);
+      const size_t count = f.vertexIndices.size();
+      for (size_t k = 0; k < count; ++k) {
+        const size_t i = (slot * n + f.vertexIndices[k]) * 2;
+        if (f.deltaVertices.size() == count) data[i] = Vec4(f.deltaVertices[k], 0.0f);
+        if (f.deltaNormals.size() == count) data[i + 1] = Vec4(f.deltaNormals[k], 0.0f);
       }
       ++slot;
     }

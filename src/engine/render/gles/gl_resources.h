@@ -88,7 +88,7 @@ class GlResources {
   // changed).
   GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
   // The delta texture of `mesh` for GPU blend shapes (made on first use).
-  GLuint Morphs(GlMesh& mesh, const engine::Mesh& source);
+  GLuint Morphs(GlMesh& mesh);
   // Uploads the skinning matrices of `rendererId` and returns their texture.
   GLuint Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame);
 

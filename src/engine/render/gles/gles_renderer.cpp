@@ -220,7 +220,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
       morphFactors[k] = morphFrames[k].factor;
     }
     glActiveTexture(GL_TEXTURE0 + kUnitMorphs);
-    glBindTexture(GL_TEXTURE_2D, resources->Morphs(*gm, *item.mesh));
+    glBindTexture(GL_TEXTURE_2D, resources->Morphs(*gm));
     glActiveTexture(GL_TEXTURE0);
   }
   const bool skinned = gm->skinned && !item.skin.empty();
