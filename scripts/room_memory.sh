@@ -18,10 +18,23 @@ for render in none gl; do
   echo "resident peak, --render $render: $(( $(cat "$out/rss-$render") / 1024 )) MB"
 done
 
+# The heap's largest allocation sites at its peak: each group's total, then
+# its largest callers (the first frame outside the allocator). Addresses
+# without a name are inside the GL driver.
 if command -v heaptrack > /dev/null; then
-  heaptrack -o "$out/heap" "$host" --content "$content" --script examples/chatroom.jsonl --out "$out" \
-    --render none > /dev/null 2>&1
-  heaptrack_print -f "$out"/heap.*.zst --print-peaks 1 --peak-limit 8 --print-allocators 0 \
-    --print-temporary 0 --print-leaks 0 --print-histogram 0 --print-flamegraph 0 2> /dev/null |
-    sed -n '/MOST MEMORY CONSUMED/,$p' | grep -E '^[0-9.]+[KMG]?B? |consumed|^  [a-zA-Z_]' | head -40
+  for render in none gl; do
+    heaptrack -o "$out/heap-$render" "$host" --content "$content" --script examples/chatroom.jsonl \
+      --out "$out" --render "$render" > /dev/null 2>&1
+    echo "heap, --render $render:"
+    heaptrack_print -f "$out/heap-$render".zst --print-peaks 1 --peak-limit 6 --print-allocators 0 \
+      --print-temporary 0 --print-leaks 0 --print-histogram /dev/null --print-flamegraph /dev/null 2> /dev/null |
+      awk '/^PEAK MEMORY/ { on = 1; next }
+           /^[A-Z ]+$/ { on = 0 }
+           on && /peak memory consumed over/ { print "  " $1 " in one group"; next }
+           on && /consumed over .* calls from:/ { amount = $1; getline; sub(/^ +/, ""); sub(/\(.*/, "");
+                                                   printf "    %8s  %s\n", amount, $0 }'
+    heaptrack_print -f "$out/heap-$render".zst --print-peaks 0 --print-allocators 0 --print-temporary 0 \
+      --print-leaks 0 --print-histogram /dev/null --print-flamegraph /dev/null 2> /dev/null |
+      grep '^peak heap' | sed 's/^/  /'
+  done
 fi

@@ -74,6 +74,22 @@ bool BlendShapeJob::Apply(const SparseBlendShapes& shapes, std::span<const float
   assert(baseNormals.size() == normals.size() && "blend shapes: normal count");
   shapes.ActiveFrames(weights, active_);
   if (valid_ && active_ == previous_) return false;
+  if (valid_) {
+    // Vertices no frame of the last or the new weights lists stay at the base.
+    changed_ = {n, 0};
+    const auto& all = shapes.Shapes();
+    for (const auto* list : {&previous_, &active_}) {
+      for (const ActiveFrame& a : *list) {
+        const auto& moved = all[static_cast<size_t>(a.shape)].frames[static_cast<size_t>(a.frame)].vertexIndices;
+        if (moved.empty()) continue;
+        changed_.first = std::min<size_t>(changed_.first, moved.front());
+        changed_.second = std::max<size_t>(changed_.second, moved.back() + size_t{1});
+      }
+    }
+    if (changed_.first >= changed_.second) changed_ = {0, 0};
+  } else {
+    changed_ = {0, n};
+  }
   std::memcpy(positions.data(), basePositions.data(), n * sizeof(Vec3));
   const bool with_normals = !normals.empty() && baseNormals.size() == n;
   if (with_normals) std::memcpy(normals.data(), baseNormals.data(), n * sizeof(Vec3));

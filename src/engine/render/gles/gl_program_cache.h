@@ -38,7 +38,8 @@ class ProgramCache {
   // Sets the bound program's material uniforms from `material`; properties it
   // lacks get defaults (colours white, emission black, floats 0, textures
   // white, normal maps flat).
-  static void ApplyMaterial(GlProgram& program, const Material* material, GlResources& resources);
+  // Through `state`, so values the program holds already are not sent again.
+  static void ApplyMaterial(GlProgram& program, const Material* material, GlResources& resources, GlState& state);
 
  private:
   GlProgram* Builtin(std::unique_ptr<GlProgram>& slot, const char* name, const char* vs, const char* fs,

@@ -13,10 +13,10 @@ namespace {
 // Renderers not drawn for this many frames give their GPU state back.
 constexpr uint32_t kStateFrames = 3;
 
-GLuint MakeTexture1x1(const uint8_t rgba[4]) {
+GLuint MakeTexture1x1(GlState& state, const uint8_t rgba[4]) {
   GLuint t = 0;
   glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
+  state.BindForUpload(t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -83,13 +83,13 @@ GLint WrapOf(TextureWrapMode w) {
 
 }  // namespace
 
-GlResources::GlResources() {
+GlResources::GlResources(GlState& state) : state_(state) {
   const uint8_t white[4] = {255, 255, 255, 255};
   const uint8_t flat[4] = {128, 128, 255, 255};
-  white_ = MakeTexture1x1(white);
-  flat_normal_ = MakeTexture1x1(flat);
+  white_ = MakeTexture1x1(state_, white);
+  flat_normal_ = MakeTexture1x1(state_, flat);
   glGenTextures(1, &no_shadow_);
-  glBindTexture(GL_TEXTURE_2D, no_shadow_);
+  state_.BindForUpload(no_shadow_);
   const float far = 1.0f;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &far);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -100,17 +100,24 @@ GlResources::GlResources() {
 
 GlResources::~GlResources() {
   for (auto& [id, e] : meshes_) FreeMesh(e.gl);
-  for (auto& [id, e] : textures_) glDeleteTextures(1, &e.id);
-  for (auto& [p, e] : fonts_) glDeleteTextures(1, &e.id);
+  for (auto& [id, e] : textures_) DeleteTexture(e.id);
+  for (auto& [p, e] : fonts_) DeleteTexture(e.id);
   for (auto& [id, s] : states_) FreeState(s);
-  glDeleteTextures(1, &white_);
-  glDeleteTextures(1, &flat_normal_);
-  glDeleteTextures(1, &no_shadow_);
+  DeleteTexture(white_);
+  DeleteTexture(flat_normal_);
+  DeleteTexture(no_shadow_);
+}
+
+void GlResources::DeleteTexture(GLuint& texture) {
+  if (texture == 0) return;
+  state_.ForgetTexture(texture);
+  glDeleteTextures(1, &texture);
+  texture = 0;
 }
 
 void GlResources::FreeMesh(GlMesh& m) {
   glDeleteVertexArrays(1, &m.vao);
-  glDeleteTextures(1, &m.morphs);
+  DeleteTexture(m.morphs);
   const GLuint b[] = {m.positions, m.normals, m.rest, m.indices};
   glDeleteBuffers(4, b);
   m = GlMesh{};
@@ -120,8 +127,8 @@ void GlResources::FreeState(GlRendererState& s) {
   glDeleteVertexArrays(1, &s.vao);
   const GLuint b[] = {s.positions, s.normals};
   glDeleteBuffers(2, b);
-  glDeleteTextures(1, &s.bones);
-  s.vao = s.positions = s.normals = s.bones = 0;
+  DeleteTexture(s.bones);
+  s.vao = s.positions = s.normals = 0;
 }
 
 GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
@@ -202,6 +209,8 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                m.indices.data(), GL_STATIC_DRAW);
   glBindVertexArray(0);
+  state_.Uploaded(m.vertices.size() * sizeof(Vec3) + normals.size() * sizeof(Vec3) +
+                  rest.size() * sizeof(RestVertex) + m.indices.size() * sizeof(uint32_t));
   return &g;
 }
 
@@ -218,7 +227,8 @@ GLuint GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   e.data = t.pixels().data();
   e.width = t.width();
   e.height = t.height();
-  glBindTexture(GL_TEXTURE_2D, e.id);
+  state_.BindForUpload(e.id);
+  state_.Uploaded(t.pixels().size());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Rows go up as stored: row 0 (the image's top) at t = 0, where uv v = 0 samples.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -243,7 +253,8 @@ GLuint GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
   if (e.id == 0) glGenTextures(1, &e.id);
   e.font = font;
   e.version = font->AtlasVersion();
-  glBindTexture(GL_TEXTURE_2D, e.id);
+  state_.BindForUpload(e.id);
+  state_.Uploaded(size_t{ui::Font::kAtlasSize} * ui::Font::kAtlasSize);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui::Font::kAtlasSize, ui::Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                font->Atlas().data());
@@ -297,13 +308,19 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
   const std::span<const Vec3> base_normals =
       s.cpuNormals.empty() ? std::span<const Vec3>() : std::span<const Vec3>(source.normals);
   if (s.job.Apply(*mesh.sparse, *weights, source.vertices, base_normals, s.cpuPositions, s.cpuNormals)) {
-    glBindBuffer(GL_ARRAY_BUFFER, s.positions);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.cpuPositions.size() * sizeof(Vec3)),
-                    s.cpuPositions.data());
-    if (!s.cpuNormals.empty()) {
-      glBindBuffer(GL_ARRAY_BUFFER, s.normals);
-      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.cpuNormals.size() * sizeof(Vec3)),
-                      s.cpuNormals.data());
+    // Only the vertices the last or the new weights move can differ from what the buffers hold.
+    const auto [first, end] = s.job.ChangedRange();
+    const auto offset = static_cast<GLintptr>(first * sizeof(Vec3));
+    const auto bytes = static_cast<GLsizeiptr>((end - first) * sizeof(Vec3));
+    if (bytes > 0) {
+      glBindBuffer(GL_ARRAY_BUFFER, s.positions);
+      glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, s.cpuPositions.data() + first);
+      state_.Uploaded(static_cast<uint64_t>(bytes));
+      if (!s.cpuNormals.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, s.normals);
+        glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, s.cpuNormals.data() + first);
+        state_.Uploaded(static_cast<uint64_t>(bytes));
+      }
     }
   }
   return s.vao;
@@ -333,7 +350,8 @@ GLuint GlResources::Morphs(GlMesh& mesh) {
   }
   GLuint t = 0;
   glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
+  state_.BindForUpload(t);
+  state_.Uploaded(data.size() * sizeof(Vec4));
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 2048, static_cast<GLsizei>(std::max<size_t>(rows, 1)), 0, GL_RGBA,
                GL_FLOAT, data.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -349,7 +367,8 @@ GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uin
   s.bonesFrame = frame;
   const int n = static_cast<int>(skin.size());
   if (s.bones == 0) glGenTextures(1, &s.bones);
-  glBindTexture(GL_TEXTURE_2D, s.bones);
+  state_.BindForUpload(s.bones);
+  state_.Uploaded(skin.size() * sizeof(Mat4));
   if (s.boneCapacity != n) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, n, 0, GL_RGBA, GL_FLOAT, skin.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -375,7 +394,7 @@ void GlResources::Collect(uint32_t frame) {
   for (auto it = textures_.begin(); it != textures_.end();) {
     auto a = it->second.asset.lock();
     if (!a || a->Destroyed()) {
-      glDeleteTextures(1, &it->second.id);
+      DeleteTexture(it->second.id);
       it = textures_.erase(it);
     } else {
       ++it;
@@ -383,7 +402,7 @@ void GlResources::Collect(uint32_t frame) {
   }
   for (auto it = fonts_.begin(); it != fonts_.end();) {
     if (it->second.font.expired()) {
-      glDeleteTextures(1, &it->second.id);
+      DeleteTexture(it->second.id);
       it = fonts_.erase(it);
     } else {
       ++it;

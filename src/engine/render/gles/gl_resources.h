@@ -18,6 +18,7 @@
 #include "engine/assets/texture2d.h"
 #include "engine/render/blend_shapes.h"
 #include "engine/ui/font.h"
+#include "render/gles/gl_state.h"
 
 namespace engine::render::gles {
 
@@ -64,7 +65,8 @@ struct GlRendererState {
 
 class GlResources {
  public:
-  GlResources();
+  // Binds for uploads and forgets deleted textures through `state`.
+  explicit GlResources(GlState& state);
   ~GlResources();
   GlResources(const GlResources&) = delete;
   GlResources& operator=(const GlResources&) = delete;
@@ -84,8 +86,8 @@ class GlResources {
 
   // The VAO to draw `renderer` with: the mesh's own, or, with non-zero
   // blend-shape weights, one with the renderer's streamed positions and
-  // normals (weights applied on the CPU once a frame, uploaded only when they
-  // changed).
+  // normals (weights applied on the CPU once a frame; uploaded only when they
+  // changed, and only the range of vertices the old or new weights move).
   GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
   // The delta texture of `mesh` for GPU blend shapes (made on first use).
   GLuint Morphs(GlMesh& mesh);
@@ -118,9 +120,11 @@ class GlResources {
     GLuint id = 0;
   };
   GlRendererState& State(int32_t rendererId);
-  static void FreeMesh(GlMesh& m);
-  static void FreeState(GlRendererState& s);
+  void DeleteTexture(GLuint& texture);
+  void FreeMesh(GlMesh& m);
+  void FreeState(GlRendererState& s);
 
+  GlState& state_;
   std::unordered_map<int32_t, MeshEntry> meshes_;
   std::unordered_map<int32_t, TextureEntry> textures_;
   std::unordered_map<const ui::Font*, FontEntry> fonts_;

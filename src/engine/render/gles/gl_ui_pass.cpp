@@ -30,7 +30,7 @@ UiPass::~UiPass() {
 }
 
 void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight, ProgramCache& programs,
-                  GlResources& resources) {
+                  GlResources& resources, GlState& state) {
   if (list.Empty()) return;
   GlProgram* p = programs.Ui();
   if (p == nullptr) return;
@@ -49,21 +49,22 @@ void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight,
   } else {
     glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.vertices.data());
   }
-  glUseProgram(p->Id());
-  glUniform2f(p->Uniform("u_screen"), static_cast<float>(screenWidth), static_cast<float>(screenHeight));
-  glUniform1i(p->Uniform("u_texture"), 0);
-  glActiveTexture(GL_TEXTURE0);
+  state.Uploaded(bytes);
+  state.UseProgram(p->Id());
+  state.Uniform2f(p->Uniform("u_screen"), static_cast<float>(screenWidth), static_cast<float>(screenHeight));
+  state.Uniform1i(p->Uniform("u_texture"), 0);
   for (const ui::UiBatch& b : list.batches) {
     int mode = 0;
     if (b.font) {
-      glBindTexture(GL_TEXTURE_2D, resources.FontAtlas(b.font));
+      state.BindTexture(0, resources.FontAtlas(b.font));
       mode = 2;
     } else if (b.texture) {
-      glBindTexture(GL_TEXTURE_2D, resources.Texture(b.texture));
+      state.BindTexture(0, resources.Texture(b.texture));
       mode = 1;
     }
-    glUniform1i(p->Uniform("u_mode"), mode);
+    state.Uniform1i(p->Uniform("u_mode"), mode);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
+    state.Draw();
   }
   glBindVertexArray(0);
   glDisable(GL_BLEND);

@@ -18,7 +18,7 @@ class UiPass {
 
   // Draws `list` over the whole screen, alpha-blended, in order.
   void Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight, ProgramCache& programs,
-            GlResources& resources);
+            GlResources& resources, GlState& state);
 
  private:
   GLuint vao_ = 0;

@@ -56,6 +56,8 @@ bool HasExtension(const char* name) {
 
 struct GlesRenderer::Impl {
   std::unique_ptr<EglContext> egl;
+  GlState state;
+  FrameCounters lastCounters;
   std::unique_ptr<GlResources> resources;
   std::unique_ptr<ProgramCache> programs;
   std::unique_ptr<PostChain> post;
@@ -90,6 +92,7 @@ struct GlesRenderer::Impl {
     post.reset();
     programs.reset();
     resources.reset();
+    state.ForgetTexture(shadowTex);
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTex);
   }
@@ -111,7 +114,7 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
   if (!impl->egl) return nullptr;
   Log::Info("Graphics: " + impl->egl->VersionText() + " on " + impl->egl->RendererName());
   const bool hdr = HasExtension("GL_EXT_color_buffer_float") || HasExtension("GL_EXT_color_buffer_half_float");
-  impl->resources = std::make_unique<GlResources>();
+  impl->resources = std::make_unique<GlResources>(impl->state);
   impl->programs = std::make_unique<ProgramCache>();
   impl->post = std::make_unique<PostChain>(hdr);
   impl->ui = std::make_unique<UiPass>();
@@ -120,11 +123,12 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
 
 void GlesRenderer::Impl::EnsureShadowMap(int size) {
   if (shadowTex != 0 && shadowSize == size) return;
+  state.ForgetTexture(shadowTex);
   glDeleteFramebuffers(1, &shadowFbo);
   glDeleteTextures(1, &shadowTex);
   shadowSize = size;
   glGenTextures(1, &shadowTex);
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  state.BindForUpload(shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -219,9 +223,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
       morphSlots[k] = gm->frameSlots[static_cast<size_t>(morphFrames[k].shape)] + morphFrames[k].frame;
       morphFactors[k] = morphFrames[k].factor;
     }
-    glActiveTexture(GL_TEXTURE0 + kUnitMorphs);
-    glBindTexture(GL_TEXTURE_2D, resources->Morphs(*gm));
-    glActiveTexture(GL_TEXTURE0);
+    state.BindTexture(kUnitMorphs, resources->Morphs(*gm));
   }
   const bool skinned = gm->skinned && !item.skin.empty();
   const GLuint bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : 0;
@@ -235,38 +237,34 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     if (forced == nullptr && IsTransparent(mat) != transparentPass) continue;
     GlProgram* p = forced != nullptr ? forced : programs->ForMaterial(mat);
     if (p == nullptr) continue;
-    glUseProgram(p->Id());
-    const Mat4 model = item.model;
-    glUniformMatrix4fv(p->Uniform("tavo_Model"), 1, GL_FALSE, &model[0][0]);
-    glUniformMatrix4fv(p->Uniform("tavo_ViewProj"), 1, GL_FALSE, &view.viewProj[0][0]);
-    glUniformMatrix4fv(p->Uniform("tavo_LightViewProj"), 1, GL_FALSE, &view.lightViewProj[0][0]);
-    glUniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
-    glUniform1i(p->Uniform("tavo_MorphCount"), static_cast<GLint>(morphFrames.size()));
+    state.UseProgram(p->Id());
+    state.UniformMatrix4(p->Uniform("tavo_Model"), item.model);
+    state.UniformMatrix4(p->Uniform("tavo_ViewProj"), view.viewProj);
+    state.UniformMatrix4(p->Uniform("tavo_LightViewProj"), view.lightViewProj);
+    state.Uniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
+    state.Uniform1i(p->Uniform("tavo_MorphCount"), static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
-      glUniform1i(p->Uniform("tavo_MorphVertexCount"), gm->vertexCount);
-      glUniform4iv(p->Uniform("tavo_MorphSlots[0]"), 16, morphSlots.data());
-      glUniform4fv(p->Uniform("tavo_MorphFactors[0]"), 16, morphFactors.data());
-      glUniform1i(p->Uniform("tavo_Morphs"), kUnitMorphs);
+      state.Uniform1i(p->Uniform("tavo_MorphVertexCount"), gm->vertexCount);
+      state.Uniform4iv(p->Uniform("tavo_MorphSlots[0]"), 16, morphSlots.data());
+      state.Uniform4fv(p->Uniform("tavo_MorphFactors[0]"), 16, morphFactors.data());
+      state.Uniform1i(p->Uniform("tavo_Morphs"), kUnitMorphs);
     }
-    glActiveTexture(GL_TEXTURE0 + kUnitBones);
-    glBindTexture(GL_TEXTURE_2D, skinned ? bones : resources->White());
-    glUniform1i(p->Uniform("tavo_Bones"), kUnitBones);
-    glActiveTexture(GL_TEXTURE0 + kUnitShadow);
+    state.BindTexture(kUnitBones, skinned ? bones : resources->White());
+    state.Uniform1i(p->Uniform("tavo_Bones"), kUnitBones);
     const bool receive = view.shadowOn && item.receiveShadows;
-    glBindTexture(GL_TEXTURE_2D, receive ? view.shadowMap : resources->NoShadow());
-    glUniform1i(p->Uniform("tavo_ShadowMap"), kUnitShadow);
-    glUniform1i(p->Uniform("tavo_ShadowOn"), receive ? 1 : 0);
-    glUniform1f(p->Uniform("tavo_ShadowStrength"), scene.light.shadowStrength);
+    state.BindTexture(kUnitShadow, receive ? view.shadowMap : resources->NoShadow());
+    state.Uniform1i(p->Uniform("tavo_ShadowMap"), kUnitShadow);
+    state.Uniform1i(p->Uniform("tavo_ShadowOn"), receive ? 1 : 0);
+    state.Uniform1f(p->Uniform("tavo_ShadowStrength"), scene.light.shadowStrength);
     const Vec3 ld = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
     const Vec3 lc = scene.light.present ? scene.light.color : Vec3(0.0f);
     const Vec3 amb = RenderSettings::AmbientColor();
-    glUniform3f(p->Uniform("tavo_LightDir"), ld.x, ld.y, ld.z);
-    glUniform3f(p->Uniform("tavo_LightColor"), lc.x, lc.y, lc.z);
-    glUniform3f(p->Uniform("tavo_Ambient"), amb.x, amb.y, amb.z);
-    glUniform3f(p->Uniform("tavo_CameraPos"), view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
-    glActiveTexture(GL_TEXTURE0);
+    state.Uniform3f(p->Uniform("tavo_LightDir"), ld.x, ld.y, ld.z);
+    state.Uniform3f(p->Uniform("tavo_LightColor"), lc.x, lc.y, lc.z);
+    state.Uniform3f(p->Uniform("tavo_Ambient"), amb.x, amb.y, amb.z);
+    state.Uniform3f(p->Uniform("tavo_CameraPos"), view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
     if (forced == nullptr) {
-      ProgramCache::ApplyMaterial(*p, mat, *resources);
+      ProgramCache::ApplyMaterial(*p, mat, *resources, state);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
       const float cull = mat != nullptr && mat->HasFloat("_Cull") ? mat->GetFloat("_Cull") : 2.0f;
       if (cull < 0.5f) {
@@ -278,13 +276,14 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
+    state.Draw();
   }
   glBindVertexArray(0);
 }
 
 void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
   ui::BuildUiDrawList(camera, sw, sh, uiList);
-  ui->Draw(uiList, sw, sh, *programs, *resources);
+  ui->Draw(uiList, sw, sh, *programs, *resources, state);
 }
 
 void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh) {
@@ -296,6 +295,8 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
   const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
   post->BeginScene(rw, rh);
+  // The post chain binds its targets, programs and textures itself.
+  state.ForgetBindings();
   const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glDepthMask(GL_TRUE);
@@ -333,6 +334,7 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   glDisable(GL_CULL_FACE);
   const PostProcessSettings effects = RenderSettings::Quality().Allowed(RenderSettings::ActivePostProcess());
   post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
+  state.ForgetBindings();
   if (!camera.cullUI) DrawUi(&camera, sw, sh);
   for (Camera* overlay : StackOf(camera)) {
     if (!overlay->cullUI) DrawUi(overlay, sw, sh);
@@ -342,6 +344,7 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
 void GlesRenderer::RenderFrame() {
   Impl& m = *impl_;
   ++m.frame;
+  m.state.ForgetBindings();
   GatherFrame(m.scene);
   const int sw = ScreenWidth();
   const int sh = ScreenHeight();
@@ -356,7 +359,10 @@ void GlesRenderer::RenderFrame() {
   m.DrawUi(nullptr, sw, sh);
   m.resources->Collect(m.frame);
   m.egl->SwapBuffers();
+  m.lastCounters = m.state.TakeCounters();
 }
+
+FrameCounters GlesRenderer::LastFrameCounters() const { return impl_->lastCounters; }
 
 void GlesRenderer::Finish() { glFinish(); }
 

@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "engine/assets/mesh.h"
@@ -73,9 +74,14 @@ class BlendShapeJob {
   // Forget the last application (the next Apply rewrites the whole output).
   void Invalidate() { valid_ = false; }
 
+  // After an Apply that returned true: the first vertex and one past the last
+  // whose output may differ from before (every vertex after an Invalidate).
+  std::pair<size_t, size_t> ChangedRange() const { return changed_; }
+
  private:
   std::vector<ActiveFrame> active_;
   std::vector<ActiveFrame> previous_;
+  std::pair<size_t, size_t> changed_{0, 0};
   bool valid_ = false;
 };
 

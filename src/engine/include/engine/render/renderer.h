@@ -10,6 +10,7 @@
 
 #include <string_view>
 
+#include "engine/render/frame_counters.h"
 #include "engine/render/image.h"
 
 namespace engine::render {
@@ -36,6 +37,8 @@ class Renderer {
   // The size of the frame (the surface) in pixels.
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
+  // What the last frame asked of the GPU (zeros where nothing is drawn).
+  virtual FrameCounters LastFrameCounters() const { return {}; }
 };
 
 }  // namespace engine::render
