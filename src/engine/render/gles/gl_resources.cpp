@@ -116,6 +116,7 @@ void GlResources::DeleteTexture(GLuint& texture) {
 }
 
 void GlResources::FreeMesh(GlMesh& m) {
+  state_.ForgetVertexArray(m.vao);
   glDeleteVertexArrays(1, &m.vao);
   DeleteTexture(m.morphs);
   const GLuint b[] = {m.positions, m.normals, m.rest, m.indices};
@@ -124,6 +125,7 @@ void GlResources::FreeMesh(GlMesh& m) {
 }
 
 void GlResources::FreeState(GlRendererState& s) {
+  state_.ForgetVertexArray(s.vao);
   glDeleteVertexArrays(1, &s.vao);
   const GLuint b[] = {s.positions, s.normals};
   glDeleteBuffers(2, b);
@@ -192,7 +194,7 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   g.normals = b[1];
   g.rest = b[2];
   g.indices = b[3];
-  glBindVertexArray(g.vao);
+  state_.BindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.positions);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vec3)), m.vertices.data(),
                GL_STATIC_DRAW);
@@ -208,7 +210,7 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                m.indices.data(), GL_STATIC_DRAW);
-  glBindVertexArray(0);
+  state_.BindVertexArray(0);
   state_.Uploaded(m.vertices.size() * sizeof(Vec3) + normals.size() * sizeof(Vec3) +
                   rest.size() * sizeof(RestVertex) + m.indices.size() * sizeof(uint32_t));
   return &g;
@@ -275,6 +277,7 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     glDeleteVertexArrays(1, &s.vao);
     const GLuint old[] = {s.positions, s.normals};
     glDeleteBuffers(2, old);
+    state_.ForgetVertexArray(s.vao);
     s.meshGeneration = mesh.generation;
     s.morphFrame = 0;
     s.job.Invalidate();
@@ -286,7 +289,7 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     glGenBuffers(2, b);
     s.positions = b[0];
     s.normals = b[1];
-    glBindVertexArray(s.vao);
+    state_.BindVertexArray(s.vao);
     glBindBuffer(GL_ARRAY_BUFFER, s.positions);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), source.vertices.data(),
                  GL_DYNAMIC_DRAW);
@@ -301,7 +304,7 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     }
     BindRest(mesh.rest);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    glBindVertexArray(0);
+    state_.BindVertexArray(0);
   }
   if (s.morphFrame == frame) return s.vao;
   s.morphFrame = frame;
@@ -365,6 +368,9 @@ GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uin
   s.lastFrame = frame;
   if (s.bones != 0 && s.bonesFrame == frame && s.boneCapacity == static_cast<int>(skin.size())) return s.bones;
   s.bonesFrame = frame;
+  // A pose that did not move since the last upload is there already.
+  if (s.bones != 0 && s.boneCapacity == static_cast<int>(skin.size()) && s.uploadedSkin == skin) return s.bones;
+  s.uploadedSkin = skin;
   const int n = static_cast<int>(skin.size());
   if (s.bones == 0) glGenTextures(1, &s.bones);
   state_.BindForUpload(s.bones);

@@ -55,6 +55,7 @@ struct GlRendererState {
   BlendShapeJob job;
   GLuint bones = 0;            // RGBA32F, 4 x bone count
   int boneCapacity = 0;
+  std::vector<Mat4> uploadedSkin;  // what `bones` holds
   uint64_t meshGeneration = 0;
   uint32_t lastFrame = 0;
   // The frame whose weights / bones were last applied (the shadow pass and

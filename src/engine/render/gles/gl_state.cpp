@@ -11,6 +11,8 @@ void GlState::Reset() {
 
 void GlState::ForgetBindings() {
   programKnown_ = false;
+  vertexArrayKnown_ = false;
+  cullKnown_ = false;
   activeUnit_ = -1;
   textureKnown_.fill(false);
 }
@@ -24,6 +26,37 @@ void GlState::ForgetTexture(GLuint texture) {
 void GlState::ForgetProgram(GLuint program) {
   uniforms_.erase(program);
   if (program_ == program) programKnown_ = false;
+}
+
+void GlState::ForgetVertexArray(GLuint vertexArray) {
+  if (vertexArray_ == vertexArray) vertexArrayKnown_ = false;
+}
+
+void GlState::BindVertexArray(GLuint vertexArray) {
+  if (vertexArrayKnown_ && vertexArray_ == vertexArray) return;
+  glBindVertexArray(vertexArray);
+  ++counters_.glCalls;
+  vertexArray_ = vertexArray;
+  vertexArrayKnown_ = true;
+}
+
+void GlState::Cull(GLenum faces) {
+  if (cullKnown_ && cull_ == faces) return;
+  if (faces == GL_NONE) {
+    glDisable(GL_CULL_FACE);
+    ++counters_.glCalls;
+  } else {
+    if (!cullKnown_ || cull_ == GL_NONE) {
+      glEnable(GL_CULL_FACE);
+      ++counters_.glCalls;
+    }
+    if (!cullKnown_ || cull_ != faces) {
+      glCullFace(faces);
+      ++counters_.glCalls;
+    }
+  }
+  cull_ = faces;
+  cullKnown_ = true;
 }
 
 void GlState::UseProgram(GLuint program) {

@@ -1,7 +1,7 @@
 // The GL state the renderer sets most, cached so that only changes reach the
 // driver (private to the OpenGL ES backend).
 //
-// Program and 2D texture binds are dropped when the unit (or the context)
+// Program, vertex array and 2D texture binds and face-culling changes are dropped when the unit (or the context)
 // holds that object already; uniforms are dropped when the program holds that
 // value already, and never sent to location -1. Uniform values are kept per
 // program and location, as GL keeps them.
@@ -37,11 +37,15 @@ class GlState {
   void ForgetBindings();
   void ForgetTexture(GLuint texture);
   void ForgetProgram(GLuint program);
+  void ForgetVertexArray(GLuint vertexArray);
 
   void UseProgram(GLuint program);
   void BindTexture(int unit, GLuint texture);
   // Binds `texture` on the upload unit, to specify its contents.
   void BindForUpload(GLuint texture);
+  void BindVertexArray(GLuint vertexArray);
+  // Face culling: GL_NONE (off), GL_FRONT or GL_BACK.
+  void Cull(GLenum faces);
 
   // Uniforms of the program in use.
   void Uniform1i(GLint location, GLint v);
@@ -73,6 +77,10 @@ class GlState {
   static constexpr int kUnits = 16;
   GLuint program_ = 0;
   bool programKnown_ = false;
+  GLuint vertexArray_ = 0;
+  bool vertexArrayKnown_ = false;
+  GLenum cull_ = GL_NONE;
+  bool cullKnown_ = false;
   int activeUnit_ = -1;
   std::array<GLuint, kUnits> textures_{};
   std::array<bool, kUnits> textureKnown_{};

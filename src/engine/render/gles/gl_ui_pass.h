@@ -1,6 +1,9 @@
 // Draws UI draw lists onto the default framebuffer (private to the backend).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <GLES3/gl3.h>
 
 #include "engine/ui/ui_draw_list.h"
@@ -24,6 +27,8 @@ class UiPass {
   GLuint vao_ = 0;
   GLuint vbo_ = 0;
   size_t capacity_ = 0;
+  // What the vertex buffer holds.
+  std::vector<uint8_t> held_;
 };
 
 }  // namespace engine::render::gles

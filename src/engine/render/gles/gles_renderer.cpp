@@ -184,7 +184,7 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
+  state.Cull(GL_NONE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   GlProgram* depth = programs->Depth();
@@ -227,7 +227,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
   }
   const bool skinned = gm->skinned && !item.skin.empty();
   const GLuint bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : 0;
-  glBindVertexArray(vao);
+  state.BindVertexArray(vao);
   for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
     const SubMeshDescriptor& sm = gm->subMeshes[i];
     if (sm.indexCount == 0) continue;
@@ -267,18 +267,12 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
       ProgramCache::ApplyMaterial(*p, mat, *resources, state);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
       const float cull = mat != nullptr && mat->HasFloat("_Cull") ? mat->GetFloat("_Cull") : 2.0f;
-      if (cull < 0.5f) {
-        glDisable(GL_CULL_FACE);
-      } else {
-        glEnable(GL_CULL_FACE);
-        glCullFace(cull < 1.5f ? GL_FRONT : GL_BACK);
-      }
+      state.Cull(cull < 0.5f ? GL_NONE : cull < 1.5f ? GL_FRONT : GL_BACK);
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
     state.Draw();
   }
-  glBindVertexArray(0);
 }
 
 void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
@@ -331,7 +325,7 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   for (const RenderItem* item : order) DrawItem(*item, nullptr, view, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+  state.Cull(GL_NONE);
   const PostProcessSettings effects = RenderSettings::Quality().Allowed(RenderSettings::ActivePostProcess());
   post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
   state.ForgetBindings();

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace tavo_host {
+// Registers the dump member "gpu": what the last frame drawn asked of the GPU
+// (glCalls, drawCalls, uniformCalls, uniformsSkipped, programBinds,
+// programBindsSkipped, textureBinds, textureBindsSkipped, bytesUploaded);
+// zeros with `--render none`.
+void RegisterRenderState();
+}  // namespace tavo_host
