@@ -25,6 +25,7 @@ struct Head {
   std::string glb;
   // The face-shape weights by shape name; empty: every shape at 1.
   std::string config;
+  friend void PrintTo(const Head& h, std::ostream* os) { *os << h.what; }
 };
 
 std::shared_ptr<engine::Mesh> ThroughABundle(const engine::Mesh& mesh) {
