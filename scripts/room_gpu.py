@@ -5,7 +5,7 @@ streaming to all six players and after it stopped.
 Runs tavo-host (OpenGL ES, 720x1280) on the room of examples/chatroom.jsonl;
 from frame 150 every player gets a face record every frame, each from its own
 stretch of a recorded take (the S88 Live Link Face recording); the records stop
-at frame 240. The state dumps' "gpu" member gives the counts of one frame;
+at frame 240. Run once with the blend shapes on the CPU and once on the GPU. The state dumps' "gpu" member gives the counts of one frame;
 the medians of the frames 200 to 239 (streaming) and 250 to 279 (stopped)
 are printed, with what the renderer's state cache left out.
 
@@ -48,20 +48,22 @@ def main():
         script = os.path.join(out, "room.jsonl")
         with open(script, "w", encoding="utf-8") as f:
             f.write("\n".join(json.dumps(l) for l in lines) + "\n")
-        subprocess.run([host, "--content", content, "--script", script, "--out", out, "--render", "gl",
-                        "--size", "720x1280"], check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        for name, frames in (("face data streaming", STREAMING), ("face data stopped", STOPPED)):
-            gpu = []
-            for frame in frames:
-                with open(os.path.join(out, f"d{frame}.json"), encoding="utf-8") as f:
-                    gpu.append(json.load(f)["state"]["gpu"])
-            med = {k: statistics.median(g[k] for g in gpu) for k in gpu[0]}
-            print(f"{name} (median of frames {frames.start}-{frames.stop - 1}):")
-            print(f"  GL calls {med['glCalls']:.0f}, draw calls {med['drawCalls']:.0f}, "
-                  f"bytes uploaded {med['bytesUploaded'] / 1024:.1f} KB")
-            print(f"  uniform calls {med['uniformCalls']:.0f} (left out: {med['uniformsSkipped']:.0f}), "
-                  f"program binds {med['programBinds']:.0f} (left out: {med['programBindsSkipped']:.0f}), "
-                  f"texture binds {med['textureBinds']:.0f} (left out: {med['textureBindsSkipped']:.0f})")
+        for mode in ("cpu", "gpu"):
+            subprocess.run([host, "--content", content, "--script", script, "--out", out, "--render", "gl",
+                            "--size", "720x1280", "--blend-shapes", mode], check=True,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            for name, frames in (("face data streaming", STREAMING), ("face data stopped", STOPPED)):
+                gpu = []
+                for frame in frames:
+                    with open(os.path.join(out, f"d{frame}.json"), encoding="utf-8") as f:
+                        gpu.append(json.load(f)["state"]["gpu"])
+                med = {k: statistics.median(g[k] for g in gpu) for k in gpu[0]}
+                print(f"--blend-shapes {mode}, {name} (median of frames {frames.start}-{frames.stop - 1}):")
+                print(f"  GL calls {med['glCalls']:.0f}, draw calls {med['drawCalls']:.0f}, "
+                      f"bytes uploaded {med['bytesUploaded'] / 1024:.1f} KB")
+                print(f"  uniform calls {med['uniformCalls']:.0f} (left out: {med['uniformsSkipped']:.0f}), "
+                      f"program binds {med['programBinds']:.0f} (left out: {med['programBindsSkipped']:.0f}), "
+                      f"texture binds {med['textureBinds']:.0f} (left out: {med['textureBindsSkipped']:.0f})")
 
 
 if __name__ == "__main__":

@@ -15,6 +15,7 @@ struct HostOptions {
   int width = 720;
   int height = 1280;
   bool render = true;             // --render gl (default) or none
+  bool gpuBlendShapes = false;    // --blend-shapes gpu, or cpu (default)
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;

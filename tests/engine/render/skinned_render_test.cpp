@@ -200,6 +200,17 @@ TEST_F(SkinnedRender, FramesSendOnlyWhatChanged) {
   EXPECT_GT(moved.bytesUploaded, 0u);
   EXPECT_LT(moved.bytesUploaded * 2, wholeStreams) << "only the mouth's band of vertices";
   EXPECT_EQ(moved.uniformCalls, 0u);  // the weights go through the vertex buffers
+
+  // On the GPU, once the frames in use are packed, new weights are a uniform
+  // and nothing is uploaded.
+  RenderSettings::SetBlendShapeMode(BlendShapeMode::Gpu);
+  Frame();
+  smr->SetBlendShapeWeight(jaw, 60.0f);
+  Frame();
+  const FrameCounters gpu = Graphics::Current()->LastFrameCounters();
+  RenderSettings::SetBlendShapeMode(BlendShapeMode::Cpu);
+  EXPECT_EQ(gpu.bytesUploaded, 0u);
+  EXPECT_EQ(gpu.uniformCalls, 1u) << "the factors";
 }
 
 // The two places blend shapes can be applied draw the same face.
@@ -216,6 +227,10 @@ TEST_F(SkinnedRender, GpuAndCpuBlendShapesDrawTheSameFace) {
   RenderSettings::SetBlendShapeMode(BlendShapeMode::Cpu);
   const Image cpu = Frame();
   RenderSettings::SetBlendShapeMode(BlendShapeMode::Gpu);
+  // The blink alone first, then the jaw beside it: the deltas are packed again.
+  smr->SetBlendShapeWeight(0, 0.0f);
+  Frame();
+  smr->SetBlendShapeWeight(0, 70.0f);
   const Image gpu = Frame();
   smr->SetBlendShapeWeight(0, 0.0f);
   smr->SetBlendShapeWeight(1, 0.0f);

@@ -18,11 +18,13 @@
 namespace engine::render::gles {
 
 // Texture units: 0 stays white (unset samplers read it), 1 bones, 2 shadow
-// map, 3 blend-shape deltas, 4 and up the material's textures.
+// map, 3 blend-shape deltas, 4 their runs per vertex, 5 and up the
+// material's textures (15 is kept for uploads, GlState).
 inline constexpr GLint kUnitBones = 1;
 inline constexpr GLint kUnitShadow = 2;
 inline constexpr GLint kUnitMorphs = 3;
-inline constexpr GLint kUnitFirstMaterial = 4;
+inline constexpr GLint kUnitMorphRanges = 4;
+inline constexpr GLint kUnitFirstMaterial = 5;
 
 class ProgramCache {
  public:

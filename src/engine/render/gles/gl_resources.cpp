@@ -119,6 +119,7 @@ void GlResources::FreeMesh(GlMesh& m) {
   state_.ForgetVertexArray(m.vao);
   glDeleteVertexArrays(1, &m.vao);
   DeleteTexture(m.morphs);
+  DeleteTexture(m.morphRanges);
   const GLuint b[] = {m.positions, m.normals, m.rest, m.indices};
   glDeleteBuffers(4, b);
   m = GlMesh{};
@@ -162,11 +163,12 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   g.skinned = !m.boneWeights.empty() && !m.bindposes.empty();
   if (m.BlendShapeCount() > 0) {
     g.sparse = std::make_shared<SparseBlendShapes>(m);
-    int slot = 0;
-    for (const auto& shape : m.blendShapes) {
-      g.frameSlots.push_back(slot);
-      slot += static_cast<int>(shape.frames.size());
+    int frames = 0;
+    for (const auto& shape : g.sparse->Shapes()) {
+      g.frameBase.push_back(frames);
+      frames += static_cast<int>(shape.frames.size());
     }
+    g.morphSlot.assign(static_cast<size_t>(frames), -1);
   }
 
   std::vector<RestVertex> rest(m.vertices.size());
@@ -329,38 +331,69 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
   return s.vao;
 }
 
-GLuint GlResources::Morphs(GlMesh& mesh) {
-  if (mesh.morphs != 0) return mesh.morphs;
-  const size_t n = static_cast<size_t>(mesh.vertexCount);
-  const SparseBlendShapes empty;
-  const SparseBlendShapes& shapes = mesh.sparse ? *mesh.sparse : empty;
-  size_t frames = 0;
-  for (const auto& s : shapes.Shapes()) frames += s.frames.size();
-  const size_t texels = frames * n * 2;
-  const size_t rows = (texels + 2047) / 2048;
-  std::vector<Vec4> data(rows * 2048, Vec4(0.0f));
-  size_t slot = 0;
-  for (const auto& s : shapes.Shapes()) {
-    for (const auto& f : s.frames) {
-      const size_t count = f.vertexIndices.size();
-      for (size_t k = 0; k < count; ++k) {
-        const size_t i = (slot * n + f.vertexIndices[k]) * 2;
-        if (f.deltaVertices.size() == count) data[i] = Vec4(f.deltaVertices[k], 0.0f);
-        if (f.deltaNormals.size() == count) data[i + 1] = Vec4(f.deltaNormals[k], 0.0f);
-      }
-      ++slot;
-    }
+bool GlResources::Morphs(GlMesh& mesh, std::span<const ActiveFrame> active) {
+  if (!mesh.sparse) return false;
+  bool fresh = false;
+  int slots = mesh.morphSlots;
+  for (const ActiveFrame& a : active) {
+    const auto f = static_cast<size_t>(mesh.frameBase[static_cast<size_t>(a.shape)] + a.frame);
+    if (mesh.morphSlot[f] >= 0) continue;
+    if (slots == kMorphSlots) return false;
+    mesh.morphSlot[f] = slots++;
+    fresh = true;
   }
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  state_.BindForUpload(t);
-  state_.Uploaded(data.size() * sizeof(Vec4));
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 2048, static_cast<GLsizei>(std::max<size_t>(rows, 1)), 0, GL_RGBA,
-               GL_FLOAT, data.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  mesh.morphs = t;
-  return t;
+  if (!fresh && mesh.morphs != 0) return true;
+  mesh.morphSlots = slots;
+  // Every delta of the frames in use, grouped by vertex (a counting sort).
+  struct Delta {
+    Vec4 position;  // w: the frame's texture slot
+    Vec4 normal;
+  };
+  const auto n = static_cast<size_t>(mesh.vertexCount);
+  std::vector<int32_t> runs(2 * n, 0);
+  const auto& shapes = mesh.sparse->Shapes();
+  auto eachDelta = [&](auto&& use) {
+    for (size_t s = 0; s < shapes.size(); ++s) {
+      for (size_t k = 0; k < shapes[s].frames.size(); ++k) {
+        const int slot = mesh.morphSlot[static_cast<size_t>(mesh.frameBase[s]) + k];
+        if (slot < 0) continue;
+        const BlendShapeFrame& f = shapes[s].frames[k];
+        const size_t count = f.vertexIndices.size();
+        for (size_t d = 0; d < count; ++d) {
+          const Vec3 p = f.deltaVertices.size() == count ? f.deltaVertices[d] : Vec3(0.0f);
+          const Vec3 q = f.deltaNormals.size() == count ? f.deltaNormals[d] : Vec3(0.0f);
+          use(f.vertexIndices[d], Delta{Vec4(p, static_cast<float>(slot)), Vec4(q, 0.0f)});
+        }
+      }
+    }
+  };
+  eachDelta([&](uint32_t v, const Delta&) { ++runs[2 * v + 1]; });
+  int32_t first = 0;
+  for (size_t v = 0; v < n; ++v) {
+    runs[2 * v] = first;
+    first += runs[2 * v + 1];
+  }
+  const auto total = static_cast<size_t>(first);
+  std::vector<Delta> deltas(std::max<size_t>(total, 1) + 2048);
+  std::vector<int32_t> placed(n, 0);
+  eachDelta([&](uint32_t v, const Delta& d) {
+    deltas[static_cast<size_t>(runs[2 * v] + placed[v]++)] = d;
+  });
+  const auto upload = [&](GLuint& texture, GLint format, GLenum layout, GLenum type, size_t texels,
+                          const void* data, size_t texelBytes) {
+    const size_t rows = std::max<size_t>((texels + 2047) / 2048, 1);
+    if (texture == 0) glGenTextures(1, &texture);
+    state_.BindForUpload(texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, 2048, static_cast<GLsizei>(rows), 0, layout, type, data);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    state_.Uploaded(rows * 2048 * texelBytes);
+  };
+  runs.resize(((2 * n + 4095) / 4096) * 4096 + 4096, 0);
+  upload(mesh.morphRanges, GL_RG32I, GL_RG_INTEGER, GL_INT, n, runs.data(), 2 * sizeof(int32_t));
+  deltas.resize(((2 * total + 2047) / 2048) * 1024 + 1024);
+  upload(mesh.morphs, GL_RGBA32F, GL_RGBA, GL_FLOAT, 2 * total, deltas.data(), sizeof(Vec4));
+  return true;
 }
 
 GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame) {

@@ -11,6 +11,7 @@
 #include <GLES3/gl3.h>
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -37,10 +38,14 @@ struct GlMesh {
   Vec3 boundsMax{0.0f};
   bool skinned = false;
   std::shared_ptr<SparseBlendShapes> sparse;
-  // The first texture slot of each blend shape's frames (GPU blend shapes).
-  std::vector<int> frameSlots;
-  // Dense position and normal deltas of every frame, made on first GPU use.
+  // GPU blend shapes: the frames used so far (each blend shape's frames from
+  // frameBase[shape]; morphSlot[frame] its texture slot, or -1), packed by
+  // vertex: morphs 2 texels a delta, morphRanges each vertex's run of deltas.
+  std::vector<int> frameBase;
+  std::vector<int> morphSlot;
+  int morphSlots = 0;
   GLuint morphs = 0;
+  GLuint morphRanges = 0;
   // Distinct for every upload: per-renderer state made for an older upload is remade.
   uint64_t generation = 0;
 };
@@ -90,8 +95,13 @@ class GlResources {
   // normals (weights applied on the CPU once a frame; uploaded only when they
   // changed, and only the range of vertices the old or new weights move).
   GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
-  // The delta texture of `mesh` for GPU blend shapes (made on first use).
-  GLuint Morphs(GlMesh& mesh);
+  // Most texture slots of GPU blend shapes (the factors the shader gets).
+  static constexpr int kMorphSlots = 64;
+  // Makes sure the delta textures of `mesh` hold every frame of `active`
+  // (packed again, with the frames used before, when one is new). False when
+  // that would take more than kMorphSlots frames: the caller draws with the
+  // CPU path then.
+  bool Morphs(GlMesh& mesh, std::span<const ActiveFrame> active);
   // Uploads the skinning matrices of `rendererId` and returns their texture.
   GLuint Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame);
 

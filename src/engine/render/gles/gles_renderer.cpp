@@ -38,8 +38,6 @@ bool IsTransparent(const Material* m) {
   return m != nullptr && m->HasFloat("_Surface") && m->GetFloat("_Surface") >= 1.0f;
 }
 
-constexpr size_t kMaxGpuFrames = 64;
-
 Vec3 SrgbToLinear(const Vec3& c) { return glm::pow(glm::max(c, Vec3(0.0f)), Vec3(2.2f)); }
 
 bool HasExtension(const char* name) {
@@ -65,7 +63,6 @@ struct GlesRenderer::Impl {
   FrameScene scene;
   ui::UiDrawList uiList;
   std::vector<ActiveFrame> morphFrames;
-  std::vector<GLint> morphSlots;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
   // Whether the framebuffer reads back as BGRA without conversion: asked once.
@@ -204,26 +201,27 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
                                   bool transparentPass) {
   GlMesh* gm = resources->Mesh(item.mesh);
   if (gm == nullptr) return;
-  // GPU blend shapes: the active frames go to the vertex shader with the
-  // mesh's own vertices (more than 64 frames fall back to the CPU for this draw).
+  // GPU blend shapes: the factors of the frames in use go to the vertex
+  // shader with the mesh's own vertices (a mesh that would need more than
+  // GlResources::kMorphSlots frames packed falls back to the CPU for this draw).
   morphFrames.clear();
   bool gpu_morph = false;
   if (gm->sparse && item.weights != nullptr && RenderSettings::GetBlendShapeMode() == BlendShapeMode::Gpu) {
     gm->sparse->ActiveFrames(*item.weights, morphFrames);
-    gpu_morph = morphFrames.size() <= kMaxGpuFrames;
+    gpu_morph = resources->Morphs(*gm, morphFrames);
     if (!gpu_morph) morphFrames.clear();
   }
   const GLuint vao = gpu_morph ? gm->vao
                                : resources->Vertices(item.renderer->InstanceId(), *gm, *item.mesh, item.weights, frame);
   gpu_morph = gpu_morph && !morphFrames.empty();
   if (gpu_morph) {
-    morphSlots.assign(kMaxGpuFrames, 0);
-    morphFactors.assign(kMaxGpuFrames, 0.0f);
-    for (size_t k = 0; k < morphFrames.size(); ++k) {
-      morphSlots[k] = gm->frameSlots[static_cast<size_t>(morphFrames[k].shape)] + morphFrames[k].frame;
-      morphFactors[k] = morphFrames[k].factor;
+    morphFactors.assign(GlResources::kMorphSlots, 0.0f);
+    for (const ActiveFrame& a : morphFrames) {
+      const int slot = gm->morphSlot[static_cast<size_t>(gm->frameBase[static_cast<size_t>(a.shape)] + a.frame)];
+      morphFactors[static_cast<size_t>(slot)] = a.factor;
     }
-    state.BindTexture(kUnitMorphs, resources->Morphs(*gm));
+    state.BindTexture(kUnitMorphs, gm->morphs);
+    state.BindTexture(kUnitMorphRanges, gm->morphRanges);
   }
   const bool skinned = gm->skinned && !item.skin.empty();
   const GLuint bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : 0;
@@ -244,10 +242,9 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     state.Uniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
     state.Uniform1i(p->Uniform("tavo_MorphCount"), static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
-      state.Uniform1i(p->Uniform("tavo_MorphVertexCount"), gm->vertexCount);
-      state.Uniform4iv(p->Uniform("tavo_MorphSlots[0]"), 16, morphSlots.data());
-      state.Uniform4fv(p->Uniform("tavo_MorphFactors[0]"), 16, morphFactors.data());
+      state.Uniform4fv(p->Uniform("tavo_MorphFactors[0]"), GlResources::kMorphSlots / 4, morphFactors.data());
       state.Uniform1i(p->Uniform("tavo_Morphs"), kUnitMorphs);
+      state.Uniform1i(p->Uniform("tavo_MorphRanges"), kUnitMorphRanges);
     }
     state.BindTexture(kUnitBones, skinned ? bones : resources->White());
     state.Uniform1i(p->Uniform("tavo_Bones"), kUnitBones);
