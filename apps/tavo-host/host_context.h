@@ -2,6 +2,8 @@
 // actions write their files.
 #pragma once
 
+#include <optional>
+
 #include <filesystem>
 #include <string>
 
@@ -15,7 +17,8 @@ struct HostOptions {
   int width = 720;
   int height = 1280;
   bool render = true;             // --render gl (default) or none
-  bool gpuBlendShapes = false;    // --blend-shapes gpu, or cpu (default)
+  // --blend-shapes cpu or gpu; unset: the renderer decides (BlendShapeMode::Auto).
+  std::optional<bool> gpuBlendShapes;
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;

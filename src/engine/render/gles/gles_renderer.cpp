@@ -65,6 +65,9 @@ struct GlesRenderer::Impl {
   std::vector<ActiveFrame> morphFrames;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
+  // A rasterizer on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): blend
+  // shapes cost less on the CPU path there (BlendShapeMode::Auto).
+  bool softwareRasterizer = false;
   // Whether the framebuffer reads back as BGRA without conversion: asked once.
   std::optional<bool> readsBgra;
   // The shadow map.
@@ -111,6 +114,9 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
   if (!impl->egl) return nullptr;
   Log::Info("Graphics: " + impl->egl->VersionText() + " on " + impl->egl->RendererName());
   const bool hdr = HasExtension("GL_EXT_color_buffer_float") || HasExtension("GL_EXT_color_buffer_half_float");
+  const std::string& gpu = impl->egl->RendererName();
+  impl->softwareRasterizer = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
+                             gpu.find("SwiftShader") != std::string::npos;
   impl->resources = std::make_unique<GlResources>(impl->state);
   impl->programs = std::make_unique<ProgramCache>();
   impl->post = std::make_unique<PostChain>(hdr);
@@ -206,7 +212,9 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
   // GlResources::kMorphSlots frames packed falls back to the CPU for this draw).
   morphFrames.clear();
   bool gpu_morph = false;
-  if (gm->sparse && item.weights != nullptr && RenderSettings::GetBlendShapeMode() == BlendShapeMode::Gpu) {
+  const BlendShapeMode mode = RenderSettings::GetBlendShapeMode();
+  const bool on_gpu = mode == BlendShapeMode::Gpu || (mode == BlendShapeMode::Auto && !softwareRasterizer);
+  if (gm->sparse && item.weights != nullptr && on_gpu) {
     gm->sparse->ActiveFrames(*item.weights, morphFrames);
     gpu_morph = resources->Morphs(*gm, morphFrames);
     if (!gpu_morph) morphFrames.clear();
