@@ -98,6 +98,9 @@ struct GlesRenderer::Impl {
   }
 
   void EnsureShadowMap(int size);
+  // Once the frame is drawn its depth buffers are not read again (the next
+  // frame clears them first): a tile-based GPU need not write them back.
+  void InvalidateDepth();
   bool ShadowPass(ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
   void DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh);
@@ -144,6 +147,18 @@ void GlesRenderer::Impl::EnsureShadowMap(int size) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
   const GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
+}
+
+void GlesRenderer::Impl::InvalidateDepth() {
+  if (shadowFbo != 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const GLenum screen[] = {GL_DEPTH, GL_STENCIL};
+  glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, screen);
+  state.Counted(4);
 }
 
 // Fits an orthographic light view around everything that casts or receives a
@@ -356,6 +371,7 @@ void GlesRenderer::RenderFrame() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (Camera* c : m.scene.baseCameras) m.DrawCamera(*c, light_view, sw, sh);
   m.DrawUi(nullptr, sw, sh);
+  m.InvalidateDepth();
   m.resources->Collect(m.frame);
   m.egl->SwapBuffers();
   m.lastCounters = m.state.TakeCounters();
