@@ -16,6 +16,7 @@ packages=(
   openjdk-17-jdk-headless
   clang-14 libclang-rt-14-dev
   python3
+  time heaptrack
 )
 
 missing=()
