@@ -29,8 +29,8 @@ STOPPED = range(250, 280)
 
 
 def main():
-    host = sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "apps", "tavo-host", "tavo-host")
-    content = sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "content")
+    host = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "apps", "tavo-host", "tavo-host"))
+    content = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "content"))
     with open(os.path.join(ROOT, "examples", "chatroom.jsonl"), encoding="utf-8") as f:
         actions = [json.loads(line) for line in f if line.strip() and not line.startswith("#")]
     roster, scene = actions[0], actions[1]
@@ -49,8 +49,9 @@ def main():
         with open(script, "w", encoding="utf-8") as f:
             f.write("\n".join(json.dumps(l) for l in lines) + "\n")
         for mode in ("cpu", "gpu"):
+            # The room's screenshot goes to the working folder: the temporary one.
             subprocess.run([host, "--content", content, "--script", script, "--out", out, "--render", "gl",
-                            "--size", "720x1280", "--blend-shapes", mode], check=True,
+                            "--size", "720x1280", "--blend-shapes", mode], check=True, cwd=out,
                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             for name, frames in (("face data streaming", STREAMING), ("face data stopped", STOPPED)):
                 gpu = []

@@ -7,13 +7,16 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-host=${1:-build/apps/tavo-host/tavo-host}
-content=${2:-build/content}
+host=$(realpath "${1:-build/apps/tavo-host/tavo-host}")
+content=$(realpath "${2:-build/content}")
+script=$(realpath examples/chatroom.jsonl)
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# The room's screenshot goes to the working folder: the temporary one.
+cd "$out"
 
 for render in none gl; do
-  /usr/bin/time -f "%M" -o "$out/rss-$render" "$host" --content "$content" --script examples/chatroom.jsonl \
+  /usr/bin/time -f "%M" -o "$out/rss-$render" "$host" --content "$content" --script "$script" \
     --out "$out" --render "$render" > /dev/null 2> "$out/stderr-$render"
   echo "resident peak, --render $render: $(( $(cat "$out/rss-$render") / 1024 )) MB"
 done
@@ -23,7 +26,7 @@ done
 # without a name are inside the GL driver.
 if command -v heaptrack > /dev/null; then
   for render in none gl; do
-    heaptrack -o "$out/heap-$render" "$host" --content "$content" --script examples/chatroom.jsonl \
+    heaptrack -o "$out/heap-$render" "$host" --content "$content" --script "$script" \
       --out "$out" --render "$render" > /dev/null 2>&1
     echo "heap, --render $render:"
     heaptrack_print -f "$out/heap-$render".zst --print-peaks 1 --peak-limit 6 --print-allocators 0 \
