@@ -333,6 +333,7 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
 
 bool GlResources::Morphs(GlMesh& mesh, std::span<const ActiveFrame> active) {
   if (!mesh.sparse) return false;
+  if (active.empty()) return true;  // nothing to add: drawn from the mesh's own vertices
   bool fresh = false;
   int slots = mesh.morphSlots;
   for (const ActiveFrame& a : active) {
