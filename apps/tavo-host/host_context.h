@@ -2,9 +2,9 @@
 // actions write their files.
 #pragma once
 
-#include <optional>
-
+#include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace tavo_host {
@@ -22,6 +22,8 @@ struct HostOptions {
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;
+  std::string cacheFolder;  // --cache: the download cache's folder (empty: none)
+  uint64_t cacheMaxBytes = uint64_t{256} << 20;  // --cache-max-bytes
 };
 
 struct HostContext {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cache_state.h"
 #include "capture_actions.h"
 #include "core_actions.h"
 #include "engine/io/worker_pool.h"
@@ -67,6 +68,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterSceneState();
   RegisterRenderState();
   RegisterResourceState();
+  RegisterCacheState();
   RegisterRosterState();
   RegisterObjectState();
   RegisterLinkActions();
@@ -100,6 +102,8 @@ int Run(const std::vector<std::string>& args) {
   settings.width = host.options.width;
   settings.height = host.options.height;
   settings.realtime = host.options.realtime;
+  settings.downloadCacheFolder = host.options.cacheFolder;
+  settings.downloadCacheMaxBytes = host.options.cacheMaxBytes;
   GraphicsSession graphics(host.options);
   if (!tavo::ModuleRuntime::Start(settings)) return 1;
   tavo::ClientLog::Instance().m_EnableLog = host.options.logInfo;

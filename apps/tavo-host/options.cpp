@@ -6,7 +6,8 @@ namespace tavo_host {
 
 const char* const kUsage =
     "usage: tavo-host [--content DIR] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
-    "                 [--render gl|none] [--blend-shapes cpu|gpu] [--realtime] [--log-info] [--log FILE]\n";
+    "                 [--render gl|none] [--blend-shapes cpu|gpu] [--realtime] [--log-info] [--log FILE]\n"
+    "                 [--cache DIR] [--cache-max-bytes N]\n";
 
 namespace {
 
@@ -79,6 +80,20 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
       o.logInfo = true;
     } else if (a == "--log") {
       if (!value(o.logFile)) return std::nullopt;
+    } else if (a == "--cache") {
+      if (!value(o.cacheFolder)) return std::nullopt;
+      if (o.cacheFolder.empty()) {
+        error = "--cache needs a folder";
+        return std::nullopt;
+      }
+    } else if (a == "--cache-max-bytes") {
+      if (!value(v)) return std::nullopt;
+      const char* end = v.data() + v.size();
+      auto [ptr, ec] = std::from_chars(v.data(), end, o.cacheMaxBytes);
+      if (ec != std::errc() || ptr != end || o.cacheMaxBytes == 0) {
+        error = "--cache-max-bytes needs a whole number above 0";
+        return std::nullopt;
+      }
     } else {
       error = "unknown argument " + a;
       return std::nullopt;
@@ -87,6 +102,7 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
   std::error_code ec;
   o.content = std::filesystem::absolute(o.content, ec);
   o.out = std::filesystem::absolute(o.out, ec);
+  if (!o.cacheFolder.empty()) o.cacheFolder = std::filesystem::absolute(o.cacheFolder, ec).string();
   return o;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/log.h"
+#include "download_cache_setting.h"
 #include "engine/send_message.h"
 #include "frame/DesktopTransport.h"
 #include "module_instance.h"
@@ -148,6 +149,18 @@ TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, 
         return 0;
       },
       0);
+}
+
+// ---- Download cache ----
+
+TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_bytes) {
+  return Guard(
+      "tavo_set_download_cache",
+      [&] {
+        tavo::bridge::SetDownloadCacheSetting(folder != nullptr ? folder : "", max_bytes);
+        return 0;
+      },
+      -1);
 }
 
 }  // extern "C"

@@ -82,6 +82,17 @@ public final class TavoModule {
         nativeDeliverTouch(fingerId, phase, x, y);
     }
 
+    /**
+     * The download cache: bundles and scene files downloaded from URLs are kept in
+     * {@code folder} (made when missing) and used again as HTTP caching allows, also
+     * when the server cannot be reached. At most {@code maxBytes} (0: 256 MiB) are
+     * kept, least recently used first out. Null or empty turns it off (the default).
+     * Applies to modules created afterwards.
+     */
+    public static void setDownloadCache(String folder, long maxBytes) {
+        nativeSetDownloadCache(folder, maxBytes);
+    }
+
     private static native boolean nativeCreate(String packagePath, int width, int height, int renderer,
                                                boolean realtime, String messengerClass, String callbackInterface);
 
@@ -94,4 +105,6 @@ public final class TavoModule {
     private static native void nativeRunFrame();
 
     private static native void nativeDeliverTouch(int fingerId, int phase, float x, float y);
+
+    private static native void nativeSetDownloadCache(String folder, long maxBytes);
 }
