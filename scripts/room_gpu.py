@@ -9,8 +9,12 @@ at frame 240. Run once with the blend shapes on the CPU and once on the GPU. The
 the medians of the frames 200 to 239 (streaming) and 250 to 279 (stopped)
 are printed, with what the renderer's state cache left out.
 
-    scripts/room_gpu.py [TAVO_HOST] [CONTENT]
+    scripts/room_gpu.py [TAVO_HOST] [CONTENT] [--level N] [--blend-shapes cpu,gpu]
+
+--level asks for that device level in the scene request (the example's is 2);
+--blend-shapes names the paths to run (both by default).
 """
+import argparse
 import json
 import os
 import statistics
@@ -29,11 +33,19 @@ STOPPED = range(250, 280)
 
 
 def main():
-    host = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build", "apps", "tavo-host", "tavo-host"))
-    content = os.path.abspath(sys.argv[2] if len(sys.argv) > 2 else os.path.join(ROOT, "build", "content"))
+    parser = argparse.ArgumentParser()
+    parser.add_argument("host", nargs="?", default=os.path.join(ROOT, "build", "apps", "tavo-host", "tavo-host"))
+    parser.add_argument("content", nargs="?", default=os.path.join(ROOT, "build", "content"))
+    parser.add_argument("--level", type=int)
+    parser.add_argument("--blend-shapes", default="cpu,gpu")
+    args = parser.parse_args()
+    host = os.path.abspath(args.host)
+    content = os.path.abspath(args.content)
     with open(os.path.join(ROOT, "examples", "chatroom.jsonl"), encoding="utf-8") as f:
         actions = [json.loads(line) for line in f if line.strip() and not line.startswith("#")]
     roster, scene = actions[0], actions[1]
+    if args.level is not None:
+        scene["send"]["content"]["options"]["deviceLevel"] = args.level
     users = [u["id"] for u in roster["send"]["content"]["users"]]
     rows = [r for r in read_rows(RECORDING) if r[2]]
     lines = [roster, scene]
@@ -48,7 +60,7 @@ def main():
         script = os.path.join(out, "room.jsonl")
         with open(script, "w", encoding="utf-8") as f:
             f.write("\n".join(json.dumps(l) for l in lines) + "\n")
-        for mode in ("cpu", "gpu"):
+        for mode in args.blend_shapes.split(","):
             # The room's screenshot goes to the working folder: the temporary one.
             subprocess.run([host, "--content", content, "--script", script, "--out", out, "--render", "gl",
                             "--size", "720x1280", "--blend-shapes", mode], check=True, cwd=out,
@@ -61,7 +73,8 @@ def main():
                 med = {k: statistics.median(g[k] for g in gpu) for k in gpu[0]}
                 print(f"--blend-shapes {mode}, {name} (median of frames {frames.start}-{frames.stop - 1}):")
                 print(f"  GL calls {med['glCalls']:.0f}, draw calls {med['drawCalls']:.0f}, "
-                      f"bytes uploaded {med['bytesUploaded'] / 1024:.1f} KB")
+                      f"bytes uploaded {med['bytesUploaded'] / 1024:.1f} KB, render targets written "
+                      f"{med['targetBytesWritten'] / 1e6:.1f} MB and read {med['targetBytesRead'] / 1e6:.1f} MB")
                 print(f"  uniform calls {med['uniformCalls']:.0f} (left out: {med['uniformsSkipped']:.0f}), "
                       f"program binds {med['programBinds']:.0f} (left out: {med['programBindsSkipped']:.0f}), "
                       f"texture binds {med['textureBinds']:.0f} (left out: {med['textureBindsSkipped']:.0f})")

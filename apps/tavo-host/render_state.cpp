@@ -18,7 +18,9 @@ void RegisterRenderState() {
                           {"programBindsSkipped", c.programBindsSkipped},
                           {"textureBinds", c.textureBinds},
                           {"textureBindsSkipped", c.textureBindsSkipped},
-                          {"bytesUploaded", c.bytesUploaded}};
+                          {"bytesUploaded", c.bytesUploaded},
+                          {"targetBytesWritten", c.targetBytesWritten},
+                          {"targetBytesRead", c.targetBytesRead}};
   });
 }
 

@@ -64,6 +64,10 @@ class GlState {
     ++counters_.drawCalls;
   }
   void Uploaded(uint64_t bytes) { counters_.bytesUploaded += bytes; }
+  void TargetTraffic(uint64_t written, uint64_t read) {
+    counters_.targetBytesWritten += written;
+    counters_.targetBytesRead += read;
+  }
 
   // The counts since the last call, which starts new ones.
   FrameCounters TakeCounters();

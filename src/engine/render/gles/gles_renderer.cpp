@@ -213,6 +213,7 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * 4, 0);
   view.shadowOn = true;
   view.shadowMap = shadowTex;
   return true;
@@ -326,6 +327,7 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
       break;
   }
   ViewUniforms view = lightView;
+  if (view.shadowOn) state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * 4);
   view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
   view.cameraPos = camera.transform()->Position();
   glEnable(GL_DEPTH_TEST);
@@ -372,6 +374,8 @@ void GlesRenderer::RenderFrame() {
   for (Camera* c : m.scene.baseCameras) m.DrawCamera(*c, light_view, sw, sh);
   m.DrawUi(nullptr, sw, sh);
   m.InvalidateDepth();
+  const PostChain::Traffic post = m.post->TakeTraffic();
+  m.state.TargetTraffic(post.written, post.read);
   m.resources->Collect(m.frame);
   m.egl->SwapBuffers();
   m.lastCounters = m.state.TakeCounters();
