@@ -222,13 +222,13 @@ GLuint GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   if (!texture || texture->Destroyed() || texture->width() <= 0) return white_;
   const Texture2D& t = *texture;
   TextureEntry& e = textures_[t.InstanceId()];
-  if (!e.asset.expired() && e.id != 0 && e.data == t.pixels().data() && e.width == t.width() &&
+  if (!e.asset.expired() && e.id != 0 && e.version == t.PixelsVersion() && e.width == t.width() &&
       e.height == t.height()) {
     return e.id;
   }
   if (e.id == 0) glGenTextures(1, &e.id);
   e.asset = texture;
-  e.data = t.pixels().data();
+  e.version = t.PixelsVersion();
   e.width = t.width();
   e.height = t.height();
   state_.BindForUpload(e.id);
@@ -389,7 +389,9 @@ bool GlResources::Morphs(GlMesh& mesh, std::span<const ActiveFrame> active) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     state_.Uploaded(rows * 2048 * texelBytes);
+    mesh.morphBytes += rows * 2048 * texelBytes;
   };
+  mesh.morphBytes = 0;
   runs.resize(((2 * n + 4095) / 4096) * 4096 + 4096, 0);
   upload(mesh.morphRanges, GL_RG32I, GL_RG_INTEGER, GL_INT, n, runs.data(), 2 * sizeof(int32_t));
   deltas.resize(((2 * total + 2047) / 2048) * 1024 + 1024);
@@ -456,6 +458,29 @@ void GlResources::Collect(uint32_t frame) {
       ++it;
     }
   }
+}
+
+size_t GlResources::GpuBytes() const {
+  const auto withMips = [](size_t bytes, bool mips) { return mips ? bytes + bytes / 3 : bytes; };
+  size_t total = 0;
+  for (const auto& [id, e] : meshes_) {
+    if (e.gl.vao == 0) continue;
+    total += e.vertexCount * (2 * sizeof(Vec3) + sizeof(RestVertex)) + e.indexCount * sizeof(uint32_t) +
+             e.gl.morphBytes;
+  }
+  for (const auto& [id, e] : textures_) {
+    if (e.id == 0) continue;
+    const auto t = e.asset.lock();
+    total += withMips(static_cast<size_t>(e.width) * static_cast<size_t>(e.height) * 4, t && t->mipmaps);
+  }
+  for (const auto& [p, e] : fonts_) {
+    if (e.id != 0) total += static_cast<size_t>(ui::Font::kAtlasSize) * ui::Font::kAtlasSize;
+  }
+  for (const auto& [id, st] : states_) {
+    if (st.vao != 0) total += (st.cpuPositions.size() + st.cpuNormals.size()) * sizeof(Vec3);
+    if (st.bones != 0) total += static_cast<size_t>(st.boneCapacity) * 4 * sizeof(Vec4);
+  }
+  return total;
 }
 
 }  // namespace engine::render::gles
