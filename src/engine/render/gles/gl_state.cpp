@@ -138,10 +138,6 @@ void GlState::UniformMatrix4(GLint location, const Mat4& m) {
   if (Changed(location, &m[0][0], sizeof(Mat4))) glUniformMatrix4fv(location, 1, GL_FALSE, &m[0][0]);
 }
 
-void GlState::Uniform4iv(GLint location, int count, const GLint* v) {
-  if (Changed(location, v, sizeof(GLint) * 4 * static_cast<size_t>(count))) glUniform4iv(location, count, v);
-}
-
 void GlState::Uniform4fv(GLint location, int count, const float* v) {
   if (Changed(location, v, sizeof(float) * 4 * static_cast<size_t>(count))) glUniform4fv(location, count, v);
 }

@@ -54,7 +54,6 @@ class GlState {
   void Uniform3f(GLint location, float x, float y, float z);
   void Uniform4f(GLint location, float x, float y, float z, float w);
   void UniformMatrix4(GLint location, const Mat4& m);
-  void Uniform4iv(GLint location, int count, const GLint* v);
   void Uniform4fv(GLint location, int count, const float* v);
 
   // Other calls made beside the cache, counted as they are made.
