@@ -23,11 +23,6 @@ void GlState::ForgetTexture(GLuint texture) {
   }
 }
 
-void GlState::ForgetProgram(GLuint program) {
-  uniforms_.erase(program);
-  if (program_ == program) programKnown_ = false;
-}
-
 void GlState::ForgetVertexArray(GLuint vertexArray) {
   if (vertexArray_ == vertexArray) vertexArrayKnown_ = false;
 }

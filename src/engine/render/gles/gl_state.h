@@ -1,16 +1,18 @@
 // The GL state the renderer sets most, cached so that only changes reach the
 // driver (private to the OpenGL ES backend).
 //
-// Program, vertex array and 2D texture binds and face-culling changes are dropped when the unit (or the context)
-// holds that object already; uniforms are dropped when the program holds that
-// value already, and never sent to location -1. Uniform values are kept per
-// program and location, as GL keeps them.
+// Program, vertex array and 2D texture binds and face-culling changes are
+// dropped when the context (or the unit) holds that already; uniforms are
+// dropped when the program holds that value already, and never sent to
+// location -1. Uniform values are kept per program and location, as GL keeps
+// them.
 //
 // Code that binds programs or textures without the cache calls
-// ForgetBindings() afterwards; deleting a texture or a program goes through
-// Forget*(), since GL hands their names out again. Reset() is the one point
-// to call when the context was lost and made anew (or its state changed
-// behind the cache in any other way): everything is forgotten.
+// ForgetBindings() afterwards; deleting a texture or a vertex array goes
+// through Forget*(), since GL hands their names out again. Programs live as
+// long as the renderer's GPU objects. Reset() is the one point to call when
+// those objects are dropped or the context was made anew (or its state
+// changed behind the cache in any other way): everything is forgotten.
 //
 // Counts what it issues and what it left out (FrameCounters); the renderer
 // takes them once a frame. Main thread, with the context current.
@@ -36,7 +38,6 @@ class GlState {
   void Reset();
   void ForgetBindings();
   void ForgetTexture(GLuint texture);
-  void ForgetProgram(GLuint program);
   void ForgetVertexArray(GLuint vertexArray);
 
   void UseProgram(GLuint program);
