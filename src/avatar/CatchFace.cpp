@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "avatar/FaceValues.h"
 #include "engine/game_object.h"
 #include "frame/ClientLog.h"
 
@@ -78,20 +79,33 @@ void CatchFace::WarnShortRecord(const CatchFaceData& faceCatch) {
                                    " of 3 euler angles; the missing values are skipped");
 }
 
+void CatchFace::WarnUnusableValues(const CatchFaceData& faceCatch) {
+  if (warnedUnusableUsers_.count(faceCatch.userID) != 0) return;
+  const std::string unusable = UnusableFaceValues(faceCatch);
+  if (unusable.empty()) return;
+  warnedUnusableUsers_.insert(faceCatch.userID);
+  ClientLog::Instance().LogWarning("CatchFace: face data of user \"" + faceCatch.userID +
+                                   "\" holds values that are no number or beyond a full turn, skipped: " + unusable);
+}
+
 void CatchFace::SetBlendShap(const CatchFaceData* faceCatch) {
   if (faceCatch == nullptr) return;
   WarnShortRecord(*faceCatch);
+  WarnUnusableValues(*faceCatch);
 
   // Head rotation: the record's angles (radians) on top of the start rotation.
   if (engine::Transform* head = headTrans.Get()) {
     engine::Vec3 headV3 = oriangRoaHead;
     const size_t angles = std::min<size_t>(faceCatch->eulerAngles.size(), 3);
-    for (size_t a = 0; a < angles; ++a) headV3[static_cast<int>(a)] += faceCatch->eulerAngles[a] * engine::kRad2Deg;
+    for (size_t a = 0; a < angles; ++a) {
+      if (UsableFaceAngle(faceCatch->eulerAngles[a])) headV3[static_cast<int>(a)] += faceCatch->eulerAngles[a] * engine::kRad2Deg;
+    }
     head->SetLocalEulerAngles(headV3);
   }
 
   const size_t weights = std::min(faceCatch->blendShapes.size(), kWeightCount);
   for (size_t i = 0; i < weights; ++i) {
+    if (!UsableFaceWeight(faceCatch->blendShapes[i])) continue;
     const float w = std::max(faceCatch->blendShapes[i], 0.0f);
     SetWeight(i, w * 100.0f);
   }

@@ -15,7 +15,9 @@
 // name i, a negative weight as 0. A shape the mesh lacks is skipped with an
 // error line naming it. A record with fewer than 51 weights or 3 angles is
 // applied as far as it goes, with one warning per user id; extra values are
-// ignored.
+// ignored. A value that is no number, an angle beyond ±2π, or a weight too
+// large to scale is skipped like a missing one, with a warning of its own
+// naming the user and the values (once per user id; FaceValues.h).
 //
 // Threads: SetFaceCatch (and anything holding the slot) may store records
 // from any thread; everything else runs on the main thread.
@@ -91,12 +93,15 @@ class CatchFace final : public engine::Component {
   engine::Routine ApplyAfterUpdates();
   void SetWeight(size_t i, float weight);
   void WarnShortRecord(const CatchFaceData& faceCatch);
+  void WarnUnusableValues(const CatchFaceData& faceCatch);
 
   std::shared_ptr<CatchFaceSlot> m_FaceCatch = std::make_shared<CatchFaceSlot>();
   // Weight index -> mesh shape index; kNotLooked until first use.
   std::array<int, kWeightCount> blendShapeI2IndexMap_;
   // Users whose short records were reported already.
   std::set<std::string, std::less<>> warnedUsers_;
+  // Users whose records with unusable values were reported already.
+  std::set<std::string, std::less<>> warnedUnusableUsers_;
 };
 
 }  // namespace tavo

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/decode_budget.h"
 #include "engine/log.h"
 #include "download_cache_setting.h"
 #include "engine/send_message.h"
@@ -210,3 +211,9 @@ TAVO_API void tavo_trim_memory(tavo_module* module, int level) {
 }
 
 }  // extern "C"
+
+TAVO_API void tavo_set_texture_budget(tavo_module* module, unsigned long long per_texture_bytes,
+                                      unsigned long long total_bytes) {
+  if (!Current(module)) return;
+  engine::CurrentDecodeBudget() = {per_texture_bytes, total_bytes};
+}

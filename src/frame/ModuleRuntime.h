@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/assets/decode_budget.h"
+
 namespace tavo {
 
 struct RuntimeSettings {
@@ -13,6 +15,9 @@ struct RuntimeSettings {
   int width = 720;
   int height = 1280;
   bool realtime = false;  // wall clock instead of the fixed-step clock
+  // Decoded textures: 64 MiB a texture, 1 GiB held at once unless changed
+  // (engine/assets/decode_budget.h).
+  engine::DecodeBudget textureBudget;
 
   // The download cache of bundles and scene files fetched from URLs
   // (engine/io/download_cache.h): its folder, empty for none, and its size

@@ -139,6 +139,17 @@ public final class TavoModule {
         nativeTrimMemory(level);
     }
 
+    /**
+     * The decode budget of textures, in bytes: one texture's pixels and all texture pixels held at once
+     * (0: no bound). A texture over it is refused before it is decoded; its material goes on without it.
+     * Defaults: 64 MiB a texture, 1 GiB in all.
+     */
+    public static void setTextureBudget(long perTextureBytes, long totalBytes) {
+        nativeSetTextureBudget(perTextureBytes, totalBytes);
+    }
+
+    private static native void nativeSetTextureBudget(long perTextureBytes, long totalBytes);
+
     private static native boolean nativeCreate(String packagePath, int width, int height, int renderer,
                                                boolean realtime, String messengerClass, String callbackInterface);
 
