@@ -38,8 +38,6 @@ bool IsTransparent(const Material* m) {
   return m != nullptr && m->HasFloat("_Surface") && m->GetFloat("_Surface") >= 1.0f;
 }
 
-constexpr size_t kMaxGpuFrames = 64;
-
 Vec3 SrgbToLinear(const Vec3& c) { return glm::pow(glm::max(c, Vec3(0.0f)), Vec3(2.2f)); }
 
 bool HasExtension(const char* name) {
