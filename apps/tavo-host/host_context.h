@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <string>
 
+#include "avatar/FaceLifeSettings.h"
+
 namespace tavo_host {
 
 struct HostOptions {
@@ -18,6 +20,9 @@ struct HostOptions {
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;
+  // The living faces: --no-smoothing, --no-tracking-lost, --no-idle-life,
+  // --no-speaking-mouth, --no-face-life (all four), --tracking-timeout MS.
+  tavo::FaceLifeSettings faceLife;
 };
 
 struct HostContext {

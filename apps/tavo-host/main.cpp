@@ -98,6 +98,7 @@ int Run(const std::vector<std::string>& args) {
   settings.width = host.options.width;
   settings.height = host.options.height;
   settings.realtime = host.options.realtime;
+  settings.faceLife = host.options.faceLife;
   GraphicsSession graphics(host.options);
   if (!tavo::ModuleRuntime::Start(settings)) return 1;
   tavo::ClientLog::Instance().m_EnableLog = host.options.logInfo;

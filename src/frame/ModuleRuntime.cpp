@@ -40,6 +40,7 @@ bool Start(const RuntimeSettings& settings) {
   engine::Application::ResetClock();
   engine::Application::SetClockMode(settings.realtime ? engine::ClockMode::Wall : engine::ClockMode::FixedStep);
   engine::Application::SetDataPath(settings.packagePath);
+  FaceLife::SetSettings(settings.faceLife);
   LoadPackageFonts(settings.packagePath);
   RegisterBuiltInScenes();
   if (!engine::SceneManager::LoadScene(kFirstSceneName)) return false;

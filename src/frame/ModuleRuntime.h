@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "avatar/FaceLifeSettings.h"
+
 namespace tavo {
 
 struct RuntimeSettings {
@@ -12,6 +14,7 @@ struct RuntimeSettings {
   int width = 720;
   int height = 1280;
   bool realtime = false;  // wall clock instead of the fixed-step clock
+  FaceLifeSettings faceLife;  // the living faces (each part on by default)
 };
 
 namespace ModuleRuntime {

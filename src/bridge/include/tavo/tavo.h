@@ -80,6 +80,24 @@ TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const f
  * left (as hosts report them); `phase` a tavo_touch_phase. */
 TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, float x, float y);
 
+/* Living faces: what the module adds to the host's face frames. Every part is
+ * on by default (at tavo_create); with all four off a face applies the latest
+ * frame as it stands, every frame. */
+typedef struct tavo_face_life {
+  int smoothing;           /* 1: frames interpolated on the module clock, one host interval behind */
+  int tracking_lost;       /* 1: an empty frame, or none for tracking_timeout_ms, eases the face to idle */
+  int tracking_timeout_ms; /* 1 to 10000 (default 250) */
+  int idle_life;           /* 1: blinks, glances, head sway and breathing while there is no face data */
+  int speaking_mouth;      /* 1: the mouth follows the chat room's speaking volume while there is no face data */
+} tavo_face_life;
+
+/* Fills `settings` with the defaults: every part on, 250 ms. */
+TAVO_API void tavo_face_life_defaults(tavo_face_life* settings);
+/* Sets the living-face settings from the next frame on; main thread. Returns 0,
+ * or -1 for NULL arguments, a module that is not the running one, or a
+ * timeout out of range (nothing changes then). */
+TAVO_API int tavo_set_face_life(tavo_module* module, const tavo_face_life* settings);
+
 #ifdef __cplusplus
 }
 #endif
