@@ -3,6 +3,7 @@
 
 #include <any>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -204,6 +205,28 @@ TEST_F(ChatRoomEventsTest, SpeakingPlayersWithoutFaceDataMoveTheirJaws) {
   Speak(nlohmann::json::array({{{"id", "c"}, {"volume", "0.0"}}}));
   Frames(20);
   EXPECT_LT(jawOpen("a"), 0.5f);
+}
+
+// Six seated players without face data: each blinks within 6 s of sitting
+// down, on a phase of its own.
+TEST_F(ChatRoomEventsTest, SeatedPlayersWithoutFaceDataBlinkOnTheirOwnPhases) {
+  nlohmann::json users = nlohmann::json::array();
+  for (int i = 0; i < 6; ++i) users.push_back(User(static_cast<size_t>(i % 3), "p" + std::to_string(i + 1), i + 1));
+  Seat(users);
+  std::map<std::string, int> firstBlink;
+  for (int frame = 1; frame <= 180 && firstBlink.size() < 6; ++frame) {
+    Frames(1);
+    for (int i = 1; i <= 6; ++i) {
+      const std::string id = "p" + std::to_string(i);
+      engine::SkinnedMeshRenderer* head = ModelOf(id)->GetComponent<CatchFace>()->skinnedMeshRenderer.Get();
+      const float blink = head->GetBlendShapeWeight(head->sharedMesh()->GetBlendShapeIndex("blendShape1.eyeBlink_L"));
+      if (blink > 0.0f && firstBlink.count(id) == 0) firstBlink[id] = frame;
+    }
+  }
+  ASSERT_EQ(firstBlink.size(), 6u) << "every player blinks within 6 s";
+  std::set<int> phases;
+  for (const auto& [id, frame] : firstBlink) phases.insert(frame);
+  EXPECT_EQ(phases.size(), 6u) << "six phases, also for players with the same avatar";
 }
 
 }  // namespace

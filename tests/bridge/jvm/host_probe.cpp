@@ -3,11 +3,14 @@
 //   "Echo":     sends the text back to the host unchanged;
 //   "EchoFace": sends the last face-driving record as JSON;
 //   "EchoFromThread": sends the text back from a new native thread (which the
-//                     JNI layer attaches to the VM, and detaches as it ends).
+//                     JNI layer attaches to the VM, and detaches as it ends);
+//   "EchoFaceLife": sends the living-face settings as
+//                   "smoothing=1 trackingLost=1 timeoutMs=250 idleLife=1 speakingMouth=1".
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "avatar/FaceLifeSettings.h"
 #include "engine/json/write.h"
 #include "engine/send_message.h"
 #include "frame/AppBridge.h"
@@ -27,6 +30,13 @@ struct ProbeMethods {
     engine::RegisterMessageMethod("AppMessageHandler", "EchoFromThread", [](engine::Component&, std::string_view text) {
       std::thread native([copy = std::string(text)] { tavo::AppBridge::sendMessageToAvatarAppAndro(copy); });
       native.join();
+    });
+    engine::RegisterMessageMethod("AppMessageHandler", "EchoFaceLife", [](engine::Component&, std::string_view) {
+      const tavo::FaceLifeSettings& s = tavo::FaceLife::Settings();
+      tavo::AppBridge::sendMessageToAvatarAppAndro(
+          "smoothing=" + std::to_string(s.smoothing) + " trackingLost=" + std::to_string(s.trackingLost) +
+          " timeoutMs=" + std::to_string(static_cast<int>(s.trackingTimeout * 1000.0f + 0.5f)) +
+          " idleLife=" + std::to_string(s.idleLife) + " speakingMouth=" + std::to_string(s.speakingMouth));
     });
   }
 };
