@@ -12,7 +12,7 @@
 //   interval_ms   the host interval
 // A delay is the shift (1 ms steps, 0 to 200 ms) that brings the curve
 // closest to the recording (least squares). The time measured is the
-// smoother's work for one frame (a record added, the pose sampled).
+// smoother's work over the whole take (items: frames).
 //
 // With TAVO_FACE_CURVES=DIR set, each case also writes DIR/<case>.csv (time,
 // recording, latest record, smoothed), which scripts/plot_face_smoothing.py draws.

@@ -109,8 +109,6 @@ class CatchFace final : public engine::Component {
   void SetSpeakingVolume(float volume) { speakingMouth_.SetVolume(volume); }
   // The share of face data in what the face shows (0: idle, 1: the records).
   float TrackingShare() const { return presence_.Share(); }
-  const FaceIdleLife& IdleLife() const { return idleLife_; }
-  const FaceSpeakingMouth& SpeakingMouth() const { return speakingMouth_; }
 
   void Awake() override;
   void Start() override;

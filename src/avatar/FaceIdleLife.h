@@ -31,9 +31,6 @@ class FaceIdleLife {
   // The breathing pitch of each upper spine bone at `now`, degrees.
   double BreathDegrees(double now) const;
 
-  // When the next (or the running) blink starts, module clock.
-  double BlinkStart() const { return blinkStart_; }
-
  private:
   double BlinkAmount(double now);
   void Gaze(double now, float& x, float& y);

@@ -31,7 +31,6 @@ class FaceRecordSmoother {
 
   // Forgets the records (the measured interval stays).
   void Clear() { count_ = 0; }
-  bool Empty() const { return count_ == 0; }
 
   // The pose of the newest record, stored at `arrival`; `records` is how many
   // records the host stored since the last call (1 or more: the ones between

@@ -22,10 +22,8 @@ class FaceSpeakingMouth {
   void Start(uint64_t seed);
   // The latest volume; not a number, or below 0, counts as silence; above 1 as 1.
   void SetVolume(float volume);
-  float Volume() const { return volume_; }
   // Advances the envelope by `dt` seconds and adds the mouth to `pose`.
   void Apply(double now, float dt, FacePose& pose);
-  float Envelope() const { return envelope_; }
 
  private:
   float volume_ = 0.0f;
