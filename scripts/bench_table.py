@@ -94,6 +94,10 @@ RATIOS = [
      "BM_SixPlayersFrame/3", "BM_SixPlayersFrame/0", None),
     ("chatroom_bench", "six players without name tags / with", "cpu",
      "BM_SixPlayersFrame/4", "BM_SixPlayersFrame/0", None),
+    ("download_cache_bench", "remote room, 1000 to 2003: cold / cached and fresh", "real",
+     "BM_RemoteRoomCold/iterations:8/real_time", "BM_RemoteRoomFresh/iterations:8/real_time", None),
+    ("download_cache_bench", "remote room, 1000 to 2003: cold / revalidated", "real",
+     "BM_RemoteRoomCold/iterations:8/real_time", "BM_RemoteRoomRevalidated/iterations:8/real_time", None),
 ]
 
 

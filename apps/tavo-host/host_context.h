@@ -2,6 +2,7 @@
 // actions write their files.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +21,8 @@ struct HostOptions {
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;
+  std::string cacheFolder;  // --cache: the download cache's folder (empty: none)
+  uint64_t cacheMaxBytes = uint64_t{256} << 20;  // --cache-max-bytes
   // The living faces: --no-smoothing, --no-tracking-lost, --no-idle-life,
   // --no-speaking-mouth, --no-face-life (all four), --tracking-timeout MS.
   tavo::FaceLifeSettings faceLife;

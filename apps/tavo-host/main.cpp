@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "cache_state.h"
 #include "capture_actions.h"
 #include "core_actions.h"
 #include "engine/io/worker_pool.h"
@@ -65,6 +66,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterCoreActions();
   RegisterSceneState();
   RegisterResourceState();
+  RegisterCacheState();
   RegisterRosterState();
   RegisterObjectState();
   RegisterLinkActions();
@@ -98,6 +100,8 @@ int Run(const std::vector<std::string>& args) {
   settings.width = host.options.width;
   settings.height = host.options.height;
   settings.realtime = host.options.realtime;
+  settings.downloadCacheFolder = host.options.cacheFolder;
+  settings.downloadCacheMaxBytes = host.options.cacheMaxBytes;
   settings.faceLife = host.options.faceLife;
   GraphicsSession graphics(host.options);
   if (!tavo::ModuleRuntime::Start(settings)) return 1;

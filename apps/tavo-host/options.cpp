@@ -7,6 +7,7 @@ namespace tavo_host {
 const char* const kUsage =
     "usage: tavo-host [--content DIR] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
     "                 [--render gl|none] [--realtime] [--log-info] [--log FILE]\n"
+    "                 [--cache DIR] [--cache-max-bytes N]\n"
     "                 [--no-smoothing] [--no-tracking-lost] [--no-idle-life] [--no-speaking-mouth]\n"
     "                 [--no-face-life] [--tracking-timeout MS]\n";
 
@@ -74,6 +75,20 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
       o.logInfo = true;
     } else if (a == "--log") {
       if (!value(o.logFile)) return std::nullopt;
+    } else if (a == "--cache") {
+      if (!value(o.cacheFolder)) return std::nullopt;
+      if (o.cacheFolder.empty()) {
+        error = "--cache needs a folder";
+        return std::nullopt;
+      }
+    } else if (a == "--cache-max-bytes") {
+      if (!value(v)) return std::nullopt;
+      const char* end = v.data() + v.size();
+      auto [ptr, ec] = std::from_chars(v.data(), end, o.cacheMaxBytes);
+      if (ec != std::errc() || ptr != end || o.cacheMaxBytes == 0) {
+        error = "--cache-max-bytes needs a whole number above 0";
+        return std::nullopt;
+      }
     } else if (a == "--no-smoothing") {
       o.faceLife.smoothing = false;
     } else if (a == "--no-tracking-lost") {
@@ -102,6 +117,7 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
   std::error_code ec;
   o.content = std::filesystem::absolute(o.content, ec);
   o.out = std::filesystem::absolute(o.out, ec);
+  if (!o.cacheFolder.empty()) o.cacheFolder = std::filesystem::absolute(o.cacheFolder, ec).string();
   return o;
 }
 

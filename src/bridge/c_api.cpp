@@ -7,6 +7,7 @@
 
 #include "avatar/FaceLifeSettings.h"
 #include "engine/log.h"
+#include "download_cache_setting.h"
 #include "engine/send_message.h"
 #include "frame/DesktopTransport.h"
 #include "module_instance.h"
@@ -151,7 +152,19 @@ TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, 
       0);
 }
 
-// Living faces -------------------------------------------------------------------
+// ---- Download cache ----
+
+TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_bytes) {
+  return Guard(
+      "tavo_set_download_cache",
+      [&] {
+        tavo::bridge::SetDownloadCacheSetting(folder != nullptr ? folder : "", max_bytes);
+        return 0;
+      },
+      -1);
+}
+
+// ---- Living faces ----
 
 TAVO_API void tavo_face_life_defaults(tavo_face_life* settings) {
   if (settings == nullptr) return;

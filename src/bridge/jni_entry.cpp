@@ -9,6 +9,7 @@
 
 #include "android_context.h"
 #include "avatar/FaceLifeSettings.h"
+#include "download_cache_setting.h"
 #include "engine/java/jni.h"
 #include "engine/log.h"
 #include "engine/send_message.h"
@@ -91,6 +92,13 @@ void JNICALL DeliverTouch(JNIEnv*, jclass, jint fingerId, jint phase, jfloat x, 
   });
 }
 
+void JNICALL SetDownloadCache(JNIEnv* env, jclass, jstring folder, jlong maxBytes) {
+  Guard("TavoModule.setDownloadCache", [&] {
+    tavo::bridge::SetDownloadCacheSetting(folder != nullptr ? engine::java::jni::ToUtf8(env, folder) : "",
+                                          maxBytes > 0 ? static_cast<uint64_t>(maxBytes) : 0);
+  });
+}
+
 // Living faces.
 jboolean JNICALL SetFaceLife(JNIEnv*, jclass, jboolean smoothing, jboolean trackingLost, jint trackingTimeoutMs,
                              jboolean idleLife, jboolean speakingMouth) {
@@ -134,6 +142,8 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
        reinterpret_cast<void*>(&SendMessage)},
       {const_cast<char*>("nativeRunFrame"), const_cast<char*>("()V"), reinterpret_cast<void*>(&RunFrame)},
       {const_cast<char*>("nativeDeliverTouch"), const_cast<char*>("(IIFF)V"), reinterpret_cast<void*>(&DeliverTouch)},
+      {const_cast<char*>("nativeSetDownloadCache"), const_cast<char*>("(Ljava/lang/String;J)V"),
+       reinterpret_cast<void*>(&SetDownloadCache)},
       {const_cast<char*>("nativeSetFaceLife"), const_cast<char*>("(ZZIZZ)Z"), reinterpret_cast<void*>(&SetFaceLife)},
   };
   env->RegisterNatives(module, methods, sizeof(methods) / sizeof(methods[0]));

@@ -1,5 +1,7 @@
 #include "module_instance.h"
 
+#include "download_cache_setting.h"
+
 #include "engine/input/input.h"
 #include "engine/log.h"
 
@@ -21,7 +23,9 @@ bool StartInstance(const InstanceSettings& settings) {
   graphics.height = r.height;
   graphics.nativeWindow = settings.nativeWindow;
   if (!engine::render::Graphics::Init(graphics)) return false;
-  if (!ModuleRuntime::Start(r)) {
+  RuntimeSettings runtime = r;
+  ApplyDownloadCacheSetting(runtime);
+  if (!ModuleRuntime::Start(runtime)) {
     engine::render::Graphics::Shutdown();
     return false;
   }

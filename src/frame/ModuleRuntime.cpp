@@ -1,6 +1,7 @@
 #include "frame/ModuleRuntime.h"
 
 #include "engine/application.h"
+#include "engine/io/download_cache.h"
 #include "engine/log.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
@@ -29,6 +30,13 @@ void LoadPackageFonts(const std::string& packagePath) {
   font->AddFallback(folder + kLatinFont);
   engine::ui::SetDefaultFont(std::move(font));
 }
+
+void ConfigureDownloadCache(const RuntimeSettings& settings) {
+  std::string error;
+  if (!engine::io::ConfigureDownloadCache({settings.downloadCacheFolder, settings.downloadCacheMaxBytes}, error)) {
+    engine::Log::Warning("download cache: " + error + ": downloads are not cached");
+  }
+}
 }  // namespace
 
 bool Start(const RuntimeSettings& settings) {
@@ -42,6 +50,7 @@ bool Start(const RuntimeSettings& settings) {
   engine::Application::SetDataPath(settings.packagePath);
   FaceLife::SetSettings(settings.faceLife);
   LoadPackageFonts(settings.packagePath);
+  ConfigureDownloadCache(settings);
   RegisterBuiltInScenes();
   if (!engine::SceneManager::LoadScene(kFirstSceneName)) return false;
   g_running = true;
@@ -59,6 +68,7 @@ void Stop() {
   if (!g_running) return;
   engine::PlayerLoop::Quit();
   engine::ui::SetDefaultFont(nullptr);
+  ConfigureDownloadCache(RuntimeSettings{});  // off until the next start names a folder
   g_running = false;
 }
 

@@ -3,6 +3,7 @@
 // managers are process-wide singletons. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "avatar/FaceLifeSettings.h"
@@ -14,6 +15,13 @@ struct RuntimeSettings {
   int width = 720;
   int height = 1280;
   bool realtime = false;  // wall clock instead of the fixed-step clock
+
+  // The download cache of bundles and scene files fetched from URLs
+  // (engine/io/download_cache.h): its folder, empty for none, and its size
+  // limit. A folder that cannot be used leaves the cache off, with a warning.
+  std::string downloadCacheFolder;
+  uint64_t downloadCacheMaxBytes = uint64_t{256} << 20;
+
   FaceLifeSettings faceLife;  // the living faces (each part on by default)
 };
 

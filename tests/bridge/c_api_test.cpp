@@ -134,3 +134,18 @@ TEST_F(CApi, LivingFaceSettingsStartOnAndChangeOnlyWhenUsable) {
 }
 
 }  // namespace
+
+TEST_F(CApi, TheDownloadCacheSettingNamesTheFolderOfTheModulesCreatedAfterIt) {
+  const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tavo-c-api-cache";
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(tavo_set_download_cache(folder.c_str(), 1 << 20), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+  ASSERT_NE(Create(), nullptr);
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder / "lock"));
+  tavo_destroy(module);
+  module = nullptr;
+  std::filesystem::remove_all(folder);
+  EXPECT_EQ(tavo_set_download_cache(nullptr, 0), 0);  // off again
+  ASSERT_NE(Create(), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(folder));
+}

@@ -244,7 +244,7 @@ TEST_F(ResourceMgrTest, ABundleThatDoesNotOpenEndsItsRecordsAndFreesTheirLoading
   for (int i = 0; i < 10; ++i) {
     const std::string key = "ghost" + std::to_string(i);
     EXPECT_FALSE(Resource(key)) << key;
-    EXPECT_EQ(Bundle(key)->refCount, 0) << key;
+    EXPECT_FALSE(Bundle(key)) << key;
   }
 }
 

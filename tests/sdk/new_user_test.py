@@ -51,14 +51,19 @@ class NewUser(unittest.TestCase):
     def setUpClass(cls):
         cls.tmp = tempfile.mkdtemp(prefix="tavo-new-user-")
         cls.addClassCleanup(shutil.rmtree, cls.tmp, ignore_errors=True)
-        cls.build = os.path.join(cls.tmp, "build")
+        # The build folder sits beside the tree's own build/ and is configured as README.md's "Building by
+        # hand" does it, so that the compiler cache serves what the tree's build already compiled (ccache
+        # rewrites paths under CCACHE_BASEDIR relative to the build folder: the same depth gives the same
+        # command lines).
+        cls.build = tempfile.mkdtemp(prefix="build-new-user-", dir=SOURCE)
+        cls.addClassCleanup(shutil.rmtree, cls.build, ignore_errors=True)
         cls.env = dict(os.environ)
         # Compiler cache hits across build folders of the same tree (as scripts/test.sh sets them).
         cls.env.setdefault("CCACHE_BASEDIR", SOURCE)
         cls.env.setdefault("CCACHE_NOHASHDIR", "1")
-        run(["cmake", "-S", SOURCE, "-B", cls.build, "-G", "Ninja", "-DTAVO_TESTS=OFF", "-DTAVO_BENCH=OFF"],
-            env=cls.env)
-        run(["ninja", "-C", cls.build, "-j", str(os.cpu_count() or 4)], env=cls.env, timeout=3000)
+        run(["cmake", "-S", SOURCE, "-B", cls.build, "-G", "Ninja", "-DTAVO_WERROR=ON", "-DTAVO_TESTS=OFF",
+             "-DTAVO_BENCH=OFF"], env=cls.env)
+        run(["ninja", "-C", cls.build, "-j", str(len(os.sched_getaffinity(0)))], env=cls.env, timeout=3000)
         cls.host = os.path.join(cls.build, "apps", "tavo-host", "tavo-host")
         cls.bundle_tool = os.path.join(cls.build, "apps", "tavo-bundle", "tavo-bundle")
         cls.content = os.path.join(cls.build, "content")

@@ -6,7 +6,8 @@ The page marks each example with an HTML comment before its code block:
                                 that is an object without "messageType" is a tavo-host action (a tap)
   <!-- answer: SESSION -->      the block lists texts the module sends, one a line
   <!-- log: SESSION -->         the block lists lines the module logs (each a prefix of a stderr line)
-Each session runs as one tavo-host script on the sample content. The texts the module sends must be
+Each session runs as one tavo-host script on the sample content (drawn with the GL renderer where it takes a
+screenshot, with the null renderer elsewhere). The texts the module sends must be
 exactly the session's answers, in order; every logged line must be found, in order; no message may be
 refused unless its refusal is one of the logged lines; and every text sent must be valid JSON (other
 than the refusals' own bad texts).
@@ -54,6 +55,13 @@ def script_line(frame, text):
     return json.dumps({"frame": frame, "send": text}, ensure_ascii=False)
 
 
+def renderer_for(runs):
+    """What the examples check is the texts sent and logged, which drawing does not change: a session
+    draws with the GL renderer only where it asks for a screenshot, so that the picture is a real one."""
+    asks_screenshot = any(re.match(r'\{"messageType":1011\b', text) for _, text in runs)
+    return "gl" if asks_screenshot else "none"
+
+
 def in_order(wanted, lines):
     """The wanted prefixes that are not found in `lines` in this order."""
     missing, at = [], 0
@@ -81,7 +89,8 @@ class ProtocolExamples(unittest.TestCase):
             script = os.path.join(d, "script.jsonl")
             with open(script, "w", encoding="utf-8") as f:
                 f.write("\n".join(script_line(frame, text) for frame, text in runs) + "\n")
-            r = subprocess.run([HOST, "--content", CONTENT, "--script", script, "--frames", str(FRAMES_AFTER)],
+            r = subprocess.run([HOST, "--content", CONTENT, "--script", script, "--frames", str(FRAMES_AFTER),
+                                "--render", renderer_for(runs)],
                                capture_output=True, text=True, encoding="utf-8", timeout=600, cwd=d)
             shots = os.listdir(os.path.join(d, "shots"))
         self.assertEqual(r.returncode, 0, r.stderr[-4000:])

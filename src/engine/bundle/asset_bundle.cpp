@@ -1,5 +1,6 @@
 #include "engine/bundle/asset_bundle.h"
 
+#include <unistd.h>
 #include <xxhash.h>
 #include <zstd.h>
 
@@ -98,6 +99,24 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view 
     return nullptr;
   }
   auto source = bundle::OpenFileSource(*path, offset, error);
+  return source ? Open(std::move(source), error) : nullptr;
+}
+
+std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenCached(const io::CachedFile& file, std::string& error) {
+  const auto magicAt = [&](uint64_t at) {
+    char magic[sizeof(bundle::kMagic)] = {};
+    return ::pread(file.fd(), magic, sizeof magic, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof magic) &&
+           std::memcmp(magic, bundle::kMagic, sizeof magic) == 0;
+  };
+  uint64_t offset = 0;
+  if (!magicAt(0)) {
+    if (!magicAt(bundle::kPreambleSize)) {
+      error = "not a bundle (no bundle header at byte 0 or 421)";
+      return nullptr;
+    }
+    offset = bundle::kPreambleSize;
+  }
+  auto source = bundle::MapFileSource(file.fd(), offset, error);
   return source ? Open(std::move(source), error) : nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "bundle_source.h"
 #include "bundle_table.h"
 #include "engine/bundle/asset_bundle.h"
+#include "engine/io/download_cache.h"
 
 namespace engine {
 
@@ -21,6 +22,9 @@ struct AssetBundle::Impl {
   static std::unique_ptr<Impl> OpenFile(std::string_view location, uint64_t offset, std::string& error);
   // Opens bundle bytes or a whole bundle file in memory (any thread).
   static std::unique_ptr<Impl> OpenMemory(std::vector<uint8_t> bytes, std::string& error);
+  // Opens a downloaded body in the download cache in place (mapped), bundle
+  // data or a whole bundle file (any thread).
+  static std::unique_ptr<Impl> OpenCached(const io::CachedFile& file, std::string& error);
 
   // The payload of an entry: its stored bytes checked against the checksum,
   // then decompressed into `buffer` when compressed (else a view of the

@@ -1,6 +1,7 @@
 #include <string>
 
 #include "asset_bundle_impl.h"
+#include "engine/io/download_cache.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -13,6 +14,26 @@ struct AssetBundleCreateRequest::Shared {
   long responseCode = 0;
   std::string webError;
 };
+
+namespace {
+
+// A download through the cache: the body is opened where the cache keeps it,
+// mapped as a bundle file is, not read into memory.
+std::unique_ptr<AssetBundle::Impl> OpenThroughCache(io::DownloadCache& cache, const std::string& url,
+                                                    const io::WebRequestOptions& options, long& responseCode,
+                                                    std::string& webError, std::string& error) {
+  io::CachedFetch fetched = cache.Fetch(url, options);
+  responseCode = fetched.response.responseCode;
+  if (!fetched.response.ok()) {
+    webError = fetched.response.error;
+    error = webError;
+    return nullptr;
+  }
+  if (!fetched.file) return AssetBundle::Impl::OpenMemory(std::move(fetched.response.body), error);
+  return AssetBundle::Impl::OpenCached(*fetched.file, error);
+}
+
+}  // namespace
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromFileAsync(std::string location,
                                                                                       uint64_t offset) {
@@ -44,6 +65,11 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebA
   request->shared_ = shared;
   request->job_ = io::RunAsync(
       [shared, url = std::move(url), options] {
+        if (std::shared_ptr<io::DownloadCache> cache = io::ActiveDownloadCache()) {
+          shared->impl =
+              OpenThroughCache(*cache, url, options, shared->responseCode, shared->webError, shared->error);
+          return;
+        }
         io::WebResponse response = io::HttpGet(url, options);
         shared->responseCode = response.responseCode;
         if (!response.ok()) {

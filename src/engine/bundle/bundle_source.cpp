@@ -84,15 +84,19 @@ std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t o
     error = std::strerror(errno);
     return nullptr;
   }
+  auto source = MapFileSource(fd, offset, error);
+  ::close(fd);  // the mapping stays valid without the descriptor
+  return source;
+}
+
+std::unique_ptr<BundleSource> MapFileSource(int fd, uint64_t offset, std::string& error) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
     error = "not a regular file";
     return nullptr;
   }
   const auto fileSize = static_cast<uint64_t>(st.st_size);
   if (offset > fileSize) {
-    ::close(fd);
     error = "truncated: the file has " + std::to_string(fileSize) + " bytes, the bundle starts at " +
             std::to_string(offset);
     return nullptr;
@@ -102,12 +106,10 @@ std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t o
     void* p = ::mmap(nullptr, static_cast<size_t>(fileSize), PROT_READ, MAP_PRIVATE, fd, 0);
     if (p == MAP_FAILED) {
       error = std::string("cannot map the file: ") + std::strerror(errno);
-      ::close(fd);
       return nullptr;
     }
     map = static_cast<const uint8_t*>(p);
   }
-  ::close(fd);  // the mapping stays valid without the descriptor
   return std::make_unique<FileSource>(map, fileSize, offset);
 }
 

@@ -23,6 +23,9 @@ class BundleSource {
 
 // Opens a file; the bundle starts at byte `offset`. nullptr with the reason.
 std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error);
+// Maps an open regular file (the descriptor stays the caller's); the bundle
+// starts at byte `offset`. nullptr with the reason.
+std::unique_ptr<BundleSource> MapFileSource(int fd, uint64_t offset, std::string& error);
 // Bytes in memory; the bundle starts at byte `offset`.
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset);
 

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <cctype>
 #include <mutex>
 
+#include "engine/io/download_cache.h"
 #include "engine/io/files.h"
 
 namespace engine::io {
@@ -12,6 +14,8 @@ namespace {
 struct Transfer {
   WebResponse* response;
   size_t cap;
+  const WebTransfer* hooks = nullptr;
+  size_t received = 0;
   bool overflow = false;
   std::string statusLine;
 };
@@ -19,24 +23,43 @@ struct Transfer {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
-  if (n > t->cap - t->response->body.size()) {
+  if (n > t->cap - t->received) {
     t->overflow = true;
     return 0;  // stops the transfer
   }
+  t->received += n;
+  if (t->hooks != nullptr && t->hooks->onBody) {
+    return t->hooks->onBody(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data), n)) ? n : 0;
+  }
   t->response->body.insert(t->response->body.end(), data, data + n);
   return n;
+}
+
+// "Name: value" of the response being read, kept with the name in lower case.
+void KeepHeaderField(std::string_view line, WebResponse& response) {
+  const size_t colon = line.find(':');
+  if (colon == std::string_view::npos || colon == 0) return;
+  std::string name(line.substr(0, colon));
+  for (char& ch : name) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  std::string_view value = line.substr(colon + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  response.headers.emplace_back(std::move(name), std::string(value));
 }
 
 size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
   const size_t n = size * count;
   std::string_view line(data, n);
-  // The last status line wins (after redirects and "100 Continue").
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
+    line.remove_suffix(1);
+  }
+  // The last status line wins (after redirects and "100 Continue"), and with
+  // it the header fields that follow.
   if (line.substr(0, 5) == "HTTP/") {
-    while (!line.empty() && (line.back() == '\r' || line.back() == '\n' || line.back() == ' ')) {
-      line.remove_suffix(1);
-    }
     t->statusLine = std::string(line);
+    t->response->headers.clear();
+  } else {
+    KeepHeaderField(line, *t->response);
   }
   return n;
 }
@@ -72,13 +95,26 @@ WebRequestOptions& DefaultWebRequestOptions() {
   return options;
 }
 
-WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
+std::string WebResponse::Header(std::string_view name) const {
+  std::string joined;
+  for (const auto& [field, value] : headers) {
+    if (field != name) continue;
+    if (!joined.empty()) joined += ", ";
+    joined += value;
+  }
+  return joined;
+}
+
+WebResponse HttpGet(const std::string& url, const WebRequestOptions& options, const WebTransfer* hooks) {
   if (url.find('\0') != std::string::npos) {
     WebResponse refused;
     refused.error = "the URL holds a NUL byte";  // libcurl would read it only up to there
     return refused;
   }
   if (url.rfind("file://", 0) == 0) return ReadLocal(url, options);
+  if (hooks == nullptr) {
+    if (std::shared_ptr<DownloadCache> cache = ActiveDownloadCache()) return cache->Get(url, options);
+  }
   GlobalInit();
   WebResponse response;
   std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
@@ -86,7 +122,19 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
     response.error = "cannot start a transfer";
     return response;
   }
-  Transfer transfer{&response, options.maxBodyBytes};
+  Transfer transfer{&response, options.maxBodyBytes, hooks};
+  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> requestHeaders(nullptr, &curl_slist_free_all);
+  if (hooks != nullptr) {
+    for (const std::string& line : hooks->requestHeaders) {
+      curl_slist* grown = curl_slist_append(requestHeaders.get(), line.c_str());
+      if (grown == nullptr) {
+        response.error = "cannot start a transfer";
+        return response;
+      }
+      (void)requestHeaders.release();
+      requestHeaders.reset(grown);
+    }
+  }
   char errorBuffer[CURL_ERROR_SIZE] = {};
   CURL* c = curl.get();
   curl_easy_setopt(c, CURLOPT_URL, url.c_str());
@@ -106,6 +154,7 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options) {
   curl_easy_setopt(c, CURLOPT_WRITEDATA, &transfer);
   curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, &OnHeader);
   curl_easy_setopt(c, CURLOPT_HEADERDATA, &transfer);
+  if (requestHeaders) curl_easy_setopt(c, CURLOPT_HTTPHEADER, requestHeaders.get());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "tavo/0.1");
 

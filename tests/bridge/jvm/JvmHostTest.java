@@ -101,9 +101,13 @@ public final class JvmHostTest {
         }
 
         // A new module registers again: remove before each register; the old
-        // proxy is dropped.
+        // proxy is dropped. It also takes the download cache setting.
         TavoModule.destroy();
+        final java.io.File cache = new java.io.File(content, "download cache");
+        TavoModule.setDownloadCache(cache.getPath(), 0);
         check(TavoModule.create(content, 64, 64, TavoModule.RENDERER_NONE, false, null, null), "create again");
+        check(new java.io.File(cache, "lock").isFile(), "the module opened the download cache's folder");
+        TavoModule.setDownloadCache(null, 0);
         TavoModule.runFrame();
         checkEquals(List.of("remove", "register", "remove", "register"), List.copyOf(AvatarMessenger.calls),
                     "second registration");

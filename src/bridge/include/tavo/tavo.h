@@ -80,7 +80,18 @@ TAVO_API int tavo_deliver_face(tavo_module* module, const char* user_id, const f
  * left (as hosts report them); `phase` a tavo_touch_phase. */
 TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, float x, float y);
 
-/* Living faces: what the module adds to the host's face frames. Every part is
+/* ---- Download cache ----
+ * Bundles and scene files downloaded from URLs are kept in `folder` (made when
+ * missing) and used again as HTTP caching allows: fresh copies without a
+ * request, stale ones after the server confirms them, and stale ones when the
+ * server cannot be reached. At most `max_bytes` (0: 256 MiB) are kept; the
+ * least recently used go first. NULL or "" turns the cache off (the default).
+ * Several processes may share a folder. Applies to the modules created after
+ * the call (main thread). Returns 0. */
+TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_bytes);
+
+/* ---- Living faces ----
+ * What the module adds to the host's face frames. Every part is
  * on by default (at tavo_create); with all four off a face applies the latest
  * frame as it stands, every frame. */
 typedef struct tavo_face_life {

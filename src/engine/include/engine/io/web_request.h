@@ -6,12 +6,19 @@
 // whole transfer, a cap on the body size counted as bytes arrive, and a limit
 // on redirects. A URL holding a NUL byte is refused. A "file://" URL is
 // read as a local file (status 200, or 404 when it cannot be read).
+//
+// With a download cache configured (download_cache.h), GETs of web URLs are
+// answered through it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/io/worker_pool.h"
@@ -42,11 +49,28 @@ struct WebResponse {
   // ("Timeout was reached", "body larger than 1024 bytes") or
   // "HTTP/1.1 404 Not Found" for an error status.
   std::string error;
+  // The header fields of the final response (after redirects), names in
+  // lower case, in the order they came.
+  std::vector<std::pair<std::string, std::string>> headers;
   bool ok() const { return error.empty(); }
+  // The values of a header field (name in lower case), joined with ", ";
+  // empty when absent.
+  std::string Header(std::string_view name) const;
+};
+
+// What a caller adds to one transfer: request header lines ("Name: value"),
+// and a sink that takes the body as it arrives in place of
+// WebResponse::body (returning false stops the transfer).
+struct WebTransfer {
+  std::vector<std::string> requestHeaders;
+  std::function<bool(std::span<const uint8_t>)> onBody;
 };
 
 // Performs a GET on the calling thread (a worker); blocks until it ends.
-WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = DefaultWebRequestOptions());
+// Without `hooks`, a web URL goes through the download cache when one is
+// configured; with them, always to the network.
+WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = DefaultWebRequestOptions(),
+                    const WebTransfer* hooks = nullptr);
 
 // A GET run on a worker; the response is visible on the main thread once
 // isDone() (after a Poll()).

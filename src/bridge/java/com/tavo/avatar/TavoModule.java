@@ -83,6 +83,17 @@ public final class TavoModule {
     }
 
     /**
+     * The download cache: bundles and scene files downloaded from URLs are kept in
+     * {@code folder} (made when missing) and used again as HTTP caching allows, also
+     * when the server cannot be reached. At most {@code maxBytes} (0: 256 MiB) are
+     * kept, least recently used first out. Null or empty turns it off (the default).
+     * Applies to modules created afterwards.
+     */
+    public static void setDownloadCache(String folder, long maxBytes) {
+        nativeSetDownloadCache(folder, maxBytes);
+    }
+
+    /**
      * Living faces, after create and on the thread that runs the frames: what the module adds to
      * the host's face frames. Every part is on by default; with all four off a face applies the
      * latest frame as it stands. {@code smoothing}: frames interpolated on the module clock, one
@@ -109,6 +120,8 @@ public final class TavoModule {
     private static native void nativeRunFrame();
 
     private static native void nativeDeliverTouch(int fingerId, int phase, float x, float y);
+
+    private static native void nativeSetDownloadCache(String folder, long maxBytes);
 
     private static native boolean nativeSetFaceLife(boolean smoothing, boolean trackingLost, int trackingTimeoutMs,
                                                     boolean idleLife, boolean speakingMouth);
