@@ -22,10 +22,14 @@ void Capture(const ScriptAction& a, HostContext& host) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   const int line = a.line;
-  // Asked before frame N runs, served when frame N has been drawn.
-  engine::render::ScreenCapture::Request(path.string(), [line](bool ok, const std::string& written) {
-    if (!ok) engine::Log::Error("script line " + std::to_string(line) + ": capture " + written + " failed");
-  });
+  // Asked before frame N runs, served when frame N has been drawn; without a
+  // surface nothing is drawn and nothing written.
+  engine::render::ScreenCapture::Request(
+      path.string(),
+      [line](bool ok, const std::string& written) {
+        if (!ok) engine::Log::Error("script line " + std::to_string(line) + ": capture " + written + " failed");
+      },
+      engine::render::ScreenCapture::WithoutSurface::Skip);
 }
 
 }  // namespace

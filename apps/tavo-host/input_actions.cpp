@@ -11,6 +11,7 @@
 #include "engine/log.h"
 #include "engine/math.h"
 #include "engine/player_loop.h"
+#include "engine/render/graphics.h"
 #include "host_context.h"
 #include "script.h"
 
@@ -46,7 +47,10 @@ void InjectScheduled() {
 // A touch at `position` (top-left origin) for frame `frame`: injected now
 // when that is the next frame to run, else scheduled.
 void Schedule(int frame, engine::TouchPhase phase, engine::Vec2 position, const HostContext& host) {
-  const TouchEvent e{phase, engine::Vec2(position.x, static_cast<float>(host.options.height) - position.y)};
+  // Pixels of the surface at the time of the touch (the last "surface", else --size).
+  const engine::render::Renderer* r = engine::render::Graphics::Current();
+  const float height = static_cast<float>(r != nullptr ? r->ScreenHeight() : host.options.height);
+  const TouchEvent e{phase, engine::Vec2(position.x, height - position.y)};
   if (frame <= engine::Application::FrameCount() + 1) {
     Inject(e);
   } else {

@@ -13,6 +13,8 @@
 #include "frame/ClientLog.h"
 #include "frame/ModuleRuntime.h"
 #include "input_actions.h"
+#include "lifecycle_actions.h"
+#include "lifecycle_state.h"
 #include "link_actions.h"
 #include "object_state.h"
 #include "options.h"
@@ -73,6 +75,8 @@ int Run(const std::vector<std::string>& args) {
   RegisterInputActions();
   RegisterCaptureActions();
   RegisterSoakActions();
+  RegisterLifecycleActions();
+  RegisterLifecycleState();
 
   std::vector<ScriptAction> script;
   if (!host.options.script.empty()) {

@@ -9,7 +9,9 @@
 #include "engine/log.h"
 #include "download_cache_setting.h"
 #include "engine/send_message.h"
+#include "engine/application.h"
 #include "frame/DesktopTransport.h"
+#include "frame/ModuleLifecycle.h"
 #include "module_instance.h"
 #include "tavo/tavo.h"
 
@@ -162,6 +164,50 @@ TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_
         return 0;
       },
       -1);
+}
+
+// The app's lifecycle -----------------------------------------------------------
+
+TAVO_API void tavo_pause(tavo_module* module) {
+  if (Current(module)) tavo::ModuleLifecycle::Pause();
+}
+
+TAVO_API void tavo_resume(tavo_module* module) {
+  if (Current(module)) tavo::ModuleLifecycle::Resume();
+}
+
+TAVO_API void tavo_set_max_frame_step(tavo_module* module, double seconds) {
+  if (Current(module)) engine::Application::SetMaxDeltaTime(seconds);
+}
+
+TAVO_API int tavo_set_surface(tavo_module* module, void* native_window, int width, int height) {
+  return Guard(
+      "tavo_set_surface",
+      [&] {
+        if (!Current(module)) return -1;
+        return tavo::ModuleLifecycle::SetSurface(native_window, width, height) ? 0 : -1;
+      },
+      -1);
+}
+
+TAVO_API void tavo_surface_lost(tavo_module* module) {
+  Guard(
+      "tavo_surface_lost",
+      [&] {
+        if (Current(module)) tavo::ModuleLifecycle::SurfaceLost();
+        return 0;
+      },
+      0);
+}
+
+TAVO_API void tavo_trim_memory(tavo_module* module, int level) {
+  Guard(
+      "tavo_trim_memory",
+      [&] {
+        if (Current(module)) tavo::ModuleLifecycle::TrimMemory(level);
+        return 0;
+      },
+      0);
 }
 
 // ---- Living faces ----

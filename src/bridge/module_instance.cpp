@@ -62,7 +62,10 @@ void DeliverTouch(int fingerId, int phase, float x, float y) {
       engine::Log::Error("tavo: unknown touch phase " + std::to_string(phase));
       return;
   }
-  const float height = static_cast<float>(ModuleRuntime::Settings().height);
+  // The surface's height now (it may have changed since the start).
+  const engine::render::Renderer* renderer = engine::render::Graphics::Current();
+  const float height =
+      static_cast<float>(renderer != nullptr ? renderer->ScreenHeight() : ModuleRuntime::Settings().height);
   engine::Input::InjectTouch(fingerId, p, engine::Vec2(x, height - y));
 }
 

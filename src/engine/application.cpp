@@ -7,6 +7,8 @@
 namespace engine::Application {
 namespace {
 
+constexpr double kDefaultMaxDelta = 0.1;
+
 struct ClockState {
   int target_fps = 30;
   ClockMode mode = ClockMode::FixedStep;
@@ -14,6 +16,9 @@ struct ClockState {
   float delta = 0.0f;
   double realtime = 0.0;
   std::chrono::steady_clock::time_point last_wall{};
+  double max_delta = kDefaultMaxDelta;
+  bool paused = false;
+  std::chrono::steady_clock::time_point paused_at{};
   std::string data_path;
 };
 
@@ -70,13 +75,14 @@ double RealtimeSinceStartup() { return State().realtime; }
 void BeginFrame() {
   ClockState& s = State();
   if (s.mode == ClockMode::FixedStep) {
-    const double step = StepSeconds();
+    double step = StepSeconds();
+    if (s.max_delta > 0.0 && step > s.max_delta) step = s.max_delta;
     s.delta = static_cast<float>(step);
     s.realtime += step;
   } else {
     const auto now = std::chrono::steady_clock::now();
-    const double step =
-        s.frame == 0 ? StepSeconds() : std::chrono::duration<double>(now - s.last_wall).count();
+    double step = s.frame == 0 ? StepSeconds() : std::chrono::duration<double>(now - s.last_wall).count();
+    if (s.max_delta > 0.0 && step > s.max_delta) step = s.max_delta;
     s.last_wall = now;
     s.delta = static_cast<float>(step);
     s.realtime += step;
@@ -93,11 +99,36 @@ double TimeForOtherThreads() {
   return std::max(static_cast<double>(sinceZero) * 1e-9, p.frameStart.load(std::memory_order_acquire));
 }
 
+void SetMaxDeltaTime(double seconds) { State().max_delta = seconds; }
+double MaxDeltaTime() { return State().max_delta; }
+
+void Pause() {
+  ClockState& s = State();
+  if (s.paused) return;
+  s.paused = true;
+  s.paused_at = std::chrono::steady_clock::now();
+  // Other threads see the clock stand still while paused.
+  Published().wall.store(false, std::memory_order_release);
+}
+
+void Resume() {
+  ClockState& s = State();
+  if (!s.paused) return;
+  s.paused = false;
+  // The wall time spent paused is as if it had not passed.
+  s.last_wall += std::chrono::steady_clock::now() - s.paused_at;
+  Publish(s, std::chrono::steady_clock::now());
+}
+
+bool Paused() { return State().paused; }
+
 void ResetClock() {
   ClockState& s = State();
   s.frame = 0;
   s.delta = 0.0f;
   s.realtime = 0.0;
+  s.paused = false;
+  s.max_delta = kDefaultMaxDelta;
   Publish(s, std::chrono::steady_clock::now());
 }
 

@@ -31,4 +31,10 @@ void ReclaimMemory() {
   if (!g_requested) g_requested = Application::FrameCount();
 }
 
+void ReclaimMemoryNow() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
+
 }  // namespace engine

@@ -47,6 +47,7 @@ bool Start(const RuntimeSettings& settings) {
   g_settings = settings;
   engine::Application::ResetClock();
   engine::Application::SetClockMode(settings.realtime ? engine::ClockMode::Wall : engine::ClockMode::FixedStep);
+  engine::Application::SetMaxDeltaTime(settings.maxDeltaTime);
   engine::Application::SetDataPath(settings.packagePath);
   FaceLife::SetSettings(settings.faceLife);
   LoadPackageFonts(settings.packagePath);
@@ -61,7 +62,8 @@ bool Running() { return g_running; }
 const RuntimeSettings& Settings() { return g_settings; }
 
 void RunFrame() {
-  if (g_running) engine::PlayerLoop::RunFrame();
+  // Paused: the app is in the background and runs no frames.
+  if (g_running && !engine::Application::Paused()) engine::PlayerLoop::RunFrame();
 }
 
 void Stop() {

@@ -22,6 +22,10 @@ struct RuntimeSettings {
   std::string downloadCacheFolder;
   uint64_t downloadCacheMaxBytes = uint64_t{256} << 20;
 
+  // The longest step of one frame in seconds (a stall moves the clock by no
+  // more); 0: no cap.
+  double maxDeltaTime = 0.1;
+
   FaceLifeSettings faceLife;  // the living faces (each part on by default)
 };
 
@@ -31,6 +35,7 @@ namespace ModuleRuntime {
 bool Start(const RuntimeSettings& settings);
 bool Running();
 const RuntimeSettings& Settings();
+// Runs one frame; nothing while paused (ModuleLifecycle.h).
 void RunFrame();
 // Quits: every scene and object is destroyed; the module can start again.
 void Stop();

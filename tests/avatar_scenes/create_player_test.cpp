@@ -33,7 +33,6 @@ namespace {
 
 const std::string kOk(OutgoingText::kCreatePlayerOk);
 const std::string kCancel(OutgoingText::kCreatePlayerCancel);
-const std::string kLoaded(OutgoingText::kLoadSceneFinish);
 
 // Serves /barcode.png (a 6 x 4 PNG) on 127.0.0.1 and counts the requests.
 class BarcodeServer {
@@ -100,13 +99,13 @@ TEST_F(CreatePlayerTest, ADescriptionBeforeTheSceneBuildsTheAvatarRightAfterTheF
   RunFrames(3);
   EXPECT_FALSE(Creator().playerAvatar) << "no capsule yet: nothing is built";
   Send(LoadSceneMessage("Sapsule", ""));
-  ASSERT_TRUE(RunUntil([&] { return SentFrame(kLoaded) > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return SentFrame(test::kLoaded) > 0; }));
   // The finish callback ran in the frame of the 2003 and started the build.
   EXPECT_TRUE(Creator().playerAvatar);
   ASSERT_TRUE(WaitForAvatar());
   // The 2000 goes out as the capsule starts opening, without a button press.
   EXPECT_EQ(SentCount(kOk), 1);
-  EXPECT_GT(SentFrame(kOk), SentFrame(kLoaded));
+  EXPECT_GT(SentFrame(kOk), SentFrame(test::kLoaded));
   EXPECT_EQ(capsuleStates, (std::vector<std::string>{"ani002", "ani002"}));
 
   engine::GameObject* model = Creator().playerModle.Get();
@@ -137,7 +136,7 @@ TEST_F(CreatePlayerTest, ADescriptionBeforeTheSceneBuildsTheAvatarRightAfterTheF
 TEST_F(CreatePlayerTest, TheSceneBeforeTheDescriptionAndALightStyle) {
   BarcodeServer server;
   Send(LoadSceneMessage("Sapsule", "light"));
-  ASSERT_TRUE(RunUntil([&] { return SentFrame(kLoaded) > 0; }));
+  ASSERT_TRUE(RunUntil([&] { return SentFrame(test::kLoaded) > 0; }));
   RunFrames(5);
   EXPECT_FALSE(Creator().playerAvatar);
   EXPECT_TRUE(Creator().m_Bg_WhiteObj->ActiveSelf());

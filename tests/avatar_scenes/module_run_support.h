@@ -21,9 +21,13 @@
 #include "engine/player_loop.h"
 #include "engine/send_message.h"
 #include "frame/DesktopTransport.h"
+#include "frame/MessageClass.h"
 #include "frame/ModuleRuntime.h"
 
 namespace tavo::test {
+
+// The text the module sends when a scene has loaded.
+inline const std::string kLoaded(OutgoingText::kLoadSceneFinish);
 
 class ModuleRunTest : public ::testing::Test {
  protected:

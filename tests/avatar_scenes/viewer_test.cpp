@@ -25,7 +25,6 @@
 namespace tavo {
 namespace {
 
-const std::string kLoaded(OutgoingText::kLoadSceneFinish);
 
 engine::GameObject* Model(const std::unique_ptr<Avatar>& avatar) { return avatar ? avatar->_baseModel.Get() : nullptr; }
 

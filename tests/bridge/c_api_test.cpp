@@ -3,8 +3,11 @@
 // record ("EchoFace") and the living-face settings ("EchoFaceLife").
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tavo/tavo.h"
@@ -98,6 +101,47 @@ TEST_F(CApi, TextsComeBackExactlyAndFaceFramesGoThroughTheRegisteredCallback) {
   EXPECT_EQ(tavo_send_message(module, "AppMessageHandler", "Echo", "dropped"), 0);
   tavo_run_frame(module);
   EXPECT_EQ(received.texts.back(), "still here");
+}
+
+// The app's lifecycle: no frames while paused, what arrived meanwhile handled
+// in order on the next one, the paused time left out of the clock; surfaces
+// of new sizes and none.
+TEST_F(CApi, PausesKeepMessagesAndLeaveTheirTimeOutAndSurfacesComeAndGo) {
+  settings.realtime = 1;
+  ASSERT_NE(Create(), nullptr);
+  tavo_run_frame(module);
+  tavo_set_max_frame_step(module, 0.0);  // no cap: only the pause keeps the step short
+  const std::string before = Echo("EchoClock", "");
+  tavo_pause(module);
+  for (const char* text : {"one", "two", "three"}) tavo_send_message(module, "AppMessageHandler", "Echo", text);
+  tavo_run_frame(module);
+  EXPECT_TRUE(received.texts.size() == 1) << "no frame runs while paused";
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  tavo_resume(module);
+  tavo_send_message(module, "AppMessageHandler", "EchoClock", "");
+  tavo_run_frame(module);
+  ASSERT_EQ(received.texts.size(), 5u);
+  const std::string after = received.texts.back();
+  EXPECT_EQ(std::vector<std::string>(received.texts.end() - 4, received.texts.end() - 1),
+            (std::vector<std::string>{"one", "two", "three"}));
+  const auto number = [](const std::string& json, const char* key) {
+    const size_t at = json.find(std::string("\"") + key + "\":");
+    return at == std::string::npos ? -1.0 : std::stod(json.substr(at + std::strlen(key) + 3));
+  };
+  EXPECT_EQ(number(after, "frame"), number(before, "frame") + 1);
+  EXPECT_LT(number(after, "time") - number(before, "time"), 0.2) << before << " " << after;
+
+  EXPECT_EQ(tavo_set_surface(module, nullptr, 100, 50), 0);
+  EXPECT_NE(Echo("EchoClock", "").find("\"surface\":[100,50]"), std::string::npos);
+  EXPECT_EQ(tavo_set_surface(module, nullptr, 0, 50), -1);
+  tavo_surface_lost(module);
+  tavo_trim_memory(module, 80);
+  EXPECT_NE(Echo("EchoClock", "").find("\"surface\":null"), std::string::npos);
+  EXPECT_EQ(tavo_set_surface(module, nullptr, 64, 48), 0);
+  EXPECT_NE(Echo("EchoClock", "").find("\"surface\":[64,48]"), std::string::npos);
+  EXPECT_EQ(tavo_set_surface(nullptr, nullptr, 64, 48), -1);
+  tavo_pause(nullptr);
+  tavo_resume(nullptr);
 }
 
 TEST_F(CApi, LivingFaceSettingsStartOnAndChangeOnlyWhenUsable) {

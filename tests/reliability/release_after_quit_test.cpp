@@ -21,11 +21,11 @@ std::string PlayerRecord(const std::string& avatar) {
          R"("],"material":"","decorationURL":""})";
 }
 
-std::string Player(int type, const std::string& avatar) {
+std::string PlayerMessage(int type, const std::string& avatar) {
   return R"({"messageType":)" + std::to_string(type) + R"(,"content":)" + PlayerRecord(avatar) + "}";
 }
 
-std::string LoadScene(const std::string& scene, const std::string& url = {}) {
+std::string SwitchMessage(const std::string& scene, const std::string& url = {}) {
   return R"({"messageType":1000,"content":{"scene":")" + scene + R"(","url":")" + url +
          R"(","path":"","options":{"barcodeURL":"","interfaceStyle":"dark","width":720,"height":1280,"deviceLevel":1}}})";
 }
@@ -45,15 +45,15 @@ void ExpectReleasedAfterQuit(const std::vector<std::string>& messages) {
   EXPECT_TRUE(module.QuitToApp()) << "still held after 1007: " << test::RunningModule::Held();
 }
 
-TEST(ReleaseAfterQuit, Creator) { ExpectReleasedAfterQuit({LoadScene("Sapsule"), Player(1005, "f01")}); }
+TEST(ReleaseAfterQuit, Creator) { ExpectReleasedAfterQuit({SwitchMessage("Sapsule"), PlayerMessage(1005, "f01")}); }
 
 TEST(ReleaseAfterQuit, ChatRoomWithARoster) {
   ExpectReleasedAfterQuit(
-      {LoadScene("chatroom", std::string(TAVO_CONTENT_DIR) + "/scenes/garden/"),
+      {SwitchMessage("chatroom", std::string(TAVO_CONTENT_DIR) + "/scenes/garden/"),
        R"({"messageType":1003,"content":{"roomID":"r","users":[)" + PlayerRecord("m01") + "]}}"});
 }
 
-TEST(ReleaseAfterQuit, AvatarViewer) { ExpectReleasedAfterQuit({Player(1005, "m02"), LoadScene("avatarplayer")}); }
+TEST(ReleaseAfterQuit, AvatarViewer) { ExpectReleasedAfterQuit({PlayerMessage(1005, "m02"), SwitchMessage("avatarplayer")}); }
 
 struct QuitCase {
   const char* name;
@@ -63,9 +63,9 @@ struct QuitCase {
 std::vector<QuitCase> QuitCases() {
   const std::string garden = std::string(TAVO_CONTENT_DIR) + "/scenes/garden/";
   return {
-      {"viewer", {Player(1005, "f03"), LoadScene("avatarplayer")}},
-      {"creator", {LoadScene("Sapsule"), Player(1005, "f01")}},
-      {"chat room", {LoadScene("chatroom", garden),
+      {"viewer", {PlayerMessage(1005, "f03"), SwitchMessage("avatarplayer")}},
+      {"creator", {SwitchMessage("Sapsule"), PlayerMessage(1005, "f01")}},
+      {"chat room", {SwitchMessage("chatroom", garden),
                      R"({"messageType":1003,"content":{"roomID":"r","users":[)" + PlayerRecord("m01") + "]}}"}},
   };
 }

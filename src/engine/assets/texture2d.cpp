@@ -1,18 +1,89 @@
 #include "engine/assets/texture2d.h"
 
+#include <mutex>
+#include <unordered_set>
+
+#include "engine/log.h"
 #include "image_decode.h"
 
 namespace engine {
+namespace {
+
+// The textures with a pixel source. Sources are set where textures are made,
+// on workers too; they are released on the main thread.
+struct Rereadable {
+  std::mutex mutex;
+  std::unordered_set<Texture2D*> textures;
+};
+
+Rereadable& R() {
+  static Rereadable r;
+  return r;
+}
+
+}  // namespace
 
 Texture2D::Texture2D(std::string name) : Asset(std::move(name)) {}
+
+Texture2D::~Texture2D() { DropSource(); }
+
+const std::vector<uint8_t>& Texture2D::pixels() const {
+  if (released_) {
+    std::vector<uint8_t> rgba;
+    const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+    if (!source_(rgba) || rgba.size() != bytes) {
+      Log::Error("Texture \"" + Name() + "\": its pixels could not be read again; it is drawn blank");
+      rgba.assign(bytes, 0);
+    }
+    pixels_ = std::move(rgba);
+    released_ = false;
+  }
+  return pixels_;
+}
 
 bool Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   if (width < 1 || height < 1) return false;
   if (rgba.size() != static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4) return false;
+  DropSource();
   width_ = width;
   height_ = height;
   pixels_ = std::move(rgba);
+  released_ = false;
+  ++version_;
   return true;
+}
+
+void Texture2D::SetPixelSource(PixelSource source) {
+  if (!source) {
+    (void)pixels();  // a released image comes back before its source goes
+    DropSource();
+    return;
+  }
+  source_ = std::move(source);
+  auto& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.textures.insert(this);
+}
+
+void Texture2D::DropSource() {
+  if (!source_) return;
+  source_ = nullptr;
+  auto& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  r.textures.erase(this);
+}
+
+size_t Texture2D::ReleaseRereadablePixels() {
+  auto& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  size_t freed = 0;
+  for (Texture2D* t : r.textures) {
+    if (t->released_ || t->pixels_.empty()) continue;
+    freed += t->pixels_.size();
+    std::vector<uint8_t>().swap(t->pixels_);
+    t->released_ = true;
+  }
+  return freed;
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
@@ -29,7 +100,8 @@ std::shared_ptr<Texture2D> Texture2D::Copy() const {
   auto t = std::make_shared<Texture2D>(Name());
   t->width_ = width_;
   t->height_ = height_;
-  t->pixels_ = pixels_;
+  t->pixels_ = pixels();
+  t->version_ = 1;
   t->wrapMode = wrapMode;
   t->filterMode = filterMode;
   t->mipmaps = mipmaps;
@@ -38,7 +110,7 @@ std::shared_ptr<Texture2D> Texture2D::Copy() const {
 }
 
 bool Texture2D::SameData(const Texture2D& o) const {
-  return width_ == o.width_ && height_ == o.height_ && pixels_ == o.pixels_ && wrapMode == o.wrapMode &&
+  return width_ == o.width_ && height_ == o.height_ && pixels() == o.pixels() && wrapMode == o.wrapMode &&
          filterMode == o.filterMode && mipmaps == o.mipmaps && linear == o.linear;
 }
 

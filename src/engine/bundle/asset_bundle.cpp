@@ -13,6 +13,7 @@
 #include "bundle_scenes.h"
 #include "checked_copy.h"
 #include "engine/assets/text_asset.h"
+#include "engine/assets/texture2d.h"
 #include "engine/io/files.h"
 #include "engine/log.h"
 
@@ -57,6 +58,33 @@ bool Inflate(const bundle::EntryInfo& entry, std::span<const uint8_t> stored, Bu
     return false;
   }
   return true;
+}
+
+// Textures decode to nothing but their pixels: no references to resolve.
+class NoReferences final : public bundle::ReferenceResolver {
+ public:
+  Result Resolve(std::string_view, AssetType, std::string_view) override { return {}; }
+};
+
+// A texture entry of a mapped bundle file, read again for its pixels after
+// they were released (Texture2D::ReleaseRereadablePixels).
+Texture2D::PixelSource PixelsOfEntry(std::shared_ptr<const bundle::BundleSource> source, bundle::EntryInfo entry) {
+  return [source = std::move(source), entry = std::move(entry)](std::vector<uint8_t>& rgba) {
+    std::string error;
+    std::span<const uint8_t> stored;
+    if (!ReadStored(*source, entry, stored, error)) return false;
+    std::vector<uint8_t> buffer;
+    if (entry.compression != bundle::Compression::None) {
+      if (!Inflate(entry, stored, buffer, error)) return false;
+      stored = buffer;
+    }
+    NoReferences none;
+    const auto decoded = bundle::DecodeAsset(AssetType::Texture2D, entry.name, stored, none, error);
+    const auto texture = std::dynamic_pointer_cast<Texture2D>(decoded);
+    if (!texture) return false;
+    rgba = texture->pixels();
+    return true;
+  };
 }
 
 }  // namespace
@@ -299,6 +327,9 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     LoadingResolver resolver(*this);
     if (impl_->ReadPayload(*entry, buffer, payload, error)) {
       asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
+    }
+    if (asset && type == AssetType::Texture2D && impl_->source->FileBacked()) {
+      static_cast<Texture2D&>(*asset).SetPixelSource(PixelsOfEntry(impl_->source, *entry));
     }
   }
   if (!asset) {

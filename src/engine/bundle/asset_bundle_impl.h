@@ -39,7 +39,9 @@ struct AssetBundle::Impl {
   bool ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text, std::string& error) const;
   const bundle::EntryInfo* FindEntry(std::string_view name, AssetType type) const;
 
-  std::unique_ptr<bundle::BundleSource> source;
+  // Shared with the textures that read their pixels again from it (a mapped
+  // file), which may outlive the bundle.
+  std::shared_ptr<const bundle::BundleSource> source;
   bundle::BundleTable table;
   std::map<std::pair<AssetType, std::string>, std::shared_ptr<Asset>> loaded;
   bool unloaded = false;

@@ -38,6 +38,7 @@ class FileSource final : public BundleSource {
     Prefault(view);
     return true;
   }
+  bool FileBacked() const override { return true; }
 
  private:
   // A large entry is about to be read through: map its pages in one call

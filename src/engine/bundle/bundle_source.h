@@ -19,6 +19,8 @@ class BundleSource {
   // `size` bytes at `offset` (from the bundle start) in `view`. False with
   // the reason.
   virtual bool Read(uint64_t offset, uint64_t size, std::span<const uint8_t>& view, std::string& error) const = 0;
+  // A mapped file: reading an entry again later costs no memory held meanwhile.
+  virtual bool FileBacked() const { return false; }
 };
 
 // Opens a file; the bundle starts at byte `offset`. nullptr with the reason.

@@ -1,5 +1,6 @@
 #include "engine/render/capture.h"
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@ namespace {
 struct Waiting {
   std::string path;
   Done done;
+  WithoutSurface withoutSurface = WithoutSurface::Offscreen;
 };
 
 struct CaptureState {
@@ -24,6 +26,8 @@ struct CaptureState {
   // buffer that is already mapped costs no page faults on the main thread.
   std::vector<std::shared_ptr<Image>> spare;
   std::unique_ptr<CaptureWorker> worker;
+  // A skipped request was warned about since the surface went.
+  bool warnedSkip = false;
 };
 
 CaptureState& S() {
@@ -41,15 +45,29 @@ void Finish(const Done& done, bool ok, const std::string& path) {
   if (done) done(ok, path);
 }
 
+// Without a surface: skipped requests leave the batch (one warning while the
+// surface is gone); the rest are drawn off-screen.
+void SkipWithoutSurface(std::vector<Waiting>& batch) {
+  auto& s = S();
+  const auto skipped = std::remove_if(batch.begin(), batch.end(), [](const Waiting& w) {
+    return w.withoutSurface == WithoutSurface::Skip;
+  });
+  if (skipped != batch.end() && !s.warnedSkip) {
+    Log::Warning("capture not written: there is no surface (" + skipped->path + ")");
+    s.warnedSkip = true;
+  }
+  batch.erase(skipped, batch.end());
+}
+
 }  // namespace
 
-void Request(std::string path, Done done) {
+void Request(std::string path, Done done, WithoutSurface withoutSurface) {
   if (Graphics::Current() == nullptr) {
     Log::Error("screenshot not taken: no renderer (" + path + ")");
     Finish(done, false, path);
     return;
   }
-  S().waiting.push_back({std::move(path), std::move(done)});
+  S().waiting.push_back({std::move(path), std::move(done), withoutSurface});
 }
 
 int Pending() { return static_cast<int>(S().waiting.size()) + S().in_flight; }
@@ -57,10 +75,16 @@ int Pending() { return static_cast<int>(S().waiting.size()) + S().in_flight; }
 void ServeFrame() {
   auto& s = S();
   if (s.worker) s.worker->Collect();
+  if (Graphics::HasSurface()) s.warnedSkip = false;
   if (s.waiting.empty()) return;
   std::vector<Waiting> batch;
   batch.swap(s.waiting);
   Renderer* r = Graphics::Current();
+  const bool onScreen = r == nullptr || r->HasSurface();
+  if (!onScreen) {
+    SkipWithoutSurface(batch);
+    if (batch.empty()) return;
+  }
   std::shared_ptr<Image> frame;
   if (!s.spare.empty()) {
     frame = std::move(s.spare.back());
@@ -68,7 +92,9 @@ void ServeFrame() {
   } else {
     frame = std::make_shared<Image>();
   }
-  if (r == nullptr || !r->ReadBack(*frame, Renderer::Layout::Raw)) {
+  const bool read = r != nullptr && (onScreen ? r->ReadBack(*frame, Renderer::Layout::Raw)
+                                              : r->RenderOffscreen(*frame, Renderer::Layout::Raw));
+  if (!read) {
     for (auto& w : batch) {
       Log::Error("screenshot not taken: the frame could not be read back (" + w.path + ")");
       Finish(w.done, false, w.path);

@@ -83,4 +83,36 @@ int ResolutionHeight() {
   return std::min(s.res_height, s.renderer->ScreenHeight());
 }
 
+bool SetSurface(void* nativeWindow, int width, int height) {
+  Renderer* r = Current();
+  if (r == nullptr) return false;
+  if (width < 1 || height < 1 || width > 8192 || height > 8192) {
+    Log::Error("Graphics: the surface size must be 1 to 8192 pixels each way");
+    return false;
+  }
+  return r->SetSurface(nativeWindow, width, height);
+}
+
+void SurfaceLost() {
+  if (Renderer* r = Current()) r->DropSurface();
+}
+
+bool HasSurface() {
+  Renderer* r = Current();
+  return r != nullptr && r->HasSurface();
+}
+
+void LoseContext() {
+  if (Renderer* r = Current()) r->LoseContext();
+}
+
+void ReleaseGpuObjects() {
+  if (Renderer* r = Current()) r->ReleaseGpuObjects();
+}
+
+size_t GpuBytes() {
+  Renderer* r = Current();
+  return r != nullptr ? r->GpuBytes() : 0;
+}
+
 }  // namespace engine::render::Graphics

@@ -12,4 +12,11 @@ bool NullRenderer::ReadBack(Image& out, Layout) {  // black: the usual layout is
   return true;
 }
 
+bool NullRenderer::SetSurface(void*, int width, int height) {
+  width_ = width;
+  height_ = height;
+  surface_ = true;
+  return true;
+}
+
 }  // namespace engine::render

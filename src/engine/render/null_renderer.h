@@ -14,10 +14,18 @@ class NullRenderer final : public Renderer {
   bool ReadBack(Image& out, Layout layout) override;
   int ScreenWidth() const override { return width_; }
   int ScreenHeight() const override { return height_; }
+  bool SetSurface(void* nativeWindow, int width, int height) override;
+  void DropSurface() override { surface_ = false; }
+  bool HasSurface() const override { return surface_; }
+  bool RenderOffscreen(Image& out, Layout layout) override { return ReadBack(out, layout); }
+  void LoseContext() override {}
+  void ReleaseGpuObjects() override {}
+  size_t GpuBytes() const override { return 0; }
 
  private:
   int width_;
   int height_;
+  bool surface_ = true;
 };
 
 }  // namespace engine::render

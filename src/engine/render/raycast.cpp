@@ -77,7 +77,7 @@ bool Bounds::IntersectRay(const Ray& ray, float& distance) const {
   return true;
 }
 
-bool RendererBounds(const Renderer& renderer, Bounds& out) {
+bool RendererBounds(const engine::Renderer& renderer, Bounds& out) {
   const Mat4 model = renderer.transform()->LocalToWorldMatrix();
   if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(&renderer)) {
     const auto& mesh = skinned->sharedMesh();

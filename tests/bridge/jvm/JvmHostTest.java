@@ -100,6 +100,27 @@ public final class JvmHostTest {
             checkEquals("after", echo("Echo", "after"), "a send after a Java exception");
         }
 
+        // The app's lifecycle: surfaces, memory trims and pauses through the JNI.
+        check(TavoModule.setSurface(null, 100, 50), "a headless surface of a new size");
+        check(!TavoModule.setSurface(new Object(), 100, 50), "an Android Surface is refused on the desktop");
+        check(!TavoModule.setSurface(null, 0, 50), "an unusable size is refused");
+        if (probe) check(echo("EchoClock", "").contains("\"surface\":[100,50]"), "the new size is the surface's");
+        TavoModule.surfaceLost();
+        TavoModule.trimMemory(80);
+        if (probe) check(echo("EchoClock", "").contains("\"surface\":null"), "no surface after surfaceLost");
+        check(TavoModule.setSurface(null, 64, 64), "the surface is back");
+        TavoModule.setMaxFrameStep(0.1);
+        if (probe) {
+            TavoModule.pause();
+            int before = AvatarMessenger.sent.size();
+            TavoModule.sendMessage("AppMessageHandler", "Echo", "sent while paused");
+            TavoModule.runFrame();
+            checkEquals(before, AvatarMessenger.sent.size(), "no frame runs while paused");
+            TavoModule.resume();
+            TavoModule.runFrame();
+            checkEquals("sent while paused", last(AvatarMessenger.sent), "the message waits for the next frame");
+        }
+
         // A new module registers again: remove before each register; the old
         // proxy is dropped. It also takes the download cache setting.
         TavoModule.destroy();

@@ -4,6 +4,8 @@
 //   "EchoFace": sends the last face-driving record as JSON;
 //   "EchoFromThread": sends the text back from a new native thread (which the
 //                     JNI layer attaches to the VM, and detaches as it ends);
+//   "EchoClock": sends {"frame","time","surface":[W, H] or null} (the
+//                module clock and the renderer's surface);
 //   "EchoFaceLife": sends the living-face settings as
 //                   "smoothing=1 trackingLost=1 timeoutMs=250 idleLife=1 speakingMouth=1".
 #include <string>
@@ -11,7 +13,9 @@
 #include <thread>
 
 #include "avatar/FaceLifeSettings.h"
+#include "engine/application.h"
 #include "engine/json/write.h"
+#include "engine/render/graphics.h"
 #include "engine/send_message.h"
 #include "frame/AppBridge.h"
 #include "frame/AppMessageHandler.h"
@@ -30,6 +34,16 @@ struct ProbeMethods {
     engine::RegisterMessageMethod("AppMessageHandler", "EchoFromThread", [](engine::Component&, std::string_view text) {
       std::thread native([copy = std::string(text)] { tavo::AppBridge::sendMessageToAvatarAppAndro(copy); });
       native.join();
+    });
+    engine::RegisterMessageMethod("AppMessageHandler", "EchoClock", [](engine::Component&, std::string_view) {
+      const engine::render::Renderer* r = engine::render::Graphics::Current();
+      const std::string surface = r != nullptr && r->HasSurface()
+                                      ? "[" + std::to_string(r->ScreenWidth()) + "," +
+                                            std::to_string(r->ScreenHeight()) + "]"
+                                      : "null";
+      tavo::AppBridge::sendMessageToAvatarAppAndro(
+          "{\"frame\":" + std::to_string(engine::Application::FrameCount()) +
+          ",\"time\":" + std::to_string(engine::Application::RealtimeSinceStartup()) + ",\"surface\":" + surface + "}");
     });
     engine::RegisterMessageMethod("AppMessageHandler", "EchoFaceLife", [](engine::Component&, std::string_view) {
       const tavo::FaceLifeSettings& s = tavo::FaceLife::Settings();

@@ -1,6 +1,6 @@
 // The module clock as other threads see it (Application::TimeForOtherThreads):
 // the fixed-step clock's frame start, the wall clock's time running on between
-// frames, read from another thread.
+// frames (and standing still while paused), read from another thread.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -53,6 +53,20 @@ TEST_F(ApplicationClock, TheWallClockRunsOnBetweenFrames) {
   Application::BeginFrame();
   EXPECT_GE(Application::RealtimeSinceStartup(), late - 1e-3) << "the next frame starts about where it ran to";
   EXPECT_GE(Application::TimeForOtherThreads(), Application::RealtimeSinceStartup());
+}
+
+TEST_F(ApplicationClock, AWallClockPausedStandsStillForOtherThreads) {
+  Application::SetClockMode(ClockMode::Wall);
+  Application::ResetClock();
+  Application::BeginFrame();
+  Application::Pause();
+  const double paused = Application::TimeForOtherThreads();
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(Application::TimeForOtherThreads(), paused);
+  Application::Resume();
+  const double resumed = Application::TimeForOtherThreads();
+  EXPECT_GE(resumed, paused);
+  EXPECT_LT(resumed - paused, 0.015) << "the paused time is left out";
 }
 
 }  // namespace

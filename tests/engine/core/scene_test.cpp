@@ -12,40 +12,40 @@ namespace {
 using test::EngineTest;
 
 // Records every hook call as "<object>.<hook>".
-std::vector<std::string> g_calls;
+std::vector<std::string> g_sceneCalls;
 
 class Recorder : public Component {
   ENGINE_COMPONENT(Recorder)
  public:
-  void Awake() override { g_calls.push_back(gameObject()->Name() + ".Awake"); }
-  void OnEnable() override { g_calls.push_back(gameObject()->Name() + ".OnEnable"); }
-  void Start() override { g_calls.push_back(gameObject()->Name() + ".Start"); }
-  void Update() override { g_calls.push_back(gameObject()->Name() + ".Update"); }
-  void LateUpdate() override { g_calls.push_back(gameObject()->Name() + ".LateUpdate"); }
-  void OnDisable() override { g_calls.push_back(gameObject()->Name() + ".OnDisable"); }
-  void OnDestroy() override { g_calls.push_back(gameObject()->Name() + ".OnDestroy"); }
+  void Awake() override { g_sceneCalls.push_back(gameObject()->Name() + ".Awake"); }
+  void OnEnable() override { g_sceneCalls.push_back(gameObject()->Name() + ".OnEnable"); }
+  void Start() override { g_sceneCalls.push_back(gameObject()->Name() + ".Start"); }
+  void Update() override { g_sceneCalls.push_back(gameObject()->Name() + ".Update"); }
+  void LateUpdate() override { g_sceneCalls.push_back(gameObject()->Name() + ".LateUpdate"); }
+  void OnDisable() override { g_sceneCalls.push_back(gameObject()->Name() + ".OnDisable"); }
+  void OnDestroy() override { g_sceneCalls.push_back(gameObject()->Name() + ".OnDestroy"); }
 };
 
 class SceneTest : public EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    g_calls.clear();
+    g_sceneCalls.clear();
   }
 };
 
 TEST_F(SceneTest, LifecycleHooksRunInOrder) {
   GameObject* a = GameObject::Create("a");
   a->AddComponent<Recorder>();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
+  EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"a.Awake", "a.OnEnable"}));
   PlayerLoop::RunFrame();
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
-  g_calls.clear();
+  EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"a.Awake", "a.OnEnable", "a.Start", "a.Update", "a.LateUpdate"}));
+  g_sceneCalls.clear();
   a->SetActive(false);
   PlayerLoop::RunFrame();
   a->SetActive(true);
   GameObject::DestroyImmediate(a);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}));
+  EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.OnDisable", "a.OnDestroy"}));
 }
 
 TEST_F(SceneTest, InactiveObjectIsNotAwokenUntilActivated) {
@@ -53,11 +53,11 @@ TEST_F(SceneTest, InactiveObjectIsNotAwokenUntilActivated) {
   parent->SetActive(false);
   GameObject* child = GameObject::Create("c", parent->transform());
   child->AddComponent<Recorder>();
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_sceneCalls.empty());
   PlayerLoop::RunFrame();
-  EXPECT_TRUE(g_calls.empty());
+  EXPECT_TRUE(g_sceneCalls.empty());
   parent->SetActive(true);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
+  EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"c.Awake", "c.OnEnable"}));
 }
 
 TEST_F(SceneTest, HandlesReadEmptyOnceDestroyed) {
@@ -86,9 +86,9 @@ TEST_F(SceneTest, ChildrenAreDestroyedBeforeTheirParent) {
   GameObject* p = GameObject::Create("p");
   p->AddComponent<Recorder>();
   GameObject::Create("c", p->transform())->AddComponent<Recorder>();
-  g_calls.clear();
+  g_sceneCalls.clear();
   GameObject::DestroyImmediate(p);
-  EXPECT_EQ(g_calls, (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "c.OnDestroy", "p.OnDestroy"}));
+  EXPECT_EQ(g_sceneCalls, (std::vector<std::string>{"p.OnDisable", "c.OnDisable", "c.OnDestroy", "p.OnDestroy"}));
 }
 
 TEST_F(SceneTest, FindSeesActiveObjectsOnlyAndPathsSeeInactiveChildren) {

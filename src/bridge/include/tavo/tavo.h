@@ -1,8 +1,8 @@
 /* The Tavo avatar module: the C API a host links against (libtavo).
  *
  * One module runs per process at a time. Threads: tavo_create, tavo_destroy,
- * tavo_run_frame, tavo_deliver_touch and tavo_set_receiver on the host's main
- * thread (the one that runs the frames); tavo_send_message and
+ * tavo_run_frame, tavo_deliver_touch, tavo_set_receiver and the lifecycle
+ * calls (at the end) on the host's main thread (the one that runs the frames); tavo_send_message and
  * tavo_deliver_face on any thread. Texts are UTF-8. No function keeps a
  * pointer it was given after it returns.
  *
@@ -89,6 +89,35 @@ TAVO_API void tavo_deliver_touch(tavo_module* module, int finger_id, int phase, 
  * Several processes may share a folder. Applies to the modules created after
  * the call (main thread). Returns 0. */
 TAVO_API int tavo_set_download_cache(const char* folder, unsigned long long max_bytes);
+/* The app's lifecycle, on the main thread.
+ *
+ * tavo_pause when the app goes to the background (Activity.onPause), then no
+ * tavo_run_frame until tavo_resume: messages and face frames sent meanwhile
+ * wait (messages in order, the latest face frame of each user) and are
+ * handled by the next frame; the module's clock leaves the paused time out. */
+TAVO_API void tavo_pause(tavo_module* module);
+TAVO_API void tavo_resume(tavo_module* module);
+
+/* The longest step of one frame in seconds (default 0.1): after a stall the
+ * clock moves by no more, so no tween or timer jumps. 0 or less: no cap. */
+TAVO_API void tavo_set_max_frame_step(tavo_module* module, double seconds);
+
+/* A new or resized surface: `native_window` (ANativeWindow* on Android), or
+ * NULL for a headless one of width x height (1 to 8192 each). Render
+ * targets, camera aspect, UI layout and touch mapping follow from the next
+ * frame; nothing is loaded again. Returns 0, or -1 (with an error line) when
+ * no surface could be made. A GL context lost with the old surface is
+ * replaced here or at the next frame without the host doing anything. */
+TAVO_API int tavo_set_surface(tavo_module* module, void* native_window, int width, int height);
+/* The surface is gone (SurfaceHolder.Callback.surfaceDestroyed): frames
+ * still run and nothing is drawn; a screenshot asked for by the host's
+ * messages is drawn off-screen. */
+TAVO_API void tavo_surface_lost(tavo_module* module);
+
+/* Gives memory back at an Android ComponentCallbacks2 level: from 40
+ * (TRIM_MEMORY_BACKGROUND) on, what can be made again is freed, and with no
+ * surface every GPU object too; each comes back when it is needed. */
+TAVO_API void tavo_trim_memory(tavo_module* module, int level);
 
 /* ---- Living faces ----
  * What the module adds to the host's face frames. Every part is

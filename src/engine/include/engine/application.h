@@ -29,16 +29,31 @@ double RealtimeSinceStartup();
 // The module clock as another thread sees it now, in the seconds of
 // RealtimeSinceStartup: on the fixed-step clock the start of the frame that
 // runs or ran last (so runs repeat exactly); on the wall clock that time plus
-// the wall time passed since. Published atomically; any thread.
+// the wall time passed since (standing still while paused). Published
+// atomically; any thread.
 double TimeForOtherThreads();
 
 // The app package root: a folder on desktop, the APK on Android.
 void SetDataPath(std::string path);
 const std::string& DataPath();
 
-// Advances the clock to the next frame; called by the player loop.
+// Advances the clock to the next frame; called by the player loop. A frame's
+// step is never longer than MaxDeltaTime, so a stall (a slow frame, a
+// debugger stop) does not make every timer and tween jump at once.
 void BeginFrame();
-// Back to the state at start-up (frame 0, time 0); tests and module resets.
+
+// The longest step of one frame in seconds (default 0.1); 0 or less: no cap.
+void SetMaxDeltaTime(double seconds);
+double MaxDeltaTime();
+
+// The app went to the background: no frames run until Resume. The time in
+// between is left out of the clock: the first frame after Resume steps by
+// the wall time outside the pause only. Calling either twice changes nothing.
+void Pause();
+void Resume();
+bool Paused();
+// Back to the state at start-up (frame 0, time 0, not paused, the default
+// step cap); tests and module resets.
 void ResetClock();
 }  // namespace Application
 

@@ -13,5 +13,8 @@
 namespace engine {
 
 void ReclaimMemory();
+// Hands the free part back at once: for a host giving memory back while no
+// frames run (the app in the background).
+void ReclaimMemoryNow();
 
 }  // namespace engine

@@ -37,8 +37,8 @@ std::string ErrorName(EGLint code) {
   }
 }
 
-void Fail(const char* call) {
-  Log::Error(std::string("EGL: ") + call + " failed (" + ErrorName(eglGetError()) +
+void Fail(const char* call, EGLint code = eglGetError()) {
+  Log::Error(std::string("EGL: ") + call + " failed (" + ErrorName(code) +
              "); no OpenGL ES 3.0 renderer, use the null renderer (--render none)");
 }
 
@@ -94,14 +94,20 @@ bool EglContext::Open(bool headless, void* nativeWindow, int width, int height) 
     Fail("eglBindAPI");
     return false;
   }
-  const EGLint config_attribs[] = {EGL_SURFACE_TYPE, headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT,
-                                   EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
-                                   EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
-                                   EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
-                                   EGL_NONE};
+  // Surfaces of both kinds where the display offers them: a window app
+  // without its window draws off-screen into a pbuffer of the same context.
+  const auto choose = [&](EGLint surfaceBits, EGLConfig& out) {
+    const EGLint config_attribs[] = {EGL_SURFACE_TYPE, surfaceBits,
+                                     EGL_RENDERABLE_TYPE, EGL_OPENGL_ES3_BIT,
+                                     EGL_RED_SIZE, 8, EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8,
+                                     EGL_ALPHA_SIZE, 8, EGL_DEPTH_SIZE, 24,
+                                     EGL_NONE};
+    EGLint count = 0;
+    return eglChooseConfig(display, config_attribs, &out, 1, &count) == EGL_TRUE && count >= 1;
+  };
   EGLConfig config = nullptr;
-  EGLint count = 0;
-  if (eglChooseConfig(display, config_attribs, &config, 1, &count) != EGL_TRUE || count < 1) {
+  if (!choose(EGL_PBUFFER_BIT | EGL_WINDOW_BIT, config) &&
+      !choose(headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT, config)) {
     Fail("eglChooseConfig (RGBA8, depth 24, OpenGL ES 3)");
     return false;
   }
@@ -114,6 +120,18 @@ bool EglContext::Open(bool headless, void* nativeWindow, int width, int height) 
     return false;
   }
   context_ = context;
+  if (!MakeSurface(headless, nativeWindow, width, height)) return false;
+  has_surface_ = true;
+  const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
+  renderer_name_ = r != nullptr ? r : "";
+  version_text_ = v != nullptr ? v : "";
+  return true;
+}
+
+bool EglContext::MakeSurface(bool headless, void* nativeWindow, int width, int height) {
+  EGLDisplay display = display_;
+  EGLConfig config = config_;
   EGLSurface surface = EGL_NO_SURFACE;
   if (headless) {
     const EGLint pbuffer_attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
@@ -123,30 +141,79 @@ bool EglContext::Open(bool headless, void* nativeWindow, int width, int height) 
       return false;
     }
   } else {
-    window_ = std::make_unique<NativeWindowRef>(nativeWindow);
+    auto window = std::make_unique<NativeWindowRef>(nativeWindow);
     EGLint visualId = 0;
     if (eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId) != EGL_TRUE) {
       Fail("eglGetConfigAttrib (EGL_NATIVE_VISUAL_ID)");
       return false;
     }
-    if (!window_->SetBufferFormat(visualId)) return false;
-    surface = eglCreateWindowSurface(display, config,
-                                     reinterpret_cast<EGLNativeWindowType>(window_->Get()), nullptr);
+    if (!window->SetBufferFormat(visualId)) return false;
+    surface = eglCreateWindowSurface(display, config, reinterpret_cast<EGLNativeWindowType>(window->Get()),
+                                     nullptr);
     if (surface == EGL_NO_SURFACE) {
       Fail("eglCreateWindowSurface");
       return false;
     }
+    window_ = std::move(window);
   }
   surface_ = surface;
-  if (eglMakeCurrent(display, surface, surface, context) != EGL_TRUE) {
-    Fail("eglMakeCurrent");
+  headless_ = headless;
+  if (eglMakeCurrent(display, surface, surface, context_) != EGL_TRUE) {
+    const EGLint code = eglGetError();
+    if (code == EGL_CONTEXT_LOST) {
+      lost_ = true;  // the owner makes a new context; nothing failed for good
+    } else {
+      Fail("eglMakeCurrent", code);
+    }
     return false;
   }
-  const auto* r = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-  const auto* v = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-  renderer_name_ = r != nullptr ? r : "";
-  version_text_ = v != nullptr ? v : "";
   return true;
+}
+
+void EglContext::DestroySurface() {
+  eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (surface_ != nullptr) eglDestroySurface(display_, surface_);
+  surface_ = nullptr;
+  window_.reset();  // after the surface that drew to it
+  has_surface_ = false;
+}
+
+bool EglContext::ReplaceWithHeadless(int width, int height) {
+  if (lost_) return false;
+  DestroySurface();
+  has_surface_ = MakeSurface(true, nullptr, width < 1 ? 1 : width, height < 1 ? 1 : height);
+  return has_surface_;
+}
+
+bool EglContext::ReplaceWithWindow(void* nativeWindow) {
+  if (nativeWindow == nullptr) {
+    Log::Error("EGL: no native window given for the window surface");
+    return false;
+  }
+  if (lost_) return false;
+  // The new window may be the old one: hold it while the old surface goes.
+  NativeWindowRef keep(nativeWindow);
+  DestroySurface();
+  has_surface_ = MakeSurface(false, nativeWindow, 0, 0);
+  return has_surface_;
+}
+
+void EglContext::DropSurface() {
+  DestroySurface();
+  if (!lost_) MakeSurface(true, nullptr, 1, 1);
+}
+
+void EglContext::Release() { eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+
+void EglContext::LoseContext() {
+  Release();
+  if (context_ != nullptr) eglDestroyContext(display_, context_);
+  context_ = nullptr;
+  lost_ = true;
+}
+
+void EglContext::CheckLost() {
+  if (eglGetError() == EGL_CONTEXT_LOST) lost_ = true;
 }
 
 EglContext::~EglContext() {
@@ -160,7 +227,7 @@ EglContext::~EglContext() {
 }
 
 void EglContext::SwapBuffers() {
-  if (!headless_) eglSwapBuffers(display_, surface_);
+  if (!headless_ && has_surface_ && eglSwapBuffers(display_, surface_) != EGL_TRUE) CheckLost();
 }
 
 int EglContext::SurfaceWidth() const {

@@ -166,4 +166,15 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
   glBindVertexArray(0);
 }
 
+size_t PostChain::GpuBytes() const {
+  const size_t texel = hdr_ ? 8 : 4;
+  size_t total = 0;
+  for (const RenderTarget* t : {&scene_, &halfA_, &halfB_, &bloomA_, &bloomB_}) {
+    if (t->fbo == 0) continue;
+    const size_t pixels = static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
+    total += pixels * texel + (t->depth != 0 ? pixels * 4 : 0);
+  }
+  return total;
+}
+
 }  // namespace engine::render::gles

@@ -36,6 +36,8 @@ class PostChain {
   // (pixels) of the default framebuffer. `nearFar` are the camera's clip planes.
   void Finish(const PostProcessSettings& settings, const Vec4& viewport, Vec2 nearFar, ProgramCache& programs);
   bool Hdr() const { return hdr_; }
+  // The bytes of the frame targets.
+  size_t GpuBytes() const;
 
  private:
   void Ensure(RenderTarget& t, int w, int h, bool withDepth);

@@ -209,13 +209,13 @@ GLuint GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   if (!texture || texture->Destroyed() || texture->width() <= 0) return white_;
   const Texture2D& t = *texture;
   TextureEntry& e = textures_[t.InstanceId()];
-  if (!e.asset.expired() && e.id != 0 && e.data == t.pixels().data() && e.width == t.width() &&
+  if (!e.asset.expired() && e.id != 0 && e.version == t.PixelsVersion() && e.width == t.width() &&
       e.height == t.height()) {
     return e.id;
   }
   if (e.id == 0) glGenTextures(1, &e.id);
   e.asset = texture;
-  e.data = t.pixels().data();
+  e.version = t.PixelsVersion();
   e.width = t.width();
   e.height = t.height();
   glBindTexture(GL_TEXTURE_2D, e.id);
@@ -317,6 +317,7 @@ GLuint GlResources::Morphs(GlMesh& mesh, const engine::Mesh& source) {
   const size_t texels = frames * n * 2;
   const size_t rows = (texels + 2047) / 2048;
   std::vector<Vec4> data(rows * 2048, Vec4(0.0f));
+  mesh.morphBytes = data.size() * sizeof(Vec4);
   size_t slot = 0;
   for (const auto& s : source.blendShapes) {
     for (const auto& f : s.frames) {
@@ -394,6 +395,29 @@ void GlResources::Collect(uint32_t frame) {
       ++it;
     }
   }
+}
+
+size_t GlResources::GpuBytes() const {
+  const auto withMips = [](size_t bytes, bool mips) { return mips ? bytes + bytes / 3 : bytes; };
+  size_t total = 0;
+  for (const auto& [id, e] : meshes_) {
+    if (e.gl.vao == 0) continue;
+    total += e.vertexCount * (2 * sizeof(Vec3) + sizeof(RestVertex)) + e.indexCount * sizeof(uint32_t) +
+             e.gl.morphBytes;
+  }
+  for (const auto& [id, e] : textures_) {
+    if (e.id == 0) continue;
+    const auto t = e.asset.lock();
+    total += withMips(static_cast<size_t>(e.width) * static_cast<size_t>(e.height) * 4, t && t->mipmaps);
+  }
+  for (const auto& [p, e] : fonts_) {
+    if (e.id != 0) total += static_cast<size_t>(ui::Font::kAtlasSize) * ui::Font::kAtlasSize;
+  }
+  for (const auto& [id, st] : states_) {
+    if (st.vao != 0) total += (st.cpuPositions.size() + st.cpuNormals.size()) * sizeof(Vec3);
+    if (st.bones != 0) total += static_cast<size_t>(st.boneCapacity) * 4 * sizeof(Vec4);
+  }
+  return total;
 }
 
 }  // namespace engine::render::gles

@@ -4,8 +4,9 @@
 // Entries are keyed by the asset's instance id and hold a weak reference to
 // it: an asset that was destroyed or let go is freed at the next Collect().
 // A mesh or texture is uploaded on first use and again when its sizes or its
-// data buffers change (replaced vectors); editing the contents of an uploaded
-// asset in place is not noticed. Main thread, with the context current.
+// data change (replaced vectors; a texture's new image); editing the contents
+// of an uploaded asset in place is not noticed. A texture whose CPU pixels were
+// released keeps its GPU copy; they are read again only to upload it anew. Main thread, with the context current.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -40,6 +41,7 @@ struct GlMesh {
   std::vector<int> frameSlots;
   // Dense position and normal deltas of every frame, made on first GPU use.
   GLuint morphs = 0;
+  size_t morphBytes = 0;
   // Distinct for every upload: per-renderer state made for an older upload is remade.
   uint64_t generation = 0;
 };
@@ -96,6 +98,9 @@ class GlResources {
   // last few frames.
   void Collect(uint32_t frame);
 
+  // The bytes of every buffer and texture held here (mip levels counted).
+  size_t GpuBytes() const;
+
  private:
   struct MeshEntry {
     std::weak_ptr<engine::Mesh> asset;
@@ -107,7 +112,7 @@ class GlResources {
   };
   struct TextureEntry {
     std::weak_ptr<Texture2D> asset;
-    const void* data = nullptr;
+    uint64_t version = 0;
     int width = 0;
     int height = 0;
     GLuint id = 0;

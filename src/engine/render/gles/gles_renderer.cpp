@@ -84,15 +84,46 @@ struct GlesRenderer::Impl {
     return *readsBgra;
   }
 
+  // The screen size while there is no surface (the last surface's).
+  int width = 1;
+  int height = 1;
+  bool hdr = false;
+
   ~Impl() {
     // GPU objects go before the context.
+    DropGpuObjects();
+  }
+
+  // Every GPU object: made on the first frame drawn after a new context or a
+  // release, from what the assets hold.
+  bool GpuReady() const { return resources != nullptr; }
+  void MakeGpuObjects() {
+    resources = std::make_unique<GlResources>();
+    programs = std::make_unique<ProgramCache>();
+    post = std::make_unique<PostChain>(hdr);
+    ui = std::make_unique<UiPass>();
+  }
+  void DropGpuObjects() {
     ui.reset();
     post.reset();
     programs.reset();
     resources.reset();
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTex);
+    shadowFbo = shadowTex = 0;
+    shadowSize = 0;
+    readsBgra.reset();
   }
+  void NoteSize() {
+    if (egl && egl->HasSurface()) {
+      width = egl->SurfaceWidth();
+      height = egl->SurfaceHeight();
+    }
+  }
+  // A new context in place of a lost one, on `window` (nullptr: a pbuffer of
+  // the screen size), or on none.
+  bool ReplaceContext(void* window, bool withSurface);
+  void Draw();
 
   void EnsureShadowMap(int size);
   bool ShadowPass(ViewUniforms& view);
@@ -110,11 +141,9 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
                                              : EglContext::CreateHeadless(config.width, config.height);
   if (!impl->egl) return nullptr;
   Log::Info("Graphics: " + impl->egl->VersionText() + " on " + impl->egl->RendererName());
-  const bool hdr = HasExtension("GL_EXT_color_buffer_float") || HasExtension("GL_EXT_color_buffer_half_float");
-  impl->resources = std::make_unique<GlResources>();
-  impl->programs = std::make_unique<ProgramCache>();
-  impl->post = std::make_unique<PostChain>(hdr);
-  impl->ui = std::make_unique<UiPass>();
+  impl->hdr = HasExtension("GL_EXT_color_buffer_float") || HasExtension("GL_EXT_color_buffer_half_float");
+  impl->NoteSize();
+  impl->MakeGpuObjects();
   return std::unique_ptr<GlesRenderer>(new GlesRenderer(std::move(impl)));
 }
 
@@ -339,28 +368,82 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   }
 }
 
-void GlesRenderer::RenderFrame() {
-  Impl& m = *impl_;
-  ++m.frame;
-  GatherFrame(m.scene);
-  const int sw = ScreenWidth();
-  const int sh = ScreenHeight();
+void GlesRenderer::Impl::Draw() {
+  ++frame;
+  if (!GpuReady()) MakeGpuObjects();
+  GatherFrame(scene);
+  const int sw = width;
+  const int sh = height;
   ViewUniforms light_view;
-  light_view.shadowMap = m.resources->NoShadow();
-  m.ShadowPass(light_view);
+  light_view.shadowMap = resources->NoShadow();
+  ShadowPass(light_view);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, sw, sh);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  for (Camera* c : m.scene.baseCameras) m.DrawCamera(*c, light_view, sw, sh);
-  m.DrawUi(nullptr, sw, sh);
-  m.resources->Collect(m.frame);
+  for (Camera* c : scene.baseCameras) DrawCamera(*c, light_view, sw, sh);
+  DrawUi(nullptr, sw, sh);
+  resources->Collect(frame);
+}
+
+bool GlesRenderer::Impl::ReplaceContext(void* window, bool withSurface) {
+  // The window outlives the old surface; the objects of the lost context are
+  // let go with no context current, so none of their names reaches the new one.
+  std::optional<NativeWindowRef> keep;
+  if (window != nullptr) keep.emplace(window);
+  if (egl) egl->Release();
+  DropGpuObjects();
+  egl.reset();
+  egl = window != nullptr ? EglContext::CreateForWindow(window) : EglContext::CreateHeadless(width, height);
+  if (!egl) {
+    Log::Error("Graphics: the OpenGL ES context was lost and a new one could not be made; frames are not drawn");
+    return false;
+  }
+  if (!withSurface) egl->DropSurface();
+  NoteSize();
+  Log::Warning("Graphics: the OpenGL ES context was lost; a new one draws from here on");
+  return true;
+}
+
+void GlesRenderer::RenderFrame() {
+  Impl& m = *impl_;
+  if (!m.egl || m.egl->Lost()) {
+    const bool withSurface = m.egl && m.egl->HasSurface();
+    if (!m.ReplaceContext(m.egl ? m.egl->Window() : nullptr, withSurface)) return;
+  }
+  if (!m.egl->HasSurface()) return;
+  m.NoteSize();
+  m.Draw();
   m.egl->SwapBuffers();
+}
+
+bool GlesRenderer::SetSurface(void* nativeWindow, int width, int height) {
+  Impl& m = *impl_;
+  m.width = std::max(1, width);
+  m.height = std::max(1, height);
+  if (m.egl && !m.egl->Lost()) {
+    const bool ok = nativeWindow != nullptr ? m.egl->ReplaceWithWindow(nativeWindow)
+                                            : m.egl->ReplaceWithHeadless(m.width, m.height);
+    if (ok) {
+      m.NoteSize();
+      return true;
+    }
+    if (!m.egl->Lost()) {
+      m.egl->DropSurface();
+      return false;
+    }
+  }
+  // The context went with the old surface: a new one for the new surface.
+  return m.ReplaceContext(nativeWindow, true);
 }
 
 void GlesRenderer::Finish() { glFinish(); }
 
 bool GlesRenderer::ReadBack(Image& out, Layout layout) {
+  if (!impl_->egl || impl_->egl->Lost()) {
+    Log::Error("Graphics: reading the frame back failed: the OpenGL ES context is lost");
+    return false;
+  }
   out.width = ScreenWidth();
   out.height = ScreenHeight();
   out.rgba.resize(out.ByteSize());
@@ -380,7 +463,57 @@ bool GlesRenderer::ReadBack(Image& out, Layout layout) {
   return true;
 }
 
-int GlesRenderer::ScreenWidth() const { return impl_->egl->SurfaceWidth(); }
-int GlesRenderer::ScreenHeight() const { return impl_->egl->SurfaceHeight(); }
+int GlesRenderer::ScreenWidth() const {
+  const Impl& m = *impl_;
+  return m.egl && m.egl->HasSurface() ? m.egl->SurfaceWidth() : m.width;
+}
+
+int GlesRenderer::ScreenHeight() const {
+  const Impl& m = *impl_;
+  return m.egl && m.egl->HasSurface() ? m.egl->SurfaceHeight() : m.height;
+}
+
+void GlesRenderer::DropSurface() {
+  Impl& m = *impl_;
+  if (!m.egl) return;
+  m.NoteSize();
+  m.egl->DropSurface();
+}
+
+bool GlesRenderer::HasSurface() const { return impl_->egl && impl_->egl->HasSurface(); }
+
+bool GlesRenderer::RenderOffscreen(Image& out, Layout layout) {
+  Impl& m = *impl_;
+  if (!m.egl || m.egl->Lost()) {
+    if (!m.ReplaceContext(nullptr, false)) return false;
+  }
+  // A pbuffer of the screen size for this one picture, then no surface again.
+  if (!m.egl->ReplaceWithHeadless(m.width, m.height)) {
+    if (!m.egl->Lost()) m.egl->DropSurface();
+    return false;
+  }
+  m.Draw();
+  const bool ok = ReadBack(out, layout);
+  m.egl->DropSurface();
+  return ok;
+}
+
+void GlesRenderer::LoseContext() {
+  Impl& m = *impl_;
+  if (m.egl) m.egl->LoseContext();
+}
+
+void GlesRenderer::ReleaseGpuObjects() {
+  Impl& m = *impl_;
+  if (!m.egl || m.egl->Lost()) return;  // gone with the context already
+  m.DropGpuObjects();
+}
+
+size_t GlesRenderer::GpuBytes() const {
+  const Impl& m = *impl_;
+  if (!m.GpuReady()) return 0;
+  const size_t shadow = m.shadowTex != 0 ? static_cast<size_t>(m.shadowSize) * m.shadowSize * 4 : 0;
+  return m.resources->GpuBytes() + m.post->GpuBytes() + shadow;
+}
 
 }  // namespace engine::render::gles

@@ -20,6 +20,13 @@ class GlesRenderer final : public Renderer {
   bool ReadBack(Image& out, Layout layout) override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
+  bool SetSurface(void* nativeWindow, int width, int height) override;
+  void DropSurface() override;
+  bool HasSurface() const override;
+  bool RenderOffscreen(Image& out, Layout layout) override;
+  void LoseContext() override;
+  void ReleaseGpuObjects() override;
+  size_t GpuBytes() const override;
 
  private:
   struct Impl;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -33,14 +34,31 @@ class Texture2D final : public Asset {
  public:
   explicit Texture2D(std::string name = {});
 
+  ~Texture2D() override;
+
   int width() const { return width_; }
   int height() const { return height_; }
-  // width * height * 4 bytes, row 0 at the top.
-  const std::vector<uint8_t>& pixels() const { return pixels_; }
+  // width * height * 4 bytes, row 0 at the top. Pixels given back with
+  // ReleasePixels are read again here first (main thread).
+  const std::vector<uint8_t>& pixels() const;
+  // The bytes of the image held on the CPU now (0 while released).
+  size_t CpuBytes() const { return pixels_.size(); }
+  // Changes with every new image (SetPixels, LoadImage), not when the same
+  // image is released and read again: a GPU copy made for one version stays good.
+  uint64_t PixelsVersion() const { return version_; }
 
   // Replaces the image. False (nothing changed) when the sizes do not match:
   // width and height must be at least 1 and rgba.size() == width * height * 4.
   bool SetPixels(int width, int height, std::vector<uint8_t> rgba);
+
+  // Where the current image can be read again (a bundle entry in a mapped
+  // file): fills `rgba` with width * height * 4 bytes, false when it cannot.
+  // Set after the image; a new image (SetPixels, LoadImage) drops it.
+  using PixelSource = std::function<bool(std::vector<uint8_t>& rgba)>;
+  void SetPixelSource(PixelSource source);
+  // Frees the pixels of every texture that has a source; each reads its own
+  // again when next asked for. The bytes freed. Main thread.
+  static size_t ReleaseRereadablePixels();
 
   TextureWrapMode wrapMode = TextureWrapMode::Repeat;
   FilterMode filterMode = FilterMode::Bilinear;
@@ -61,9 +79,15 @@ class Texture2D final : public Asset {
   bool SameData(const Texture2D& other) const;
 
  private:
+  void DropSource();
+
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint8_t> pixels_;
+  uint64_t version_ = 0;
+  // Empty while released (source_ set); read again by pixels().
+  mutable std::vector<uint8_t> pixels_;
+  mutable bool released_ = false;
+  PixelSource source_;
 };
 
 }  // namespace engine

@@ -16,10 +16,16 @@ namespace engine::render {
 namespace ScreenCapture {
 using Done = std::function<void(bool ok, const std::string& path)>;
 
+// What a request does while the renderer has no surface.
+enum class WithoutSurface {
+  Offscreen,  // the frame is drawn off-screen for it (the module's screenshots)
+  Skip,       // nothing is written, one warning until a surface returns; no callback
+};
+
 // Asks for the current frame to be written to `path` as PNG once drawn. Any
 // number of requests may wait for the same frame. Without a renderer the
 // request fails at once (error line, callback with false).
-void Request(std::string path, Done done);
+void Request(std::string path, Done done, WithoutSurface withoutSurface = WithoutSurface::Offscreen);
 // Requests not yet finished (waiting for the frame, or being written).
 int Pending();
 // Blocks until every write has finished and delivers the callbacks.

@@ -5,6 +5,8 @@
 // Main thread only.
 #pragma once
 
+#include <cstddef>
+
 #include "engine/render/renderer.h"
 
 namespace engine::render {
@@ -37,6 +39,20 @@ Renderer* Current();
 void SetResolution(int width, int height);
 int ResolutionWidth();
 int ResolutionHeight();
+
+// The app's lifecycle, passed to the current renderer (renderer.h); without
+// one they do nothing. A new or resized surface (nativeWindow nullptr: a
+// headless one of width x height, each 1 to 8192); false, with an error
+// line, for an unusable size or a surface that cannot be made.
+bool SetSurface(void* nativeWindow, int width, int height);
+// The surface is gone: frames run, nothing is drawn, until SetSurface.
+void SurfaceLost();
+bool HasSurface();
+// Loses the GPU context as a driver does; the next frame draws with a new one.
+void LoseContext();
+// Frees every GPU object (each comes back when drawn again).
+void ReleaseGpuObjects();
+size_t GpuBytes();
 }  // namespace Graphics
 
 }  // namespace engine::render

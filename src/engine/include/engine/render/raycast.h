@@ -38,7 +38,7 @@ struct Bounds {
 };
 
 struct RaycastHit {
-  Handle<Renderer> renderer;
+  Handle<engine::Renderer> renderer;
   // Along the ray, from its origin to where it enters the box.
   float distance = 0.0f;
   Vec3 point{0.0f};
@@ -46,7 +46,7 @@ struct RaycastHit {
 
 // The world box of what `renderer` draws; false when it draws nothing (no
 // mesh, no vertices, or a mesh that was destroyed).
-bool RendererBounds(const Renderer& renderer, Bounds& out);
+bool RendererBounds(const engine::Renderer& renderer, Bounds& out);
 
 // The nearest renderer box the ray meets within `maxDistance`; false when it
 // meets none.

@@ -4,8 +4,10 @@ package com.tavo.avatar;
  * The Tavo avatar module for a host that runs in a Java VM: load libtavo
  * (System.loadLibrary("tavo") or System.load(path)), then call these methods.
  *
- * <p>One module runs per process at a time. create, destroy, runFrame and
- * deliverTouch on the thread that runs the frames; sendMessage on any thread.
+ * <p>One module runs per process at a time. create, destroy, runFrame,
+ * deliverTouch and the lifecycle methods (pause, resume, setSurface,
+ * surfaceLost, trimMemory) on the thread that runs the frames; sendMessage on
+ * any thread.
  *
  * <p>The module talks back through two classes of the host, named at create
  * (null keeps the defaults):
@@ -93,6 +95,50 @@ public final class TavoModule {
         nativeSetDownloadCache(folder, maxBytes);
     }
 
+    // The app's lifecycle ----------------------------------------------------
+
+    /**
+     * The app goes to the background (Activity.onPause): run no frames until resume.
+     * Messages and face frames sent meanwhile wait for the next frame; the module's
+     * clock leaves the paused time out.
+     */
+    public static void pause() {
+        nativePause();
+    }
+
+    /** The app is back (Activity.onResume); frames may run again. */
+    public static void resume() {
+        nativeResume();
+    }
+
+    /** The longest step of one frame in seconds (default 0.1); 0 or less: no cap. */
+    public static void setMaxFrameStep(double seconds) {
+        nativeSetMaxFrameStep(seconds);
+    }
+
+    /**
+     * A new or resized surface (SurfaceHolder.Callback.surfaceChanged): the
+     * {@code android.view.Surface}, or null for a headless one of width x height.
+     * Nothing is loaded again; a GL context lost with the old surface is replaced.
+     * False when no surface could be made.
+     */
+    public static boolean setSurface(Object surface, int width, int height) {
+        return nativeSetSurface(surface, width, height);
+    }
+
+    /** The surface is gone (surfaceDestroyed): frames still run, nothing is drawn. */
+    public static void surfaceLost() {
+        nativeSurfaceLost();
+    }
+
+    /**
+     * ComponentCallbacks2.onTrimMemory: from TRIM_MEMORY_BACKGROUND (40) on, the
+     * module frees what it can make again, and with no surface its GPU objects.
+     */
+    public static void trimMemory(int level) {
+        nativeTrimMemory(level);
+    }
+
     /**
      * Living faces, after create and on the thread that runs the frames: what the module adds to
      * the host's face frames. Every part is on by default; with all four off a face applies the
@@ -122,6 +168,18 @@ public final class TavoModule {
     private static native void nativeDeliverTouch(int fingerId, int phase, float x, float y);
 
     private static native void nativeSetDownloadCache(String folder, long maxBytes);
+
+    private static native void nativePause();
+
+    private static native void nativeResume();
+
+    private static native void nativeSetMaxFrameStep(double seconds);
+
+    private static native boolean nativeSetSurface(Object surface, int width, int height);
+
+    private static native void nativeSurfaceLost();
+
+    private static native void nativeTrimMemory(int level);
 
     private static native boolean nativeSetFaceLife(boolean smoothing, boolean trackingLost, int trackingTimeoutMs,
                                                     boolean idleLife, boolean speakingMouth);
