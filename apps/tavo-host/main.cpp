@@ -16,6 +16,7 @@
 #include "lifecycle_actions.h"
 #include "lifecycle_state.h"
 #include "link_actions.h"
+#include "name_tag_state.h"
 #include "object_state.h"
 #include "options.h"
 #include "progress.h"
@@ -71,6 +72,7 @@ int Run(const std::vector<std::string>& args) {
   RegisterCacheState();
   RegisterRosterState();
   RegisterObjectState();
+  RegisterNameTagState();
   RegisterLinkActions();
   RegisterInputActions();
   RegisterCaptureActions();

@@ -48,7 +48,9 @@ def canvas_ui(name="CanvasUI"):
     n = Node(name)
     component(n, "RectTransform", vectors={"anchorMin": [0, 0, 0], "anchorMax": [1, 1, 0], "pivot": [0.5, 0.5, 0],
                                            "anchoredPosition": [0, 0, 0], "sizeDelta": [0, 0, 0]})
-    component(n, "Canvas", numbers={"sortingOrder": 0, "matchWidthOrHeight": 0.0},
+    # Halfway between width and height: a tag is as large on a landscape
+    # screen as on the portrait one of the same size.
+    component(n, "Canvas", numbers={"sortingOrder": 0, "matchWidthOrHeight": 0.5},
               vectors={"referenceResolution": [720, 1280, 0]})
     return n
 
@@ -197,8 +199,10 @@ def sapsule_document():
                          emission=(0.05, 0.12, 0.2, 1.0))
     trim = lit_material("capsule_trim_m", (0.45, 0.5, 0.6, 1.0), smoothness=0.6)
     id_tex = _id_placeholder()
+    # The plate draws _IDTexture: the placeholder until the host's barcode arrives.
     id_mat = lit_material("capsule_id_m", texture=id_tex, smoothness=0.3)
     id_mat.textures["_IDTexture"] = id_tex
+    id_mat.keywords.append("_IDTEXTURE_ON")
     front, front_up = capsule("Capsule_skin", True, shell, glass, trim, id_mat, "capsule_front")
     back, back_up = capsule("Capsule_skin_back", False, shell, glass, trim, id_mat, "capsule_back")
     plinth = lit_material("capsule_plinth_m", (0.82, 0.84, 0.88, 1.0), smoothness=0.5)
@@ -240,6 +244,7 @@ CAPSULE_CLIPS = [("capsule_open_front", "Capsule_skin", False), ("capsule_closed
 # Chat rooms ------------------------------------------------------------------
 
 SEAT_RADIUS = 1.75
+BACK_WALL_HEIGHT = 7.0
 SEAT_ANGLES = [-80.0, -48.0, -16.0, 16.0, 48.0, 80.0]
 # Face height of a seated man and woman (their seated clips put the hips at 0.545 and 0.56).
 HEAD_HEIGHT = {1: 1.23, 2: 1.17}
@@ -289,7 +294,10 @@ def _room_geometry(look):
     table_mat = lit_material(look.name + "_table_m", look.table + (1.0,), smoothness=0.6)
     root.add(floor_node("Floor", 8.0, 8.0, floor_mat, tiles=8.0, cells=16))
     if look.style != "garden":
-        root.add(wall_node("WallBack", (8.0, 0.0, 4.2), (-8.0, 0.0, 4.2), 5.0, wall_mat, (6.0, 1.0), (0.0, 0.0, -1.0)))
+        # The back wall rises above the others: the group-photo camera, low and
+        # far back, sees it up to 6.4 m.
+        root.add(wall_node("WallBack", (8.0, 0.0, 4.2), (-8.0, 0.0, 4.2), BACK_WALL_HEIGHT, wall_mat,
+                           (6.0, BACK_WALL_HEIGHT / 5.0), (0.0, 0.0, -1.0)))
         root.add(wall_node("WallLeft", (4.5, 0.0, -8.0), (4.5, 0.0, 6.0), 5.0, wall_mat, (6.0, 1.0), (-1.0, 0.0, 0.0)))
         root.add(wall_node("WallRight", (-4.5, 0.0, 6.0), (-4.5, 0.0, -8.0), 5.0, wall_mat, (6.0, 1.0), (1.0, 0.0, 0.0)))
         root.add(box_node("Skirting", (0.0, 0.05, 4.17), (6.0, 0.05, 0.03), frame_mat))
@@ -310,7 +318,8 @@ def _room_geometry(look):
                                                                 _planks), smoothness=0.2)
         root.add(turned_node("Deck", [(0.0, 0.0), (2.9, 0.0), (2.9, 0.06), (0.0, 0.06)], deck, (0.0, 0.0, 0.3), 48))
         sky = lit_material(look.name + "_sky_m", (0.62, 0.8, 0.95, 1.0), emission=(0.5, 0.65, 0.8, 1.0))
-        root.add(backdrop("Sky", sky, 11.0, height=8.0, start=-120.0, end=120.0))
+        # Tall enough for the group-photo camera, which sees its far side up to 9.3 m.
+        root.add(backdrop("Sky", sky, 11.0, height=12.0, start=-120.0, end=120.0))
     root.add(round_table("Table", table_mat, frame_mat, (0.0, 0.0, 0.3), radius=0.62, height=0.46))
     rug = lit_material(look.name + "_rug_m", look.accent + (1.0,), smoothness=0.0)
     if look.style != "garden":

@@ -39,23 +39,40 @@ def button(node, label, size, position, color, anchor=(0.5, 0.5), label_size=30)
 
 
 def name_tag():
-    """"player_name": a tag over a seated player's head with the name, a
-    voice indicator shown while the player speaks, and an exit button."""
+    """"player_name": a tag over a seated player's head: a voice indicator
+    (three bars, lit by level, shown while the player speaks), the name, and
+    the close-up button; the module sizes the tag to its name (the name box
+    stretches, the rest keeps its width) and drops the leader line from it
+    when the tag had to rise above its neighbours."""
+    left, voice_w, spacing, focus_w, right = 8.0, 18.0, 6.0, 44.0, 4.0
+    chrome_left = left + voice_w + spacing
+    chrome_right = spacing + focus_w + right
     root = Node("player_name")
-    rect(root, size=(220.0, 64.0))
-    image(root, (0.05, 0.06, 0.1, 0.55))
+    rect(root, size=(160.0, 40.0))
+    image(root, (0.05, 0.06, 0.1, 0.62))
     component(root, "Button", numbers={"interactable": 1})
+    leader = Node("Leader")
+    rect(leader, (0.5, 0.0), (0.5, 0.0), (0.5, 1.0), (0.0, 0.0), (2.0, 0.0))
+    image(leader, (1.0, 1.0, 1.0, 0.75), raycast=False)
+    root.add(leader)
     name = Node("Name")
-    rect(name, (0.0, 0.0), (1.0, 1.0), (0.5, 0.5), (6.0, 0.0), (-64.0, -8.0))
-    text(name, "", 24)
+    rect(name, (0.0, 0.0), (1.0, 1.0), (0.5, 0.5), ((chrome_left - chrome_right) / 2.0, 0.0),
+         (-(chrome_left + chrome_right), -4.0))
+    text(name, "", 22)
     root.add(name)
     voice = Node("Voice")
-    rect(voice, (0.0, 0.5), (0.0, 0.5), (0.5, 0.5), (22.0, 0.0), (26.0, 26.0))
-    image(voice, (0.3, 0.9, 0.45, 1.0), raycast=False)
+    rect(voice, (0.0, 0.5), (0.0, 0.5), (0.5, 0.5), (left + voice_w / 2.0, 0.0), (voice_w, 22.0))
+    image(voice, (0.0, 0.0, 0.0, 0.0), raycast=False)
+    for k, height in enumerate((8.0, 14.0, 20.0)):
+        bar = Node("Bar%d" % (k + 1))
+        rect(bar, (0.5, 0.0), (0.5, 0.0), (0.5, 0.0), (-6.0 + 6.0 * k, 1.0), (4.0, height))
+        image(bar, (0.3, 0.9, 0.45, 1.0), raycast=False)
+        voice.add(bar)
     root.add(voice)
-    exit_button = Node("ExitButton")
-    button(exit_button, "×", (34.0, 34.0), (-22.0, 0.0), (0.85, 0.25, 0.25, 0.9), anchor=(1.0, 0.5), label_size=24)
-    root.add(exit_button)
+    focus = Node("FocusButton")
+    button(focus, "特写", (focus_w, 30.0), (-(right + focus_w / 2.0), 0.0), (0.22, 0.48, 0.92, 0.95),
+           anchor=(1.0, 0.5), label_size=18)
+    root.add(focus)
     return root
 
 

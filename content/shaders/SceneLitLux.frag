@@ -4,17 +4,27 @@
 // SHADER_LEVEL below 300 leaves the highlight out.
 // Properties: _BaseMap, _BaseColor, _Smoothness, _EmissionColor.
 // Keyword _RECEIVE_SHADOWS_OFF: no shadow on this surface.
+// Keyword _IDTEXTURE_ON: the surface shows _IDTexture in place of _BaseMap
+// (the creator's capsule plate, where the host's barcode goes).
 in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
 
+#ifdef _IDTEXTURE_ON
+uniform sampler2D _IDTexture;
+#else
 uniform sampler2D _BaseMap;
+#endif
 uniform vec4 _BaseColor;
 uniform float _Smoothness;
 uniform vec4 _EmissionColor;
 
 void main() {
+#ifdef _IDTEXTURE_ON
+  vec4 tex = texture(_IDTexture, v_uv);
+#else
   vec4 tex = texture(_BaseMap, v_uv);
+#endif
   vec3 albedo = TavoSrgbToLinear(tex.rgb) * _BaseColor.rgb;
   vec3 n = normalize(v_normal);
   vec3 l = TavoLightVector();

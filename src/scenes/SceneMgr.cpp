@@ -348,10 +348,13 @@ void SceneMgr::SwitchToEmptyScene() {
   // A switch still running stops here, so that none of its later steps loads
   // anything once the host has left.
   OnRelease();
-  engine::SceneManager::LoadSceneAsync(kEmptyScene)->OnCompleted([this](engine::AsyncOperation&) {
+  const uint64_t serial = impl_->serial;
+  engine::SceneManager::LoadSceneAsync(kEmptyScene)->OnCompleted([this, serial](engine::AsyncOperation&) {
     FindUICamera::AddToMainCamera();
     UIManager::Instance().CloseAllPanel();
-    OnRelease();
+    // A switch the host asked for after leaving (even in the same batch of
+    // messages) has started since: it is the host's next scene and goes on.
+    if (serial == impl_->serial && !impl_->readingDescription) OnRelease();
     engine::ReclaimMemory();
   });
 }

@@ -232,7 +232,15 @@ TEST(ContentUi, NameTagAndPanelsHaveTheirWidgets) {
     std::vector<std::pair<std::string, std::string>> parts;  // node path below the root, component
   };
   const std::vector<Case> cases = {
-      {"player_name", "player_name", {{"", "Button"}, {"Name", "Text"}, {"Voice", "Image"}, {"ExitButton", "Button"}}},
+      {"player_name",
+       "player_name",
+       {{"", "Button"},
+        {"Name", "Text"},
+        {"Voice", "Image"},
+        {"Voice/Bar1", "Image"},
+        {"Voice/Bar3", "Image"},
+        {"Leader", "Image"},
+        {"FocusButton", "Button"}}},
       {"loadingpanel", "LoadingPanel", {{"", "LoadingPanel"}, {"Slider", "Slider"}, {"Text", "Text"}}},
       {"createplayerpanel", "CreatePlayerPanel", {{"ConfirmButton", "Button"}, {"CancelButton", "Button"}}},
       {"chatroompanel", "ChatRoomPanel", {{"MuteButton", "Button"}, {"MuteButton/Text", "Text"}}},

@@ -184,6 +184,43 @@ class AvatarScenes(unittest.TestCase):
         self.assertTrue(find(d, "BG_White")["active"])
         self.assertFalse(find(d, "BG_Black")["active"])
 
+    def test_a_served_barcode_shows_its_colours_on_the_capsule_and_a_failed_one_leaves_the_plate(self):
+        # Red and blue bars, 8 px each.
+        w, h = 64, 32
+        px = bytearray()
+        for _ in range(h):
+            for x in range(w):
+                px += bytes((255, 0, 0, 255) if (x // 8) % 2 == 0 else (0, 0, 255, 255))
+        Quiet.png = face_clip.encode_png(w, h, bytes(px))
+        Quiet.requests = []
+        server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)
+        threading.Thread(target=server.serve_forever, daemon=True).start()
+        runs = {}
+        try:
+            for name in ("barcode.png", "missing.png"):
+                url = "http://127.0.0.1:%d/%s" % (server.server_address[1], name)
+                runs[name] = self.run_host([(1, {"send": load("Sapsule", "light", url)}),
+                                            (40, {"capture": name})], frames=1, render="gl")
+                runs[name].picture = face_clip.crop_png(os.path.join(self.dir, name), (0, 0, WIDTH, HEIGHT))
+        finally:
+            server.shutdown()
+            server.server_close()
+
+        def count(picture, strong, weak):
+            _, _, data = picture
+            return sum(1 for i in range(0, len(data), 4)
+                       if data[i + strong] > 150 and all(data[i + c] < 90 for c in weak))
+
+        served, failed = runs["barcode.png"], runs["missing.png"]
+        self.assertEqual([l for l in served.lines("E ")], [])
+        self.assertGreater(count(served.picture, 0, (1, 2)), 100, "red bars on the capsule")
+        self.assertGreater(count(served.picture, 2, (0, 1)), 100, "blue bars on the capsule")
+        self.assertEqual(len([l for l in failed.lines("E ") if "UpdateSceneOptions barcodeURL: " in l]), 1)
+        self.assertEqual(count(failed.picture, 0, (1, 2)), 0, "the placeholder plate, no bars")
+        self.assertEqual(count(failed.picture, 2, (0, 1)), 0)
+        if IMAGES:
+            face_clip.write_half(os.path.join(self.dir, "barcode.png"), os.path.join(IMAGES, "creator-barcode.png"))
+
     def test_an_empty_barcode_url_starts_no_download(self):
         Quiet.requests = []
         server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Quiet)

@@ -13,16 +13,23 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from host_run import HostRun  # noqa: E402
+import face_clip  # noqa: E402
 
 HOST = sys.argv.pop(1) if len(sys.argv) > 1 else "tavo-host"
 CONTENT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
+IMAGES = ""
+if "--images" in sys.argv:
+    i = sys.argv.index("--images")
+    IMAGES = sys.argv[i + 1]
+    del sys.argv[i:i + 2]
 
 ROOM = "chatroom_f_01_4"
 # The sample room's main camera (content/generator/scenes.py) and the screen.
-CAMERA_FOV = 42.0
+CAMERA_FOV = 60.0
 WIDTH, HEIGHT = 720, 1280
 BACK = '{"messageType":2006,"content":{"closeup":false,"userID":null}}'
 CHEST = "root/Hips/Spine/Spine1"
+HEAD = "root/Hips/Spine/Spine1/Spine2/Neck/Head"
 
 
 def avatars():
@@ -121,16 +128,26 @@ def rotate_inverse(q, v):
     return r[1:]
 
 
-def screen_point(dump, world):
+def screen_point(dump, world, width=WIDTH, height=HEIGHT):
     """A world point on the script's screen (pixels, top-left origin), through
     the dump's main camera."""
     cam = objects(dump)["Main Camera"]
     rel = [world[i] - cam["position"][i] for i in range(3)]
     x, y, z = rotate_inverse(quat_from_euler(cam["localEulerAngles"]), rel)
     t = math.tan(math.radians(CAMERA_FOV) / 2.0)
-    ndc_x = x / z / (t * WIDTH / HEIGHT)
+    ndc_x = x / z / (t * width / height)
     ndc_y = y / z / t
-    return [(ndc_x * 0.5 + 0.5) * WIDTH, HEIGHT - (ndc_y * 0.5 + 0.5) * HEIGHT]
+    return [(ndc_x * 0.5 + 0.5) * width, height - (ndc_y * 0.5 + 0.5) * height]
+
+
+def name_tags(dump):
+    """Each name tag object (the one carrying PlayerTitle)."""
+    return [o for o in all_objects(dump) if "PlayerTitle" in o["components"]]
+
+
+def inside(rect, point):
+    x, y, w, h = rect
+    return x <= point[0] <= x + w and y <= point[1] <= y + h
 
 
 class ChatRoom(unittest.TestCase):
@@ -142,13 +159,16 @@ class ChatRoom(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_host(self, actions, frames=30, extra=()):
+    def run_host(self, actions, frames=30, size=None, render="none", extra=()):
         path = os.path.join(self.dir, "script.jsonl")
         with open(path, "w", encoding="utf-8") as f:
             for frame, action in sorted(actions, key=lambda a: a[0]):
                 f.write(json.dumps(dict(frame=frame, **action), ensure_ascii=False) + "\n")
-        args = [HOST, "--content", CONTENT, "--script", path, "--out", self.dir, "--render", "none",
-                "--frames", str(frames), "--log-info"] + list(extra)
+        args = [HOST, "--content", CONTENT, "--script", path, "--out", self.dir, "--render", render,
+                "--frames", str(frames), "--log-info"]
+        if size is not None:
+            args += ["--size", "%dx%d" % size]
+        args += list(extra)
         proc = subprocess.run(args, capture_output=True, text=True, timeout=600)
         self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
         return Result(proc, self.dir)
@@ -227,6 +247,68 @@ class ChatRoom(unittest.TestCase):
         # Six on the photo points, the seventh (no seat point) where it stood.
         self.assertEqual(parents_of_models(r.dump("pose.json")), [""] + ["Photo%02d" % i for i in range(1, 7)])
         self.assertEqual(parents_of_models(r.dump("back.json")), [""] + ["Seat%02d" % i for i in range(1, 7)])
+
+    def test_dumps_place_every_name_tag_on_screen_apart_and_off_the_faces(self):
+        pose = send(1008, {"userIDs": ["u1", "u2"]})
+        for size in ((720, 1280), (1280, 720)):
+            with self.subTest(size=size):
+                r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"dump": "seated.json"}),
+                                   (151, pose), (160, {"dump": "pose.json"})], frames=1, size=size)
+                seated = r.dump("seated.json")
+                tags = name_tags(seated)
+                self.assertEqual(len(tags), 6)
+                by_path = objects(seated)
+                faces = [screen_point(seated, by_path[parent + "/" + name + "/" + HEAD]["position"], *size)
+                         for name, (parent, _) in models(seated).items()]
+                self.assertEqual(len(faces), 6)
+                for tag in tags:
+                    self.assertTrue(tag["visible"], tag)
+                    x, y, w, h = tag["rect"]
+                    self.assertTrue(0 <= x and 0 <= y and x + w <= size[0] and y + h <= size[1], tag["rect"])
+                    self.assertTrue(all(not inside(tag["rect"], face) for face in faces), tag["rect"])
+                    for other in tags:
+                        if other is not tag:
+                            ox, oy, ow, oh = other["rect"]
+                            self.assertFalse(x < ox + ow and ox < x + w and y < oy + oh and oy < y + h,
+                                             (tag["rect"], other["rect"]))
+                # A resized surface: the rectangles are in its pixels from then on.
+                turned = (size[1], size[0])
+                r2 = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"surface": list(turned)}),
+                                    (160, {"dump": "turned.json"})], frames=1, size=size)
+                for tag in name_tags(r2.dump("turned.json")):
+                    x, y, w, h = tag["rect"]
+                    self.assertTrue(tag["visible"], tag)
+                    self.assertTrue(0 <= x and 0 <= y and x + w <= turned[0] and y + h <= turned[1], tag["rect"])
+                # The two posing players' tags are hidden with them; the others
+                # keep off every face, the posing players' too.
+                posed = r.dump("pose.json")
+                shown = [tag["visible"] for tag in name_tags(posed)]
+                self.assertEqual(sorted(shown), [False, False, True, True, True, True])
+                by_path = objects(posed)
+                faces = [screen_point(posed, by_path[parent + "/" + name + "/" + HEAD]["position"], *size)
+                         for name, (parent, _) in models(posed).items()]
+                for tag in name_tags(posed):
+                    if tag["visible"]:
+                        self.assertTrue(all(not inside(tag["rect"], face) for face in faces), tag["rect"])
+
+    def test_the_group_photo_view_is_framed_by_the_room_with_no_void_above(self):
+        # The rooms' clear colour as the frame shows it (0.5 0.55 0.6 through the
+        # room's post-processing; it varies by 3 across a frame). The study's
+        # walls in shade come within 8 of it.
+        clear = (137, 149, 161)
+        pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 7)]})
+        # The lounge, the study through its redirecting folder, the remote garden.
+        for url, size in (("", (720, 1280)), ("${content}scenes/study_redirect/", (1280, 720)),
+                          ("${content}scenes/garden/", (1280, 720))):
+            with self.subTest(url=url, size=size):
+                self.run_host([(1, send(1000, {"scene": "chatroom", "url": url, "path": ""})),
+                               (2, roster(six(self.kit))), (150, pose), (180, {"capture": "photo.png"})],
+                              frames=1, size=size, render="gl")
+                w, h, px = face_clip.crop_png(os.path.join(self.dir, "photo.png"), (0, 0, size[0], size[1] // 8))
+                void = sum(1 for i in range(0, len(px), 4) if all(abs(px[i + c] - clear[c]) <= 5 for c in range(3)))
+                self.assertLess(void, w * h // 100, "clear colour in the top eighth")
+                if IMAGES and "study" in url:
+                    face_clip.write_half(os.path.join(self.dir, "photo.png"), os.path.join(IMAGES, "chatroom-photo.png"))
 
     def test_a_tap_on_a_player_is_a_close_up_and_1006_brings_the_camera_back(self):
         r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, {"dump": "seated.json"})], frames=1)

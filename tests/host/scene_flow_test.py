@@ -174,6 +174,16 @@ class SceneFlow(unittest.TestCase):
         self.assertEqual(blank["state"]["bundles"], [])
         self.assertEqual(blank["state"]["resources"], [])
 
+    def test_a_scene_asked_for_with_the_return_to_the_app_or_right_after_it_loads(self):
+        for name, frame in (("same batch", 91), ("next frame", 92)):
+            with self.subTest(name):
+                r = self.run_host([(1, {"send": load("Chatroom")}), (91, {"send": {"messageType": 1007}}),
+                                   (frame, {"send": load("Sapsule")}), (150, {"dump": "d.json"})])
+                self.assert_switched(r, "d.json", "Sapsule")
+                later = [f for f in r.loaded_frames() if f > 91]
+                self.assertEqual(len(later), 1, r.sent)
+                self.assertIn("Sapsule", [s["name"] for s in r.dump("d.json")["scenes"]])
+
     def test_the_progress_log_shows_the_four_weights_and_ends_at_one_in_about_ten_frames(self):
         r = self.run_host([(1, {"send": load("Chatroom")})], frames=90, log_info=True)
         for weight in ("ONCURSCENEINITING ===>  1 ===>  0.2", "LOADLOADINGSCENE ===>  1 ===>  0.2",

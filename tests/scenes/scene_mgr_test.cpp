@@ -350,6 +350,37 @@ TEST_F(SceneMgrTest, TheBlankSceneReleasesEveryBundleAndResourceTheSceneTook) {
   EXPECT_EQ(Mgr().CurrentSceneName(), "chatroom_f_01_4");
 }
 
+// A host that leaves and opens a scene in one go: the request after the
+// return to the blank scene, in the same batch of messages or in the frames
+// after, is the next scene and ends with its 2003.
+TEST_F(SceneMgrTest, ASwitchAskedForRightAfterLeavingRunsToItsEnd) {
+  FolderServer server(content.Root().string());
+  struct Case {
+    const char* name;
+    int framesBetween;
+    bool remote;
+  };
+  for (const Case& c : {Case{"same batch", 0, false}, Case{"next frame", 1, false}, Case{"two frames on", 2, false},
+                        Case{"same batch, description over http", 0, true}}) {
+    SCOPED_TRACE(c.name);
+    Mgr().SwitchScene(Request("chatplayer"));
+    RunSwitch();
+    sent.clear();
+    Mgr().SwitchToEmptyScene();
+    RunFrames(c.framesBetween);
+    Mgr().SwitchScene(c.remote ? Request("Chatroom", server.Url("/scenes/remote/")) : Request("Sapsule"));
+    const std::string expected = c.remote ? "room_remote" : "Sapsule";
+    ASSERT_TRUE(RunUntil([&] { return Sent2003() == 1; }, 600)) << "no 2003 for " << expected;
+    EXPECT_EQ(Mgr().SceneProcess(), ESceneProcess::UNKNOWN);
+    EXPECT_EQ(Mgr().CurrentSceneName(), expected);
+    EXPECT_EQ(engine::SceneManager::ActiveScene()->Name(), expected);
+    RunFrames(3);
+    EXPECT_EQ(Sent2003(), 1);
+    Mgr().SwitchToEmptyScene();
+    ASSERT_TRUE(RunUntil([&] { return OpenBundles() == 0 && AssetBundleManager::Instance().GetStates().empty(); }));
+  }
+}
+
 TEST_F(SceneMgrTest, ReleasingDuringASwitchStopsItAndTheLateBundleIsGivenBack) {
   Mgr().SwitchScene(Request("Sapsule"));
   ASSERT_TRUE(RunUntil([&] { return Mgr().SceneProcess() == ESceneProcess::LOADNEWSCENE; }));

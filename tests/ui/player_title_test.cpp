@@ -1,5 +1,6 @@
 // The name tag: names shortened by display width, voice levels, placement
-// over the head through the main camera, the speaking event and the click.
+// over the head through the main camera (followed smoothly, hidden out of
+// view), the tag's width from its name, the speaking event and the click.
 #include "ui/PlayerTitle.h"
 
 #include <gtest/gtest.h>
@@ -51,8 +52,9 @@ TEST(PlayerTitleVoice, VolumesMapToThreeSizes) {
   for (const auto& [volume, level] : cases) EXPECT_EQ(PlayerTitle::VoiceLevel(volume), level) << volume;
 }
 
-// A tag like the template's: a button with a name, a voice dot and an exit
-// button, on a canvas, following a model with the skeleton's head bone.
+// A tag like the template's: a button with a name, a voice indicator of
+// three bars and a focus button, on a canvas, following a model with the
+// skeleton's head bone.
 class PlayerTitleTest : public test::ModuleTest {
  protected:
   void SetUp() override {
@@ -82,16 +84,24 @@ class PlayerTitleTest : public test::ModuleTest {
     tag->AddComponent<engine::ui::RectTransform>();
     tag->AddComponent<engine::ui::Image>();
     tagButton = tag->AddComponent<engine::ui::Button>();
+    tag->GetComponent<engine::ui::RectTransform>()->sizeDelta = {160.0f, 40.0f};
     engine::GameObject* name = engine::GameObject::Create("Name", tag->transform());
-    name->AddComponent<engine::ui::RectTransform>();
+    auto* nameRect = name->AddComponent<engine::ui::RectTransform>();
+    nameRect->StretchToParent();
+    nameRect->sizeDelta = {-kChrome, -4.0f};
     name->AddComponent<engine::ui::Text>();
     engine::GameObject* voice = engine::GameObject::Create("Voice", tag->transform());
     voice->AddComponent<engine::ui::RectTransform>();
     voice->AddComponent<engine::ui::Image>();
-    engine::GameObject* exit = engine::GameObject::Create("ExitButton", tag->transform());
-    exit->AddComponent<engine::ui::RectTransform>();
-    exit->AddComponent<engine::ui::Image>();
-    exitButton = exit->AddComponent<engine::ui::Button>();
+    for (const char* bar : {"Bar1", "Bar2", "Bar3"}) {
+      engine::GameObject* b = engine::GameObject::Create(bar, voice->transform());
+      b->AddComponent<engine::ui::RectTransform>();
+      b->AddComponent<engine::ui::Image>();
+    }
+    engine::GameObject* focus = engine::GameObject::Create("FocusButton", tag->transform());
+    focus->AddComponent<engine::ui::RectTransform>();
+    focus->AddComponent<engine::ui::Image>();
+    focusButton = focus->AddComponent<engine::ui::Button>();
 
     title = tag->AddComponent<PlayerTitle>();
     PlayerInfo record;
@@ -109,6 +119,16 @@ class PlayerTitleTest : public test::ModuleTest {
   }
   engine::ui::Graphic* Background() const { return title->gameObject()->GetComponent<engine::ui::Image>(); }
   engine::GameObject* Voice() const { return title->transform()->Find("Voice")->gameObject(); }
+  float BarAlpha(int k) const {
+    return title->transform()->Find("Voice/Bar" + std::to_string(k))->gameObject()->GetComponent<engine::ui::Image>()->color.a;
+  }
+  // The head's box on screen, by the tag's own measure.
+  ScreenBox Head() const {
+    ScreenBox box;
+    EXPECT_TRUE(title->HeadScreenBox(box));
+    return box;
+  }
+  static constexpr float kChrome = 86.0f;
   void Speak(std::vector<SpeakingPerson> list) {
     EventMgr::Instance().FireEvent(EEventType::CHATROOM_SPEAKINGPLAYER, std::any(std::move(list)));
   }
@@ -124,37 +144,57 @@ class PlayerTitleTest : public test::ModuleTest {
   engine::GameObject* model = nullptr;
   engine::Transform* head = nullptr;
   engine::ui::Button* tagButton = nullptr;
-  engine::ui::Button* exitButton = nullptr;
+  engine::ui::Button* focusButton = nullptr;
   PlayerTitle* title = nullptr;
 };
 
-TEST_F(PlayerTitleTest, TheTagSitsAboveTheHeadOnScreenAndHidesBehindTheCamera) {
+TEST_F(PlayerTitleTest, TheTagSitsAboveTheHeadFollowsItSmoothlyAndHidesOutOfView) {
   EXPECT_EQ(title->ShownName(), "一二三四五\u2026");
   RunFrames(1);
-  auto* rect = title->gameObject()->GetComponent<engine::ui::RectTransform>();
-  auto expected = [&] {
-    const engine::Vec3 s =
-        engine::render::WorldToScreenPoint(*camera, head->Position() + engine::kUp * PlayerTitle::kHeadClearance);
-    return canvas->ScreenToCanvas(engine::Vec2(s));
-  };
+  auto rect = [&] { return title->ScreenRect(); };
+  auto centre = [&] { return rect()[0] + rect()[2] * 0.5f; };
+  auto bottom = [&] { return rect()[1] + rect()[3]; };
+  auto headX = [&] { return (Head().left + Head().right) * 0.5f; };
   EXPECT_TRUE(title->InView());
-  EXPECT_LT(glm::length(rect->anchoredPosition - expected()), 1e-3f);
+  EXPECT_TRUE(title->Visible());
   EXPECT_TRUE(Background()->Enabled());
+  EXPECT_NEAR(centre(), headX(), 0.5f);
+  EXPECT_LT(bottom(), Head().top) << "above the head, not on it";
+  EXPECT_GT(bottom(), Head().top - 20.0f) << "and close to it";
+  EXPECT_FLOAT_EQ(rect()[3], 40.0f);
 
-  // The model moves: the tag follows in the same frame.
-  model->transform()->localPosition = {0.8f, 0.0f, 0.5f};
+  // The head sways: the tag follows within a few frames, never farther in
+  // one frame than the head went.
+  const float before = centre();
+  model->transform()->localPosition = {0.15f, 0.0f, 0.0f};
   RunFrames(1);
-  EXPECT_LT(glm::length(rect->anchoredPosition - expected()), 1e-3f);
-  EXPECT_GT(rect->anchoredPosition.x, 360.0f) << "to the right of the screen's middle";
+  const float step = centre() - before;
+  EXPECT_GT(step, 0.0f);
+  EXPECT_LT(step, headX() - before);
+  RunFrames(10);
+  EXPECT_NEAR(centre(), headX(), 0.5f);
+
+  // A camera cut (the head jumps across the screen): no sweep behind it.
+  model->transform()->localPosition = {-1.2f, 0.0f, 0.0f};
+  RunFrames(10);
+  model->transform()->localPosition = {1.0f, 0.0f, 0.0f};
+  RunFrames(1);
+  EXPECT_NEAR(centre(), headX(), 0.5f);
+  EXPECT_GT(centre(), 360.0f) << "to the right of the screen's middle";
 
   // Behind the camera: not drawn; in front again: drawn.
   model->transform()->localPosition = {0.0f, 0.0f, -8.0f};
   RunFrames(1);
   EXPECT_FALSE(title->InView());
+  EXPECT_FALSE(title->Visible());
   EXPECT_FALSE(Background()->Enabled());
   model->transform()->localPosition = {0.0f, 0.0f, 0.0f};
   RunFrames(1);
   EXPECT_TRUE(Background()->Enabled());
+  // Hidden with the whole tag (the group pose): not visible either.
+  title->SetVisible(false);
+  EXPECT_FALSE(title->Visible());
+  title->SetVisible(true);
 
   // The model gone: hidden for good.
   engine::GameObject::DestroyImmediate(model);
@@ -162,15 +202,19 @@ TEST_F(PlayerTitleTest, TheTagSitsAboveTheHeadOnScreenAndHidesBehindTheCamera) {
   EXPECT_FALSE(title->InView());
 }
 
-TEST_F(PlayerTitleTest, TheVoiceDotShowsWhileTheLatestReportListsThePlayer) {
+TEST_F(PlayerTitleTest, TheVoiceBarsShowTheLevelWhileTheLatestReportListsThePlayer) {
   EXPECT_FALSE(Voice()->ActiveSelf());
   Speak({{"other", 0.9f}, {"p1", 0.8f}});
   EXPECT_EQ(title->CurrentVoiceLevel(), 3);
   EXPECT_TRUE(Voice()->ActiveSelf());
-  EXPECT_FLOAT_EQ(Voice()->transform()->localScale.x, 1.0f);
+  for (int k = 1; k <= 3; ++k) EXPECT_FLOAT_EQ(BarAlpha(k), 1.0f) << k;
+  Speak({{"p1", 0.4f}});
+  EXPECT_EQ(title->CurrentVoiceLevel(), 2);
+  EXPECT_FLOAT_EQ(BarAlpha(2), 1.0f);
+  EXPECT_LT(BarAlpha(3), 0.5f) << "the bar above the level is dim";
   Speak({{"p1", 0.1f}});
   EXPECT_EQ(title->CurrentVoiceLevel(), 1);
-  EXPECT_LT(Voice()->transform()->localScale.x, 1.0f);
+  EXPECT_LT(BarAlpha(2), 0.5f);
   Speak({{"other", 0.9f}});
   EXPECT_FALSE(Voice()->ActiveSelf()) << "a report without the player turns the dot off";
   Speak({{"p1", 0.01f}});
@@ -179,7 +223,7 @@ TEST_F(PlayerTitleTest, TheVoiceDotShowsWhileTheLatestReportListsThePlayer) {
 
 TEST_F(PlayerTitleTest, ItsButtonsReportTheSeatAndIdOnly) {
   tagButton->Click();
-  exitButton->Click();
+  focusButton->Click();
   ASSERT_EQ(clicks.got.size(), 2u);
   for (const PlayerInfo& p : clicks.got) {
     EXPECT_EQ(p.id, "p1");
