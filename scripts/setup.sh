@@ -15,6 +15,11 @@ packages=(
   libegl-dev libgles-dev libegl-mesa0 libgl1-mesa-dri
   openjdk-17-jdk-headless
   clang-14 libclang-rt-14-dev
+  libminizip-dev zlib1g-dev
+  android-platform-frameworks-native-headers android-liblog-dev
+  android-libnativehelper-dev
+  aapt android-framework-res zipalign apksigner zip unzip
+  g++-aarch64-linux-gnu qemu-user file
   python3
 )
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <cstdint>
 #include <string>
 
 #include "avatar/FaceLifeSettings.h"
@@ -23,6 +24,9 @@ struct HostOptions {
   std::string logFile;
   std::string cacheFolder;  // --cache: the download cache's folder (empty: none)
   uint64_t cacheMaxBytes = uint64_t{256} << 20;  // --cache-max-bytes
+  // --texture-budget PER,TOTAL (MiB; 0: no bound)
+  uint64_t texturePerMiB = 64;
+  uint64_t textureTotalMiB = 1024;
   // The living faces: --no-smoothing, --no-tracking-lost, --no-idle-life,
   // --no-speaking-mouth, --no-face-life (all four), --tracking-timeout MS.
   tavo::FaceLifeSettings faceLife;

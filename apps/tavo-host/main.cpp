@@ -1,5 +1,6 @@
 // tavo-host: the desktop host. Embeds the module as a mobile host does, runs
 // it headless frame by frame, feeds it from a script and reports what it says.
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -50,10 +51,22 @@ class HostLog {
   std::unique_ptr<std::ofstream> file_;
 };
 
+// A content folder is the package itself; an APK (or any zip) is the package
+// and its content root lies under "assets/" inside it.
+bool ContentIsPackageFile(const HostOptions& o) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(o.content, ec);
+}
+
+std::string PackagePath(const HostOptions& o) {
+  std::string path = o.content.string();
+  if (!ContentIsPackageFile(o) && (path.empty() || path.back() != '/')) path += '/';
+  return path;
+}
+
 std::string ContentRoot(const HostOptions& o) {
-  std::string root = o.content.string();
-  if (root.empty() || root.back() != '/') root += '/';
-  return root;
+  if (ContentIsPackageFile(o)) return "jar:file://" + o.content.string() + "!/assets/";
+  return PackagePath(o);
 }
 
 int Run(const std::vector<std::string>& args) {
@@ -102,12 +115,13 @@ int Run(const std::vector<std::string>& args) {
   log.Install();
 
   tavo::RuntimeSettings settings;
-  settings.packagePath = ContentRoot(host.options);
+  settings.packagePath = PackagePath(host.options);
   settings.width = host.options.width;
   settings.height = host.options.height;
   settings.realtime = host.options.realtime;
   settings.downloadCacheFolder = host.options.cacheFolder;
   settings.downloadCacheMaxBytes = host.options.cacheMaxBytes;
+  settings.textureBudget = {host.options.texturePerMiB << 20, host.options.textureTotalMiB << 20};
   settings.faceLife = host.options.faceLife;
   GraphicsSession graphics(host.options);
   if (!tavo::ModuleRuntime::Start(settings)) return 1;

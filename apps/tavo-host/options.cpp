@@ -5,9 +5,10 @@
 namespace tavo_host {
 
 const char* const kUsage =
-    "usage: tavo-host [--content DIR] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
+    "usage: tavo-host [--content DIR|APK] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
     "                 [--render gl|none] [--realtime] [--log-info] [--log FILE]\n"
     "                 [--cache DIR] [--cache-max-bytes N]\n"
+    "                 [--texture-budget PER,TOTAL]\n"
     "                 [--no-smoothing] [--no-tracking-lost] [--no-idle-life] [--no-speaking-mouth]\n"
     "                 [--no-face-life] [--tracking-timeout MS]\n";
 
@@ -89,6 +90,18 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
         error = "--cache-max-bytes needs a whole number above 0";
         return std::nullopt;
       }
+    } else if (a == "--texture-budget") {
+      if (!value(v)) return std::nullopt;
+      const size_t comma = v.find(',');
+      int per = 0;
+      int total = 0;
+      if (comma == std::string::npos || !ParseInt(v.substr(0, comma), per) || !ParseInt(v.substr(comma + 1), total) ||
+          per < 0 || total < 0) {
+        error = "--texture-budget needs PER,TOTAL in MiB (0: no bound)";
+        return std::nullopt;
+      }
+      o.texturePerMiB = static_cast<uint64_t>(per);
+      o.textureTotalMiB = static_cast<uint64_t>(total);
     } else if (a == "--no-smoothing") {
       o.faceLife.smoothing = false;
     } else if (a == "--no-tracking-lost") {

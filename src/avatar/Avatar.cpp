@@ -105,6 +105,7 @@ bool Avatar::ReadFolders(const std::vector<std::string>& assetURLs, AvatarData& 
         }
         return *path;
       };
+      data._textureFolderPath = folder;
       data._faceTexturePath = join(res.szFaceTexture);
       data._bodyTexturePath = join(res.szBodyTexture);
       if (!UpdateBoneData(folder + "config.json")) return false;
@@ -214,7 +215,7 @@ void Avatar::OnBaseModelLoaded(const ResObject& obj) {
     ChangeGlasses(data->_glassesName, data->_glassesABName, data->_glassesABFolderPath, step);
   }
 
-  ChangeMainTexture(data->_faceTexturePath, data->_bodyTexturePath);
+  ChangeMainTexture(data->_faceTexturePath, data->_bodyTexturePath, data->_textureFolderPath);
 }
 
 void Avatar::UpdateProgress() {

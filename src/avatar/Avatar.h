@@ -137,11 +137,13 @@ class Avatar {
   void ChangeHead();
   // Puts the face and body textures read from files on the skin materials,
   // then counts one load step. An empty path leaves that texture alone; a
-  // file that cannot be read or decoded is logged and left out.
-  void ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl);
-  // The whole file named by a path or file URL; nothing, with the reason in
-  // `error`, when it cannot be read.
-  std::optional<std::vector<uint8_t>> ReadTexture(std::string_view path, std::string& error);
+  // file that cannot be read or decoded is logged and left out. With a
+  // `textureFolder` the files must lie inside it, links included
+  // (engine/io/files_beneath.h): their names come from the folder's content.
+  void ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl, std::string_view textureFolder = {});
+  // The whole file named by a path or file URL, inside `folder` unless it is
+  // empty; nothing, with the reason in `error`, when it cannot be read.
+  std::optional<std::vector<uint8_t>> ReadTexture(std::string_view folder, std::string_view path, std::string& error);
 
   // The head's skinned mesh renderer (the base model's child "head"), or nullptr.
   engine::SkinnedMeshRenderer* HeadRenderer() const;

@@ -9,6 +9,7 @@
 #include "core/GlobalFunction.h"
 #include "core/GlobalValue.h"
 #include "engine/io/files.h"
+#include "engine/io/files_beneath.h"
 #include "frame/ClientLog.h"
 
 namespace tavo {
@@ -162,15 +163,18 @@ void Avatar::ChangeHead() {
   head->SetSharedMesh(cacheHeadMesh);
 }
 
-std::optional<std::vector<uint8_t>> Avatar::ReadTexture(std::string_view path, std::string& error) {
-  return engine::io::ReadAllBytes(GlobalFunction::UrlDecodeGetPath(path), &error);
+std::optional<std::vector<uint8_t>> Avatar::ReadTexture(std::string_view folder, std::string_view path,
+                                                        std::string& error) {
+  if (folder.empty()) return engine::io::ReadAllBytes(GlobalFunction::UrlDecodeGetPath(path), &error);
+  return engine::io::ReadAllBytesBeneath(GlobalFunction::UrlDecodeGetPath(folder), GlobalFunction::UrlDecodeGetPath(path),
+                                         &error);
 }
 
-void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl) {
+void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl, std::string_view textureFolder) {
   // A texture from a file; nullptr (with an error line) when it cannot be made.
-  auto makeTexture = [this](std::string_view url) -> std::shared_ptr<engine::Texture2D> {
+  auto makeTexture = [this, textureFolder](std::string_view url) -> std::shared_ptr<engine::Texture2D> {
     std::string error;
-    std::optional<std::vector<uint8_t>> bytes = ReadTexture(url, error);
+    std::optional<std::vector<uint8_t>> bytes = ReadTexture(textureFolder, url, error);
     if (!bytes) {
       ClientLog::Instance().LogError("ChangeMainTexture Error:cannot read " + std::string(url) + " : " + error);
       return nullptr;

@@ -27,6 +27,8 @@ struct AvatarData {
   // File paths (or file URLs) of the face and body texture images.
   std::string _faceTexturePath;
   std::string _bodyTexturePath;
+  // The folder both lie in (their names come from its avatarParts.json).
+  std::string _textureFolderPath;
 };
 
 }  // namespace tavo

@@ -1,9 +1,9 @@
 #include "avatar/CatchFace.h"
 
 #include <algorithm>
-#include <cmath>
 #include <string>
 
+#include "avatar/FaceValues.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "frame/ClientLog.h"
@@ -76,11 +76,11 @@ engine::Routine CatchFace::ApplyAfterUpdates() {
 void CatchFace::TakeRecord(const CatchFaceData& faceCatch, FacePose& pose) {
   const size_t angles = std::min(faceCatch.eulerAngles.size(), FacePose::kAngleCount);
   for (size_t a = 0; a < angles; ++a) {
-    if (std::isfinite(faceCatch.eulerAngles[a])) pose.angles[a] = faceCatch.eulerAngles[a];
+    if (UsableFaceAngle(faceCatch.eulerAngles[a])) pose.angles[a] = faceCatch.eulerAngles[a];
   }
   const size_t weights = std::min(faceCatch.blendShapes.size(), kWeightCount);
   for (size_t i = 0; i < weights; ++i) {
-    if (std::isfinite(faceCatch.blendShapes[i])) pose.weights[i] = std::max(faceCatch.blendShapes[i], 0.0f);
+    if (UsableFaceWeight(faceCatch.blendShapes[i])) pose.weights[i] = std::max(faceCatch.blendShapes[i], 0.0f);
   }
 }
 
@@ -99,7 +99,10 @@ void CatchFace::ApplyLiving(const FaceLifeSettings& settings) {
   seenRecords_ = entry.stored;
   const CatchFaceData* record = entry.record.get();
   const bool hasValues = record != nullptr && (!record->blendShapes.empty() || !record->eulerAngles.empty());
-  if (arrived > 0 && record != nullptr) WarnShortRecord(*record);
+  if (arrived > 0 && record != nullptr) {
+    WarnShortRecord(*record);
+    WarnUnusableValues(*record);
+  }
   if (arrived > 0 && hasValues) {
     TakeRecord(*record, recordPose_);
     hasRecordPose_ = true;
@@ -204,20 +207,33 @@ void CatchFace::WarnShortRecord(const CatchFaceData& faceCatch) {
                                    " of 3 euler angles; the missing values are skipped");
 }
 
+void CatchFace::WarnUnusableValues(const CatchFaceData& faceCatch) {
+  if (warnedUnusableUsers_.count(faceCatch.userID) != 0) return;
+  const std::string unusable = UnusableFaceValues(faceCatch);
+  if (unusable.empty()) return;
+  warnedUnusableUsers_.insert(faceCatch.userID);
+  ClientLog::Instance().LogWarning("CatchFace: face data of user \"" + faceCatch.userID +
+                                   "\" holds values that are no number or beyond a full turn, skipped: " + unusable);
+}
+
 void CatchFace::SetBlendShap(const CatchFaceData* faceCatch) {
   if (faceCatch == nullptr) return;
   WarnShortRecord(*faceCatch);
+  WarnUnusableValues(*faceCatch);
 
   // Head rotation: the record's angles (radians) on top of the start rotation.
   if (engine::Transform* head = headTrans.Get()) {
     engine::Vec3 headV3 = oriangRoaHead;
     const size_t angles = std::min<size_t>(faceCatch->eulerAngles.size(), 3);
-    for (size_t a = 0; a < angles; ++a) headV3[static_cast<int>(a)] += faceCatch->eulerAngles[a] * engine::kRad2Deg;
+    for (size_t a = 0; a < angles; ++a) {
+      if (UsableFaceAngle(faceCatch->eulerAngles[a])) headV3[static_cast<int>(a)] += faceCatch->eulerAngles[a] * engine::kRad2Deg;
+    }
     head->SetLocalEulerAngles(headV3);
   }
 
   const size_t weights = std::min(faceCatch->blendShapes.size(), kWeightCount);
   for (size_t i = 0; i < weights; ++i) {
+    if (!UsableFaceWeight(faceCatch->blendShapes[i])) continue;
     const float w = std::max(faceCatch->blendShapes[i], 0.0f);
     SetWeight(i, w * 100.0f);
   }

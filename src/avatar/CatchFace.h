@@ -15,7 +15,9 @@
 // name i, a negative weight as 0. A shape the mesh lacks is skipped with an
 // error line naming it. A record with fewer than 51 weights or 3 angles is
 // applied as far as it goes, with one warning per user id; extra values are
-// ignored.
+// ignored. A value that is no number, an angle beyond ±2π, or a weight too
+// large to scale is skipped like a missing one, with a warning of its own
+// naming the user and the values (once per user id; FaceValues.h).
 //
 // The living face (FaceLifeSettings, each part on by default): instead of
 // the latest record as it stands, the face shows the records smoothed on the
@@ -119,10 +121,11 @@ class CatchFace final : public engine::Component {
   engine::Routine ApplyAfterUpdates();
   void SetWeight(size_t i, float weight);
   void WarnShortRecord(const CatchFaceData& faceCatch);
+  void WarnUnusableValues(const CatchFaceData& faceCatch);
   // One frame of the living face.
   void ApplyLiving(const FaceLifeSettings& settings);
   // The record's values over the pose of the records before (missing or
-  // non-finite values keep theirs; negative weights count as 0).
+  // unusable values keep theirs; negative weights count as 0).
   static void TakeRecord(const CatchFaceData& faceCatch, FacePose& pose);
   void ApplyPose(const FacePose& pose);
   void Breathe(double now);
@@ -132,6 +135,8 @@ class CatchFace final : public engine::Component {
   std::array<int, kWeightCount> blendShapeI2IndexMap_;
   // Users whose short records were reported already.
   std::set<std::string, std::less<>> warnedUsers_;
+  // Users whose records with unusable values were reported already.
+  std::set<std::string, std::less<>> warnedUnusableUsers_;
 
   // The living face.
   uint64_t lifeSeed_ = 0;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "avatar/FaceLifeSettings.h"
+#include "engine/assets/decode_budget.h"
 #include "engine/log.h"
 #include "download_cache_setting.h"
 #include "engine/send_message.h"
@@ -244,3 +245,9 @@ TAVO_API int tavo_set_face_life(tavo_module* module, const tavo_face_life* setti
 }
 
 }  // extern "C"
+
+TAVO_API void tavo_set_texture_budget(tavo_module* module, unsigned long long per_texture_bytes,
+                                      unsigned long long total_bytes) {
+  if (!Current(module)) return;
+  engine::CurrentDecodeBudget() = {per_texture_bytes, total_bytes};
+}

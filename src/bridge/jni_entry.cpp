@@ -4,12 +4,15 @@
 // come through the registered Java proxy (frame/AppBridge.h).
 #include <jni.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <string>
 
 #include "android_context.h"
 #include "avatar/FaceLifeSettings.h"
 #include "download_cache_setting.h"
+#include "engine/assets/decode_budget.h"
 #include "engine/java/jni.h"
 #include "engine/log.h"
 #include "engine/send_message.h"
@@ -99,6 +102,16 @@ void JNICALL SetDownloadCache(JNIEnv* env, jclass, jstring folder, jlong maxByte
   });
 }
 
+// The decode budget of textures (engine/assets/decode_budget.h); a value
+// below 0 counts as 0, no bound.
+void JNICALL SetTextureBudget(JNIEnv*, jclass, jlong perTextureBytes, jlong totalBytes) {
+  Guard("TavoModule.setTextureBudget", [&] {
+    if (!tavo::bridge::InstanceRunning()) return;
+    engine::CurrentDecodeBudget() = {static_cast<uint64_t>(std::max<jlong>(perTextureBytes, 0)),
+                                     static_cast<uint64_t>(std::max<jlong>(totalBytes, 0))};
+  });
+}
+
 // Living faces.
 jboolean JNICALL SetFaceLife(JNIEnv*, jclass, jboolean smoothing, jboolean trackingLost, jint trackingTimeoutMs,
                              jboolean idleLife, jboolean speakingMouth) {
@@ -144,6 +157,8 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
       {const_cast<char*>("nativeDeliverTouch"), const_cast<char*>("(IIFF)V"), reinterpret_cast<void*>(&DeliverTouch)},
       {const_cast<char*>("nativeSetDownloadCache"), const_cast<char*>("(Ljava/lang/String;J)V"),
        reinterpret_cast<void*>(&SetDownloadCache)},
+      {const_cast<char*>("nativeSetTextureBudget"), const_cast<char*>("(JJ)V"),
+       reinterpret_cast<void*>(&SetTextureBudget)},
       {const_cast<char*>("nativeSetFaceLife"), const_cast<char*>("(ZZIZZ)Z"), reinterpret_cast<void*>(&SetFaceLife)},
   };
   env->RegisterNatives(module, methods, sizeof(methods) / sizeof(methods[0]));

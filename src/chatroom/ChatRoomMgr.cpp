@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <set>
 
 #include "avatar/CatchFace.h"
 #include "avatar/CatchFaceMgr.h"
@@ -65,6 +66,8 @@ struct ChatRoomMgr::Impl {
   std::map<std::string, NameTag> tags;
   std::map<std::string, engine::Handle<CatchFace>> faces;
   engine::SharedSlot<const FaceRoutes> routes;
+  // The players of the last roster that hold a seat of the room.
+  std::set<std::string, std::less<>> seatHolders;
 };
 
 ChatRoomMgr::ChatRoomMgr() : impl_(std::make_unique<Impl>()) {}
@@ -83,6 +86,15 @@ void ChatRoomMgr::UpdateRoom(const RoomInfo& info) {
     if (!listed) gone.push_back(id);
   }
   for (const std::string& id : gone) RemovPlayer(id);
+
+  // The room has m_SeatCount seats: only a player holding one of them (first
+  // in the list on it) gets an avatar, the others stay in the roster without.
+  const size_t leftOut = TakeSeats(users);
+  if (leftOut > 0) {
+    Log().LogError("ChatRoomMgr: " + std::to_string(leftOut) + " of the " + std::to_string(users.size()) +
+                   " players of the roster hold no free seat of the room's " + std::to_string(m_SeatCount) +
+                   " and get no avatar");
+  }
 
   for (const PlayerInfo& user : users) {
     auto it = m_PlayerInfoDic.find(user.id);
@@ -106,6 +118,11 @@ void ChatRoomMgr::UpdateRoom(const RoomInfo& info) {
       oldSeat = it->second.seatID;
     }
     const PlayerInfo& record = it->second;
+    if (!HoldsSeat(record.id)) {
+      // It lost its seat to a player before it in the list, or never had one.
+      if (record.isLoaded || record.isLoading) DropAvatar(record.id);
+      continue;
+    }
     if (m_BScnemLoaded && !record.isLoaded && !record.isLoading) {
       LoadReadyPlayer(record.id, record.assetURLs);
     } else if (record.isLoaded) {
@@ -121,11 +138,44 @@ void ChatRoomMgr::UpdateRoom(const RoomInfo& info) {
   }
 }
 
+size_t ChatRoomMgr::TakeSeats(const std::vector<PlayerInfo>& users) {
+  std::set<int32_t> taken;
+  impl_->seatHolders.clear();
+  size_t leftOut = 0;
+  std::set<std::string_view> seen;
+  for (const PlayerInfo& user : users) {
+    if (!seen.insert(user.id).second) continue;  // listed twice: the first entry counts
+    if (user.seatID >= 1 && user.seatID <= m_SeatCount && taken.insert(user.seatID).second) {
+      impl_->seatHolders.insert(user.id);
+    } else {
+      ++leftOut;
+    }
+  }
+  return leftOut;
+}
+
+bool ChatRoomMgr::HoldsSeat(const std::string& playerId) const { return impl_->seatHolders.count(playerId) != 0; }
+
+void ChatRoomMgr::DropAvatar(const std::string& playerId) {
+  ReleasePlayer(playerId);
+  auto a = m_AvatarDic.find(playerId);
+  if (a != m_AvatarDic.end()) {
+    a->second->OnRelease();
+    m_AvatarDic.erase(a);
+  }
+  if (PlayerInfo* record = GetPlayerById(playerId)) {
+    record->isLoaded = false;
+    record->isLoading = false;
+  }
+}
+
 void ChatRoomMgr::SceneLoadDown(bool isLoad) {
   m_BScnemLoaded = isLoad;
   // Copied: loading may change the records.
   std::vector<std::pair<std::string, std::optional<std::vector<std::string>>>> all;
-  for (const auto& [id, record] : m_PlayerInfoDic) all.emplace_back(id, record.assetURLs);
+  for (const auto& [id, record] : m_PlayerInfoDic) {
+    if (HoldsSeat(id)) all.emplace_back(id, record.assetURLs);
+  }
   for (const auto& [id, urls] : all) LoadReadyPlayer(id, urls);
 }
 
@@ -157,6 +207,7 @@ void ChatRoomMgr::OnAvatarLoaded(const std::string& playerId) {
     if (avatar != nullptr) avatar->OnRelease();
     return;
   }
+  if (avatar == nullptr) return;  // it lost its seat meanwhile: the avatar is gone
   PlayerInfo& record = m_PlayerInfoDic[playerId];
   record.isLoaded = true;
   record.isLoading = false;
@@ -229,16 +280,13 @@ void ChatRoomMgr::ReleasePlayer(const std::string& playerId) {
 
 void ChatRoomMgr::RemovPlayer(const std::string& playerId) {
   m_PlayerInfoDic.erase(playerId);
-  ReleasePlayer(playerId);
-  auto a = m_AvatarDic.find(playerId);
-  if (a != m_AvatarDic.end()) {
-    a->second->OnRelease();
-    m_AvatarDic.erase(a);
-  }
+  impl_->seatHolders.erase(playerId);
+  DropAvatar(playerId);
 }
 
 void ChatRoomMgr::RemoveAllPlayer() {
   m_PlayerInfoDic.clear();
+  impl_->seatHolders.clear();
   // Nobody is left to pose: a later room must not take its players for posing.
   m_PoseUserIDsList.clear();
   std::vector<std::string> seated;

@@ -74,9 +74,14 @@ class ChatRoomMgr : public Singleton<ChatRoomMgr> {
   void Init() override {}
 
   // Host message 1003: removes the players who left, stores or refreshes
-  // the others, and loads the new ones once the scene is there.
+  // the others, and loads the new ones once the scene is there. Only players
+  // holding a seat of the room (1..m_SeatCount, not taken by a player before
+  // them in the list) load an avatar; the others stay in the roster without
+  // one (a loaded one is released), with one error line for the message
+  // naming how many. A later roster that frees a seat loads its new holder.
   void UpdateRoom(const RoomInfo& info);
-  // Sets the scene flag and starts loading every record of the roster.
+  // Sets the scene flag and starts loading every record of the roster that
+  // holds a seat.
   void SceneLoadDown(bool isLoad);
   // Loads the player's avatar; seats it when it has loaded. Nothing for
   // absent `url`.
@@ -142,6 +147,13 @@ class ChatRoomMgr : public Singleton<ChatRoomMgr> {
   // The registered Player of the id while its object lives, else nullptr.
   Player* SeatedPlayer(const std::string& playerId) const;
   void OnAvatarLoaded(const std::string& playerId);
+  // Which players of `users` hold a seat (remembered for HoldsSeat); the
+  // number of the others.
+  size_t TakeSeats(const std::vector<PlayerInfo>& users);
+  bool HoldsSeat(const std::string& playerId) const;
+  // Releases the player's avatar, Player and name tag; the record stays,
+  // neither loaded nor loading.
+  void DropAvatar(const std::string& playerId);
   void OnNameTagLoaded(const std::string& playerId, const ResObject& obj, const engine::Handle<Player>& owner);
   // Releases the Player and the name tag of the id and forgets both.
   void ReleasePlayer(const std::string& playerId);

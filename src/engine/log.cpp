@@ -4,6 +4,10 @@
 #include <mutex>
 #include <string>
 
+#ifdef __ANDROID__
+#include <android/log.h>
+#endif
+
 namespace engine::Log {
 namespace {
 
@@ -15,6 +19,21 @@ std::recursive_mutex& SinkMutex() {
 LogSink& CurrentSink() {
   static LogSink sink;
   return sink;
+}
+
+// Without a sink: the system log on Android (tag "Tavo", the level as its
+// priority), stderr elsewhere.
+void WriteDefault(LogLevel level, std::string_view line) {
+#ifdef __ANDROID__
+  const int priority = level == LogLevel::Info      ? ANDROID_LOG_INFO
+                       : level == LogLevel::Warning ? ANDROID_LOG_WARN
+                                                    : ANDROID_LOG_ERROR;
+  __android_log_write(priority, "Tavo", std::string(line).c_str());
+#else
+  std::string text = FormatLine(level, line);
+  text += '\n';
+  std::fwrite(text.data(), 1, text.size(), stderr);
+#endif
 }
 
 }  // namespace
@@ -39,9 +58,7 @@ void Write(LogLevel level, std::string_view line) {
     CurrentSink()(level, line);
     return;
   }
-  std::string text = FormatLine(level, line);
-  text += '\n';
-  std::fwrite(text.data(), 1, text.size(), stderr);
+  WriteDefault(level, line);
 }
 
 void Info(std::string_view line) { Write(LogLevel::Info, line); }

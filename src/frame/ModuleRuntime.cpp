@@ -2,6 +2,7 @@
 
 #include "engine/application.h"
 #include "engine/io/download_cache.h"
+#include "engine/io/worker_pool.h"
 #include "engine/log.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
@@ -49,6 +50,7 @@ bool Start(const RuntimeSettings& settings) {
   engine::Application::SetClockMode(settings.realtime ? engine::ClockMode::Wall : engine::ClockMode::FixedStep);
   engine::Application::SetMaxDeltaTime(settings.maxDeltaTime);
   engine::Application::SetDataPath(settings.packagePath);
+  engine::CurrentDecodeBudget() = settings.textureBudget;
   FaceLife::SetSettings(settings.faceLife);
   LoadPackageFonts(settings.packagePath);
   ConfigureDownloadCache(settings);
@@ -69,6 +71,11 @@ void RunFrame() {
 void Stop() {
   if (!g_running) return;
   engine::PlayerLoop::Quit();
+  // Downloads in flight stop, and every worker thread is joined: nothing of
+  // the module runs on once it is stopped. What the workers handed back is
+  // dropped here (its requesters are gone).
+  engine::io::StopWorkers();
+  engine::io::Poll();
   engine::ui::SetDefaultFont(nullptr);
   ConfigureDownloadCache(RuntimeSettings{});  // off until the next start names a folder
   g_running = false;

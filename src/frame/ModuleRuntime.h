@@ -7,6 +7,7 @@
 #include <string>
 
 #include "avatar/FaceLifeSettings.h"
+#include "engine/assets/decode_budget.h"
 
 namespace tavo {
 
@@ -15,6 +16,9 @@ struct RuntimeSettings {
   int width = 720;
   int height = 1280;
   bool realtime = false;  // wall clock instead of the fixed-step clock
+  // Decoded textures: 64 MiB a texture, 1 GiB held at once unless changed
+  // (engine/assets/decode_budget.h).
+  engine::DecodeBudget textureBudget;
 
   // The download cache of bundles and scene files fetched from URLs
   // (engine/io/download_cache.h): its folder, empty for none, and its size

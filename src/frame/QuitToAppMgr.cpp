@@ -4,6 +4,7 @@
 #include "avatar_scenes/CreatePlayerMgr.h"
 #include "avatar_scenes/PlayerMgr.h"
 #include "chatroom/ChatRoomMgr.h"
+#include "engine/io/download_cancel.h"
 #include "frame/ClientLog.h"
 #include "scenes/SceneMgr.h"
 
@@ -11,6 +12,9 @@ namespace tavo {
 
 void QuitToAppMgr::OnQuitToAppMgr() {
   ClientLog::Instance().Log("returning to the app");
+  // Nothing downloading now is wanted any more: the workers are free at once
+  // for what the host asks for next.
+  engine::io::CancelAllDownloads();
   SceneMgr::Instance().SwitchToEmptyScene();
   ChatRoomMgr& chatRoom = ChatRoomMgr::Instance();
   chatRoom.m_BScnemLoaded = false;

@@ -11,6 +11,7 @@
 #include "engine/bundle/manifest.h"
 #include "engine/game_object.h"
 #include "engine/io/files.h"
+#include "engine/io/files_beneath.h"
 #include "engine/memory.h"
 #include "engine/routine.h"
 #include "engine/transform.h"
@@ -104,6 +105,11 @@ struct AssetBundleManager::Impl {
   std::string PathOf(const AssetBundleObject& record) const {
     return self.GetAssetBundlePath(record._hashName, record._intType, record._abFolderPath);
   }
+  // The folder a bundle named from outside must stay in; empty for the app
+  // package's own bundles.
+  static std::string FolderOf(const AssetBundleObject& record) {
+    return record._abFolderPath.empty() ? std::string() : GlobalFunction::UrlDecodeGetPath(record._abFolderPath);
+  }
 
   bool IsCreating(std::string_view key) const {
     return std::find(creating.begin(), creating.end(), key) != creating.end();
@@ -182,7 +188,7 @@ struct AssetBundleManager::Impl {
       StartDownload(record, path);
       return;
     }
-    record->_request = engine::AssetBundleCreateRequest::LoadFromFileAsync(path, self.offset);
+    record->_request = engine::AssetBundleCreateRequest::LoadFromFileAsync(path, self.offset, FolderOf(*record));
   }
 
   void StartDownload(const Record& record, const std::string& path) {
@@ -190,7 +196,10 @@ struct AssetBundleManager::Impl {
     // Downloads outlive scene switches: the routine host is kept across loads
     // (when it is a root object of its own).
     if (host.transform()->Parent() == nullptr) engine::GameObject::DontDestroyOnLoad(host.gameObject());
-    host.StartRoutine(LoadAssetBundleFromUrl(record, path, self.m_DownloadOptions));
+    record->_downloadCancel = std::make_shared<engine::io::CancelFlag>();
+    engine::io::WebRequestOptions options = self.m_DownloadOptions;
+    options.cancel = record->_downloadCancel;
+    host.StartRoutine(LoadAssetBundleFromUrl(record, path, options));
   }
 
   void MoveToLoaded(const Record& record) {
@@ -216,9 +225,11 @@ struct AssetBundleManager::Impl {
 
     if (!record->_ab) {
       const std::string path = PathOf(*record);
+      const std::string folder = FolderOf(*record);
       if (engine::io::FileExists(path)) {
         std::string error;
-        auto bytes = engine::io::ReadAllBytes(path, &error);
+        auto bytes = folder.empty() ? engine::io::ReadAllBytes(path, &error)
+                                    : engine::io::ReadAllBytesBeneath(folder, path, &error);
         if (!bytes) {
           ClientLog::Instance().LogErrorTag("LoadAssetbundle ReadAllBytes Error " + error);
         } else if (!bytes->empty()) {
@@ -299,6 +310,9 @@ struct AssetBundleManager::Impl {
         _loadedABList.erase(record->_hashName);
         _unloadABList.erase(record->_hashName);
         record->_depends.clear();
+      } else if (record->_downloadCancel) {
+        // Nobody wants what it downloads: the download stops now.
+        record->_downloadCancel->Cancel();
       }
       // Count 0 without a bundle, queued or loading: a later frame.
     }

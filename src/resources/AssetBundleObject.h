@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/io/download_cancel.h"
 #include "resources/AssetBundleManager.h"
 
 namespace engine {
@@ -31,6 +32,8 @@ struct AssetBundleObject {
   std::shared_ptr<engine::AssetBundleCreateRequest> _request;
   // The finished download, or none (also none while the download runs).
   std::shared_ptr<engine::AssetBundleCreateRequest> _webRequest;
+  // Set when nobody holds the bundle any more while it downloads.
+  std::shared_ptr<engine::io::CancelFlag> _downloadCancel;
   // The open bundle, or none.
   std::shared_ptr<engine::AssetBundle> _ab;
   // Dependencies not yet finished.

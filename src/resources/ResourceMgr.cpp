@@ -58,12 +58,18 @@ std::shared_ptr<engine::Asset> TakeAsset(engine::AssetBundle& ab, const std::str
 }
 
 // A new instance of a resource: a live copy of a prefab, else a copy of the
-// asset. Empty when the prefab cannot be instantiated.
-ResObject Spawn(const std::shared_ptr<engine::Asset>& res) {
-  if (res->Type() == engine::AssetType::Template) {
-    return ResObject(engine::Instantiate(static_cast<const engine::Template&>(*res)));
+// asset. Empty, with the reason in `error`, when it cannot be made (the
+// prefab cannot be instantiated, memory ran out on the way).
+ResObject Spawn(const std::shared_ptr<engine::Asset>& res, std::string& error) {
+  try {
+    if (res->Type() == engine::AssetType::Template) {
+      return ResObject(engine::Instantiate(static_cast<const engine::Template&>(*res)));
+    }
+    return ResObject(res->Clone());
+  } catch (const std::exception& e) {
+    error = e.what();
+    return ResObject();
   }
-  return ResObject(res->Clone());
 }
 
 void DestroyInstance(const ResObject& instance) {
@@ -115,9 +121,11 @@ struct ResourceMgr::Impl {
       case HandOut::Instance:
         for (const auto& w : waiting) {
           if (!w.handler.Alive()) continue;
-          ResObject instance = Spawn(record->_res);
+          std::string error;
+          ResObject instance = Spawn(record->_res, error);
           if (!instance) {
-            ClientLog::Instance().LogErrorTag("SpawnObject error res:" + name + " cannot be instantiated");
+            ClientLog::Instance().LogErrorTag("SpawnObject error res:" + name + " cannot be instantiated" +
+                                              (error.empty() ? "" : ": " + error));
             continue;
           }
           _objUsedResource[instance.InstanceId()] = name;
@@ -151,6 +159,8 @@ struct ResourceMgr::Impl {
   // out of loading, its bundle hold given back; its callbacks are not called.
   void Fail(const Record& record, const std::string& text) {
     ClientLog::Instance().LogErrorTag(text);
+    record->_res.reset();
+    record->_actionList.clear();
     if (Holds(_loadingResourceMap, record)) _loadingResourceMap.erase(record->_name);
     if (Holds(_loadedResourceMap, record)) _loadedResourceMap.erase(record->_name);
     AssetBundleManager::Instance().Unload(record->_abName);
@@ -166,6 +176,8 @@ struct ResourceMgr::Impl {
     _loadedResourceMap[record->_name] = record;
     const HandOut kind = HandOutOf(record->_intType);
     if (kind != HandOut::BundleOnly) {
+      // A failure while decoding (memory running out among them) is the
+      // bundle's error line and no asset: the record ends as failed.
       record->_res = TakeAsset(*ab, record->_name, record->_intType);
       if (!record->_res) {
         Fail(record,

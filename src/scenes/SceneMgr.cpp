@@ -53,8 +53,14 @@ struct SceneMgr::Impl {
   double _loadingStartTime = 0.0;
   // Counts switches and releases: a callback of an earlier one does nothing.
   uint64_t serial = 0;
-  // scene.json is being downloaded.
+  // scene.json is being downloaded, and the flag that stops its download.
   bool readingDescription = false;
+  std::shared_ptr<engine::io::CancelFlag> descriptionCancel;
+  // A later switch or a release drops the download of scene.json.
+  void CancelDescription() {
+    if (descriptionCancel) descriptionCancel->Cancel();
+    descriptionCancel.reset();
+  }
   // The new scene was asked to run the old one's exit.
   bool preSceneExitAsked = false;
 
@@ -114,6 +120,8 @@ void SceneMgr::SwitchScene(const LoadScene& loadScene) {
   auto response = std::make_shared<engine::io::WebResponse>();
   engine::io::WebRequestOptions options = engine::io::DefaultWebRequestOptions();
   options.maxBodyBytes = kMaxSceneFileBytes;
+  impl_->descriptionCancel = std::make_shared<engine::io::CancelFlag>();
+  options.cancel = impl_->descriptionCancel;
   engine::io::RunAsync([response, location, options] { *response = engine::io::HttpGet(location, options); },
                        [this, response, serial, loadScene, normaClass, location] {
                          if (serial != impl_->serial || !impl_->readingDescription) return;
@@ -125,7 +133,8 @@ void SceneMgr::SwitchScene(const LoadScene& loadScene) {
                          }
                          const std::string text(response->body.begin(), response->body.end());
                          ContinueWithDescription(loadScene, normaClass, location, text);
-                       });
+                       },
+                       engine::io::Lane::Download);
 }
 
 std::optional<std::string> SceneMgr::StreamReaderJsonFromPath(std::string_view url) {
@@ -222,6 +231,7 @@ void SceneMgr::StartSwitch(const std::shared_ptr<BaseScene>& scene) {
   m._loadingStartTime = engine::Application::RealtimeSinceStartup();
   m.preSceneExitAsked = false;
   ++m.serial;
+  m.CancelDescription();
   MainLoopScript::AddUpdateHandler(EUpdatePriority::Realtime, UpdateHandler(this, &SceneMgr::Update));
 }
 
@@ -389,6 +399,7 @@ void SceneMgr::OnRelease() {
   Impl& m = *impl_;
   MainLoopScript::DelUpdateHandler(UpdateHandler(this, &SceneMgr::Update));
   ++m.serial;
+  m.CancelDescription();
   m.readingDescription = false;
   if (m._curScene) {
     m._curScene->Dispose();

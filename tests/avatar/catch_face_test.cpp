@@ -6,6 +6,8 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <iterator>
+#include <limits>
 #include <memory>
 #include <string>
 #include <thread>
@@ -158,6 +160,56 @@ TEST_F(CatchFaceTest, AShortRecordAppliesWhatItHasWithOneWarningPerUser) {
   EXPECT_TRUE(log.Contains("\"u1\" has 18 of 51 weights and 2 of 3 euler angles"));
   EXPECT_TRUE(log.Contains("\"u2\" has 0 of 51 weights and 0 of 3 euler angles"));
   EXPECT_TRUE(SameRotation(m.head, {10.0f, 20.0f, 0.0f}));
+}
+
+// Values no tracker sends (a NaN, 1e38, an angle beyond a full turn) are
+// skipped like missing ones: the head keeps a real rotation and the other
+// values apply. One warning per user names what was skipped.
+TEST_F(CatchFaceTest, ValuesThatAreNoNumberOrBeyondAFullTurnAreSkippedWithOneWarningPerUser) {
+  Model m = BuildModel("head");
+  auto* face = m.root->AddComponent<CatchFace>();
+  RunFrames(1);
+  test::LogCapture log;
+  const float rad = 0.017453292f;
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    std::vector<float> euler;
+    engine::Vec3 head;  // degrees
+    std::string named;
+  };
+  const Case cases[] = {
+      {{1e38f, 1e38f, 1e38f}, {10, 20, 0}, "eulerAngles[0] = 1e+38, eulerAngles[1] = 1e+38, eulerAngles[2] = 1e+38"},
+      {{nan, 10 * rad, 0}, {10, 30, 0}, "eulerAngles[0] = nan"},
+      {{5 * rad, -inf, inf}, {15, 20, 0}, "eulerAngles[1] = -inf, eulerAngles[2] = inf"},
+      {{6.3f, -6.3f, 30 * rad}, {10, 20, 30}, "eulerAngles[0] = 6.3, eulerAngles[1] = -6.3"},
+      {{6.28f, -6.28f, 0}, {10 + 6.28f / rad, 20 - 6.28f / rad, 0}, ""},  // within a full turn: applied
+  };
+  for (size_t c = 0; c < std::size(cases); ++c) {
+    SCOPED_TRACE(c);
+    std::vector<float> weights(51, 0.3f);
+    weights[kJawOpen] = c == 0 ? nan : 1e38f;
+    const std::string user = "user " + std::to_string(c);
+    face->SetFaceCatch(Record(user, cases[c].euler, weights));
+    RunFrames(2);
+    const engine::Quat q = m.head->localRotation;
+    EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    EXPECT_TRUE(SameRotation(m.head, cases[c].head));
+    EXPECT_FLOAT_EQ(Weight(m.renderer, "mouthClose"), 30.0f);
+    EXPECT_TRUE(std::isfinite(Weight(m.renderer, "jawOpen")));
+    const std::string weight = c == 0 ? "blendShapes[17] jawOpen = nan" : "blendShapes[17] jawOpen = 1e+38";
+    const std::string named = cases[c].named.empty() ? weight : cases[c].named + ", " + weight;
+    EXPECT_TRUE(log.Contains("W CatchFace: face data of user \"" + user +
+                             "\" holds values that are no number or beyond a full turn, skipped: " + named))
+        << (log.lines.empty() ? "" : log.lines.back());
+  }
+  // The same users again: no more lines.
+  const size_t lines = log.lines.size();
+  EXPECT_EQ(lines, std::size(cases));
+  face->SetFaceCatch(Record("user 0", {1e38f, 0, 0}, std::vector<float>(51, nan)));
+  RunFrames(2);
+  EXPECT_EQ(log.lines.size(), lines);
+  EXPECT_TRUE(SameRotation(m.head, {10, 20, 0}));
 }
 
 TEST_F(CatchFaceTest, ResetPutsTheHeadBackAndEveryWeightToZero) {

@@ -155,5 +155,33 @@ TEST_F(ViewerTest, FaceDataFromTheHostThreadMovesTheShowingViewersAvatarOnly) {
   EXPECT_FLOAT_EQ(HeadWeight(Model(AvatarMgr::Instance().m_PlayerAvatar), "jawOpen"), 80.0f);
 }
 
+// Through the host's face-driving callback: angles of 1e38 (or no number)
+// leave the head bone where the good values put it, never NaN, with one
+// warning for the user.
+TEST_F(ViewerTest, FaceAnglesBeyondAFullTurnFromTheHostThreadLeaveTheHeadWhole) {
+  test::LogCapture log;
+  Show("avatarplayer", "f01", 2);
+  engine::GameObject* model = Model(AvatarMgr::Instance().m_PlayerAvatar);
+  ASSERT_NE(model, nullptr);
+  engine::Transform* head = model->transform()->Find(CatchFace::kHeadBonePath);
+  ASSERT_NE(head, nullptr);
+  std::vector<float> weights(51, 0.0f);
+  ASSERT_TRUE(DeliverFace("user_f01", {0.1f, 0.2f, 0.0f}, weights));
+  RunFrames(1);
+  const engine::Quat good = head->localRotation;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(DeliverFace("user_f01", {1e38f, std::nanf(""), 1e38f}, weights));
+    RunFrames(1);
+    const engine::Quat q = head->localRotation;
+    ASSERT_TRUE(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w));
+    EXPECT_LT(std::abs(std::abs(glm::dot(q, good)) - 1.0f), 0.2f) << "no wild turn";
+  }
+  int warnings = 0;
+  for (const auto& l : log.lines) warnings += l.find("holds values that are no number") != std::string::npos ? 1 : 0;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_TRUE(log.Contains("W CatchFace: face data of user \"user_f01\" holds values that are no number or beyond a "
+                           "full turn, skipped: eulerAngles[0] = 1e+38, eulerAngles[1] = nan, eulerAngles[2] = 1e+38"));
+}
+
 }  // namespace
 }  // namespace tavo

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <limits>
+
 #include "chat_room_support.h"
 #include "engine/assets/camera.h"
 #include "engine/render/camera_math.h"
@@ -103,6 +106,47 @@ TEST_F(CameraTest, TapsBesideThePlayersOrDragsAreNoClicks) {
   engine::Input::InjectTouch(0, engine::TouchPhase::Ended, chest);
   Frames(1);
   EXPECT_TRUE(SentOfType(2006).empty());
+}
+
+// A host's broken touch (a NaN from a division, a huge value, a point off the
+// view) picks nobody: the touch is dropped with one warning line.
+TEST_F(CameraTest, TouchesAtNoPointOfTheSurfaceAreDroppedWithOneWarning) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const engine::Vec2 chest = ChestOf("u3");
+  const engine::Vec2 points[] = {{1e30f, 1e30f}, {inf, inf}, {nan, 640.0f}, {chest.x, -inf},
+                                 {-1.0f, chest.y}, {721.0f, chest.y}, {chest.x, 1281.0f}};
+  for (const engine::Vec2& at : points) {
+    SCOPED_TRACE(testing::Message() << at.x << ", " << at.y);
+    const size_t from = log.lines.size();
+    Tap(at);
+    EXPECT_TRUE(SentOfType(2006).empty());
+    const auto dropped = std::count_if(log.lines.begin() + static_cast<long>(from), log.lines.end(),
+                                       [](const std::string& l) { return l.rfind("W ", 0) == 0; });
+    EXPECT_EQ(dropped, 1) << (log.lines.size() > from ? log.lines.back() : "no line");
+    EXPECT_EQ(engine::Input::TouchCount(), 0);
+  }
+  EXPECT_TRUE(log.Contains("W Input: touch 0 dropped: (nan, 640) is not a finite position"));
+  EXPECT_TRUE(log.Contains("W Input: touch 0 dropped: (721, " ));
+  EXPECT_TRUE(log.Contains("is outside the surface of 720 x 1280"));
+
+  // A finger that goes off the surface and ends there is cancelled where it
+  // was last seen: no tap.
+  const size_t from = log.lines.size();
+  engine::Input::InjectTouch(0, engine::TouchPhase::Began, chest);
+  Frames(1);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Moved, engine::Vec2(nan, nan));
+  Frames(1);
+  engine::Input::InjectTouch(0, engine::TouchPhase::Ended, engine::Vec2(inf, 0.0f));
+  Frames(1);
+  EXPECT_TRUE(SentOfType(2006).empty());
+  EXPECT_EQ(log.lines.size() - from, 1u);
+  Frames(1);
+  EXPECT_EQ(engine::Input::TouchCount(), 0);
+
+  // The next good tap picks as before.
+  Tap(chest);
+  EXPECT_EQ(SentOfType(2006), std::vector<std::string>{kCloseUpU3});
 }
 
 TEST_F(CameraTest, ANameTagClickMovesInAndAgainMovesBack) {

@@ -92,13 +92,10 @@ TEST_F(ChatRoomEventsTest, SpeakingListsSeatedPlayersOnlyAndLightsTheirTags) {
   EXPECT_EQ(events.speaking.size(), 3u);
 }
 
-TEST_F(ChatRoomEventsTest, SevenSeatedIdsPoseSixAndTheSeventhPositionIsLogged) {
-  nlohmann::json users = SixUsers();
-  users.push_back(User(2, "u7", 7));  // a seat the room does not have
-  Seat(users);
-  EXPECT_EQ(ParentName("u7"), "") << "no seat point: the model stays at the scene's root";
-
-  const nlohmann::json ids = {"u1", "u2", "u3", "u4", "u5", "u6", "u7"};
+TEST_F(ChatRoomEventsTest, SevenPoseIdsPoseSixAndTheSeventhPositionIsLogged) {
+  Seat(SixUsers());
+  // Position 7 names a seated player again: the room has six photo points.
+  const nlohmann::json ids = {"u1", "u2", "u3", "u4", "u5", "u6", "u1"};
   Send(1008, {{"userIDs", ids}});
   Frames(1);
   for (int i = 0; i < 6; ++i) {

@@ -1,10 +1,15 @@
 // What the chat room tells the host: mute from the panel's button, close-up
 // reports, screenshots.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "chat_room_support.h"
 #include "chatroom/ScreenShotMgr.h"
@@ -92,6 +97,49 @@ TEST_F(ChatRoomOutputTest, AScreenshotLandsRightAfterTheFolderTextAndIsReported)
   Send(1011, {{"dir", dir.string() + "/shot_"}});
   ASSERT_TRUE(RunUntil([&] { return SentOfType(2007).size() == 2; }, 30));
   EXPECT_TRUE(fs::exists(dir / "shot_screenshot.png"));
+}
+
+// Someone who can write to the host's folder watches one screenshot being
+// written, plants a link at the temporary's name and waits for the next: the
+// picture must never be written through it.
+TEST_F(ChatRoomOutputTest, ALinkPlantedAtTheTemporaryNameIsNotFollowed) {
+  EnterRoom();
+  const fs::path outside = dir / "outside";
+  fs::create_directory(outside);
+  const fs::path victim = outside / "victim.txt";
+  std::ofstream(victim) << "not to be overwritten";
+  const fs::path shots = dir / "shots";
+  fs::create_directory(shots);
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, shots.c_str(), IN_CREATE), 0);
+  const std::string folder = shots.string() + "/";
+  Send(1011, {{"dir", folder}});
+  ASSERT_TRUE(RunUntil([&] { return SentOfType(2007).size() == 1; }, 30));
+  std::vector<std::string> created;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = read(watch, events, sizeof events)) > 0;) {
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      if (e->len > 0 && std::string(e->name) != "screenshot.png") created.emplace_back(e->name);
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  }
+  close(watch);
+  ASSERT_FALSE(created.empty()) << "the picture is written under another name first";
+  for (const std::string& name : created) fs::create_symlink(victim, shots / name);
+
+  Send(1011, {{"dir", folder}});
+  ASSERT_TRUE(RunUntil([&] { return SentOfType(2007).size() == 2; }, 30));
+  std::ifstream v(victim);
+  EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(v), {}) == "not to be overwritten")
+      << "the picture was written through the link";
+  EXPECT_FALSE(fs::is_symlink(shots / "screenshot.png"));
+  std::ifstream in(shots / "screenshot.png", std::ios::binary);
+  char signature[8] = {};
+  in.read(signature, 8);
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  for (const std::string& name : created) EXPECT_TRUE(fs::is_symlink(shots / name)) << "left as it was";
 }
 
 TEST_F(ChatRoomOutputTest, OneShotAtATimeAndNoReportForAFailedWrite) {

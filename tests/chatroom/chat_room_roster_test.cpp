@@ -2,6 +2,8 @@
 // leaving, and what a removal gives back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "chat_room_support.h"
 #include "engine/scene.h"
 
@@ -124,6 +126,68 @@ TEST_F(ChatRoomTest, LeavingTheRoomReleasesEveryPlayer) {
   SendRoster(SixUsers());
   Frames(10);
   EXPECT_TRUE(Room().m_AvatarDic.empty());
+}
+
+// The room has six seats: a roster of many more players (a careless host, a
+// hostile one) loads six avatars, not one per player.
+TEST_F(ChatRoomTest, OnlyPlayersHoldingAFreeSeatLoadAnAvatarAndAFreedSeatGoesToTheNext) {
+  EnterRoom();
+  // u1..u6 on seats 1..6, then v1..v6 on the same seats, then three on seats the room does not have.
+  nlohmann::json users = SixUsers();
+  for (int i = 0; i < 6; ++i) users.push_back(User(static_cast<size_t>(i + 1), "v" + std::to_string(i + 1), i + 1));
+  for (int seat : {0, 7, -1}) users.push_back(User(0, "w" + std::to_string(seat), seat));
+  SendRoster(users);
+  Frames(1);
+  EXPECT_EQ(Room().m_AvatarDic.size(), 6u) << "only the six seat holders start loading";
+  ASSERT_TRUE(RunUntil([&] { return SeatedCount() == 6; }));
+  Frames(5);
+  EXPECT_EQ(Room().m_PlayerInfoDic.size(), 15u) << "everyone stays in the roster";
+  EXPECT_EQ(Room().m_AvatarDic.size(), 6u);
+  for (int i = 1; i <= 6; ++i) {
+    EXPECT_EQ(ParentName("u" + std::to_string(i)), "Seat0" + std::to_string(i));
+    const PlayerInfo& v = Room().m_PlayerInfoDic.at("v" + std::to_string(i));
+    EXPECT_FALSE(v.isLoaded || v.isLoading);
+  }
+  const std::string line = "E Tavo: LogError： ChatRoomMgr: 9 of the 15 players of the roster hold no free seat of the room's 6 and get no avatar";
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(), line), 1) << "one line for the message";
+
+  // u2 leaves, and v5 is listed before u5: seat 2 goes to v2, seat 5 to v5;
+  // u5 keeps its record but gives its avatar back.
+  nlohmann::json next = nlohmann::json::array({users[10]});
+  for (size_t i = 0; i < users.size(); ++i) {
+    if (i != 1 && i != 10) next.push_back(users[i]);
+  }
+  SendRoster(next);
+  ASSERT_TRUE(RunUntil([&] { return ModelOf("v2") != nullptr && ModelOf("v5") != nullptr; }));
+  Frames(5);
+  EXPECT_EQ(Room().m_AvatarDic.size(), 6u);
+  EXPECT_EQ(ModelOf("u5"), nullptr);
+  EXPECT_EQ(Room().GetPlayerTitle("u5"), nullptr);
+  EXPECT_FALSE(Room().m_PlayerInfoDic.at("u5").isLoaded);
+  EXPECT_EQ(ParentName("v2"), "Seat02");
+  EXPECT_EQ(ParentName("v5"), "Seat05");
+  EXPECT_EQ(SeatedCount(), 6u);
+  EXPECT_EQ(std::count(log.lines.begin(), log.lines.end(),
+                       "E Tavo: LogError： ChatRoomMgr: 8 of the 14 players of the roster hold no free seat of the room's 6 and get no avatar"),
+            1);
+
+  // A roster that fits the room says nothing.
+  const size_t lines = log.lines.size();
+  SendRoster(SixUsers());
+  ASSERT_TRUE(RunUntil([&] { return AllSeated(6); }));
+  for (size_t i = lines; i < log.lines.size(); ++i) EXPECT_EQ(log.lines[i].find("hold no free seat"), std::string::npos);
+}
+
+// A roster that arrives before the room loads the seat holders only.
+TEST_F(ChatRoomTest, ARosterBeforeTheRoomLoadsOnlyTheSeatHoldersWhenTheRoomIsThere) {
+  nlohmann::json users = SixUsers();
+  users.push_back(User(0, "extra", 3));
+  SendRoster(users);
+  EnterRoom();
+  ASSERT_TRUE(RunUntil([&] { return SeatedCount() == 6; }));
+  Frames(5);
+  EXPECT_EQ(Room().m_AvatarDic.count("extra"), 0u);
+  EXPECT_FALSE(Room().m_PlayerInfoDic.at("extra").isLoading);
 }
 
 TEST(ChatRoomSeats, NumbersComeFromTheSeatNames) {

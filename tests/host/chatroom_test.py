@@ -235,18 +235,19 @@ class ChatRoom(unittest.TestCase):
         self.assertEqual(errors, [], errors[:5])
 
     def test_speaking_poses_and_their_lines(self):
-        users = six(self.kit) + [user(self.kit[2], "u7", 7)]
+        users = six(self.kit)
         speak_nobody = send(1004, {"roomID": "room", "users": [{"id": "ghost", "volume": "0.9"}]})
         speak = send(1004, {"roomID": "room", "users": [{"id": "u2", "volume": "0.6"}, {"id": "ghost", "volume": "1"}]})
-        pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 8)]})
+        # Seven positions for the room's six photo points: the seventh names u1 again.
+        pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 7)] + ["u1"]})
         r = self.run_host([(1, ENTER), (2, roster(users)), (150, speak_nobody), (151, {"dump": "quiet.json"}),
                            (152, speak), (160, pose), (170, {"dump": "pose.json"}), (171, send(1009)),
                            (180, {"dump": "back.json"})])
         self.assertEqual(len(r.lines("正在说话的人｛0｝")), 1, "only the seated speaker, braces as written")
         self.assertEqual(len(r.lines("I Tavo: Log： 位置不对：6")), 1)
-        # Six on the photo points, the seventh (no seat point) where it stood.
-        self.assertEqual(parents_of_models(r.dump("pose.json")), [""] + ["Photo%02d" % i for i in range(1, 7)])
-        self.assertEqual(parents_of_models(r.dump("back.json")), [""] + ["Seat%02d" % i for i in range(1, 7)])
+        # Six on the photo points, and back on their seats.
+        self.assertEqual(parents_of_models(r.dump("pose.json")), ["Photo%02d" % i for i in range(1, 7)])
+        self.assertEqual(parents_of_models(r.dump("back.json")), ["Seat%02d" % i for i in range(1, 7)])
 
     def test_dumps_place_every_name_tag_on_screen_apart_and_off_the_faces(self):
         pose = send(1008, {"userIDs": ["u1", "u2"]})

@@ -9,8 +9,11 @@
 //    path than the one checked and logged, is refused, and web requests speak
 //    http and https only, redirects included.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -18,6 +21,7 @@
 #include "core/FileNames.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/io/files.h"
+#include "engine/io/files_beneath.h"
 #include "engine/io/web_request.h"
 #include "engine/render/graphics.h"
 #include "fault_server.h"
@@ -142,6 +146,104 @@ TEST(PathSafety, ScreenshotFolderWithANulByteWritesNothing) {
   EXPECT_TRUE(std::filesystem::is_empty(dir, ec)) << "a file was written at the truncated path";
   for (const std::string& s : module.sent) EXPECT_EQ(s.find("2007"), std::string::npos) << s;
   std::filesystem::remove_all(dir);
+}
+
+// An avatar kit copied into a temporary folder, with links planted in it.
+class LinkedAvatarKit {
+ public:
+  LinkedAvatarKit() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "tavo-links-XXXXXX").string();
+    root_ = std::filesystem::path(mkdtemp(pattern.data()));
+    std::filesystem::copy(kContent + "/avatars/f01", root_ / "kit", std::filesystem::copy_options::recursive);
+    std::filesystem::create_directory(root_ / "outside");
+  }
+  ~LinkedAvatarKit() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  std::filesystem::path UAssetOf(const std::string& part) const { return root_ / "kit" / part / "UAsset"; }
+  std::filesystem::path Outside() const { return root_ / "outside"; }
+  void SetTextures(const std::string& face, const std::string& body) const {
+    std::ofstream(UAssetOf("face") / "avatarParts.json")
+        << R"({"szBoneName":"","szBoneBundleName":"","szHairName":"","szHairBundleName":"","szGlassesName":"",)"
+        << R"("szGlassesBundleName":"","szClothName":"","szClothBundleName":"","szBodyTexture":")" << body
+        << R"(","szFaceTexture":")" << face << R"("})";
+  }
+  std::string PlayerSelf() const {
+    std::string urls;
+    for (const char* part : {"base", "hair", "face"}) {
+      urls += (urls.empty() ? "\"" : ",\"") + (root_ / "kit" / part).string() + "/\"";
+    }
+    return R"({"messageType":1005,"content":{"seatID":0,"id":"me","name":"Me","gender":2,"assetURLs":[)" + urls +
+           R"(],"material":"","decorationURL":""}})";
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// A kit whose folders hold links: "sub" to a folder outside, the hair bundle
+// to a file outside, "inner" to a folder inside. Whatever leads outside is
+// refused with a line naming it; the link that stays inside is followed.
+TEST(PathSafety, LinksInsideContentFoldersDoNotLeadOutOfThem) {
+  LinkedAvatarKit kit;
+  std::filesystem::copy_file(kit.UAssetOf("face") / "face.png", kit.Outside() / "secret.png");
+  std::filesystem::create_directory_symlink(kit.Outside(), kit.UAssetOf("face") / "sub");
+  std::filesystem::create_directory(kit.UAssetOf("face") / "skin");
+  std::filesystem::rename(kit.UAssetOf("face") / "body.png", kit.UAssetOf("face") / "skin" / "body.png");
+  std::filesystem::create_directory_symlink("skin", kit.UAssetOf("face") / "inner");
+  kit.SetTextures("sub/secret.png", "inner/body.png");
+  std::filesystem::rename(kit.UAssetOf("hair") / "f01_hair", kit.Outside() / "f01_hair");
+  std::filesystem::create_symlink(kit.Outside() / "f01_hair", kit.UAssetOf("hair") / "f01_hair");
+
+  test::RunningModule module;
+  ASSERT_TRUE(module.started());
+  module.Send(kit.PlayerSelf());
+  module.Send(R"({"messageType":1000,"content":{"scene":"avatarplayer","url":"","path":"","options":{"barcodeURL":"","interfaceStyle":"dark","width":0,"height":0,"deviceLevel":2}}})");
+  const auto logged = [&](const std::string& a, const std::string& b) {
+    for (const std::string& l : module.LogSince(0)) {
+      if (l.find(a) != std::string::npos && l.find(b) != std::string::npos) return true;
+    }
+    return false;
+  };
+  const std::string escapes = ": leads outside its folder ";
+  ASSERT_TRUE(module.RunUntil([&] { return logged("sub/secret.png", escapes) && logged("f01_hair", escapes); }, 600))
+      << module.Tail(20);
+  EXPECT_TRUE(logged("E ", "ChangeMainTexture Error:cannot read " + kit.UAssetOf("face").string() + "/sub/secret.png : " +
+                               kit.UAssetOf("face").string() + "/sub/secret.png" + escapes));
+  EXPECT_FALSE(logged("E ", "body.png")) << "the link inside the folder is followed";
+  module.Frames(30);
+  EXPECT_TRUE(module.QuitToApp()) << test::RunningModule::Held();
+}
+
+// The way a kernel without openat2 uses: the real path of what was opened,
+// checked against the folder's.
+TEST(PathSafety, BothWaysOfOpeningBeneathAFolderRefuseTheSameFiles) {
+  LinkedAvatarKit kit;
+  const std::string folder = kit.UAssetOf("face").string() + "/";
+  std::ofstream(kit.Outside() / "secret.png") << "outside";
+  std::filesystem::create_directory_symlink(kit.Outside(), kit.UAssetOf("face") / "sub");
+  std::filesystem::create_symlink("../../../outside/secret.png", kit.UAssetOf("face") / "up.png");
+  std::filesystem::create_symlink("face.png", kit.UAssetOf("face") / "same.png");
+  std::filesystem::create_directory_symlink(".", kit.UAssetOf("face") / "here");
+  const struct {
+    const char* name;
+    bool inside;
+  } cases[] = {{"face.png", true}, {"same.png", true}, {"here/face.png", true}, {"sub/secret.png", false},
+               {"up.png", false},  {"../../base/UAsset/f01_base", false}};
+  for (engine::io::BeneathMode mode : {engine::io::BeneathMode::Openat2, engine::io::BeneathMode::RealPathCheck}) {
+    if (mode == engine::io::BeneathMode::Openat2 && engine::io::CurrentBeneathMode() != mode) continue;
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (mode == engine::io::BeneathMode::Openat2 ? " (openat2)" : " (real path)"));
+      std::string error;
+      const int fd = engine::io::OpenBeneath(folder, folder + c.name, error, mode);
+      EXPECT_EQ(fd >= 0, c.inside) << error;
+      if (fd >= 0) close(fd);
+      if (!c.inside) {
+        EXPECT_EQ(error, folder + c.name + ": leads outside its folder " + folder);
+      }
+    }
+  }
 }
 
 }  // namespace

@@ -116,9 +116,16 @@ bool ListBundle(const std::string& path, std::ostream& out, std::string& error) 
 bool VerifyBundle(const std::string& path, std::ostream& out, std::string& error) {
   const auto bundle = Open(path, error);
   if (!bundle) return false;
+  // What each texture will take once decoded, from the table (nothing is
+  // decoded for it): the module refuses a texture over its decode budget.
+  for (const auto& e : bundle->Entries()) {
+    if (e.type != engine::AssetType::Texture2D) continue;
+    out << "texture '" << e.name << "': " << bundle->TextureDecodedBytes(e.name) << " bytes decoded\n";
+  }
   std::vector<std::string> problems;
   CheckChecksums(path, *bundle, problems);
-  // With every checksum sound, the engine's own check decodes each entry.
+  // With every checksum sound, the engine's own check holds the textures to
+  // the default decode budget, then decodes each entry.
   if (problems.empty()) {
     if (std::string problem = bundle->Verify(); !problem.empty()) problems.push_back(problem);
   }

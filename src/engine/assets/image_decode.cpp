@@ -21,6 +21,11 @@ bool WithinLimits(uint64_t w, uint64_t h, const TextureLimits& limits, std::stri
             std::to_string(limits.maxPixels) + " pixels)";
     return false;
   }
+  if (w * h * 4 > limits.maxBytes) {
+    error = "image " + std::to_string(w) + " x " + std::to_string(h) + " decodes to " + std::to_string(w * h * 4) +
+            " bytes, over the " + std::to_string(limits.maxBytes) + " bytes the texture decode budget leaves";
+    return false;
+  }
   return true;
 }
 

@@ -1,8 +1,10 @@
 #include "engine/assets/texture2d.h"
 
+#include <algorithm>
 #include <mutex>
 #include <unordered_set>
 
+#include "engine/assets/decode_budget.h"
 #include "engine/log.h"
 #include "image_decode.h"
 
@@ -25,7 +27,12 @@ Rereadable& R() {
 
 Texture2D::Texture2D(std::string name) : Asset(std::move(name)) {}
 
-Texture2D::~Texture2D() { DropSource(); }
+// The decode budget counts each texture's size, whether its pixels are held
+// or released to be read again.
+Texture2D::~Texture2D() {
+  DropSource();
+  CountDecodedTextureBytes(-int64_t{width_} * height_ * 4);
+}
 
 const std::vector<uint8_t>& Texture2D::pixels() const {
   if (released_) {
@@ -45,6 +52,7 @@ bool Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   if (width < 1 || height < 1) return false;
   if (rgba.size() != static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 4) return false;
   DropSource();
+  CountDecodedTextureBytes(static_cast<int64_t>(rgba.size()) - int64_t{width_} * height_ * 4);
   width_ = width;
   height_ = height;
   pixels_ = std::move(rgba);
@@ -89,7 +97,9 @@ size_t Texture2D::ReleaseRereadablePixels() {
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
   assets::DecodedImage image;
   std::string why;
-  if (!assets::DecodeImage(bytes, limits, image, why)) {
+  TextureLimits within = limits;
+  within.maxBytes = std::min(within.maxBytes, DecodeBudgetRoom());
+  if (!assets::DecodeImage(bytes, within, image, why)) {
     if (error != nullptr) *error = std::move(why);
     return false;
   }
@@ -102,6 +112,7 @@ std::shared_ptr<Texture2D> Texture2D::Copy() const {
   t->height_ = height_;
   t->pixels_ = pixels();
   t->version_ = 1;
+  CountDecodedTextureBytes(static_cast<int64_t>(t->pixels_.size()));
   t->wrapMode = wrapMode;
   t->filterMode = filterMode;
   t->mipmaps = mipmaps;

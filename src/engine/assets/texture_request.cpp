@@ -1,5 +1,8 @@
 #include "engine/assets/texture_request.h"
 
+#include <algorithm>
+
+#include "engine/assets/decode_budget.h"
 #include "image_decode.h"
 
 namespace engine {
@@ -13,6 +16,8 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
   };
   auto request = std::make_shared<TextureRequest>();
   request->url_ = std::move(url);
+  limits.maxBytes = std::min(limits.maxBytes, DecodeBudgetRoom());
+  options.cancel = request->cancel_;
   auto result = std::make_shared<Result>();
   request->job_ = io::RunAsync(
       [result, url = request->url_, limits, options] {
@@ -34,7 +39,8 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
         auto texture = std::make_shared<Texture2D>(url.substr(url.find_last_of('/') + 1));
         texture->SetPixels(result->image.width, result->image.height, std::move(result->image.rgba));
         request->texture_ = std::move(texture);
-      });
+      },
+      io::Lane::Download);
   return request;
 }
 

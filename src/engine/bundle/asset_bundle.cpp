@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <span>
 
 #include "asset_bundle_impl.h"
@@ -15,6 +16,7 @@
 #include "engine/assets/text_asset.h"
 #include "engine/assets/texture2d.h"
 #include "engine/io/files.h"
+#include "engine/io/zip_archive.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -29,6 +31,12 @@ std::vector<AssetBundle*>& OpenBundles() {
 
 std::string Describe(std::string_view name, AssetType type) {
   return "'" + std::string(name) + "' (" + std::string(AssetTypeName(type)) + ")";
+}
+
+// The bytes a texture entry decodes to: the table's unpacked size less the
+// texture header (the decoder takes no other length).
+uint64_t DecodedBytes(const bundle::EntryInfo& e) {
+  return e.uncompressedSize > bundle::kTextureHeaderBytes ? e.uncompressedSize - bundle::kTextureHeaderBytes : 0;
 }
 
 // The stored bytes of an entry, checked against its checksum where they lie.
@@ -91,6 +99,18 @@ Texture2D::PixelSource PixelsOfEntry(std::shared_ptr<const bundle::BundleSource>
 
 // ---- Impl ----------------------------------------------------------------
 
+std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenZipEntry(const io::PackageZipEntry& zip, uint64_t offset,
+                                                                  std::string& error) {
+  const io::ZipEntry& entry = *zip.entry;
+  if (entry.deflated) {
+    error = entry.name + " is deflated in the package: bundles are read in place, store them uncompressed (zip -0)";
+    return nullptr;
+  }
+  if (!zip.archive->CheckInFile(entry, error)) return nullptr;
+  auto source = bundle::OpenFileRangeSource(zip.archive->Path(), entry.dataOffset, entry.storedSize, offset, error);
+  return source ? Open(std::move(source), error) : nullptr;
+}
+
 std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::Open(std::unique_ptr<bundle::BundleSource> source,
                                                            std::string& error) {
   auto impl = std::make_unique<Impl>();
@@ -108,10 +128,14 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::Open(std::unique_ptr<bundl
 }
 
 std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view location, uint64_t offset,
-                                                               std::string& error) {
+                                                               std::string& error, std::string_view folder) {
   const auto path = io::LocalPath(location);
   if (!path) {
-    // An entry of an app package that is an archive (the APK): read whole
+    // A stored entry of a package that is a zip file (the APK): mapped in
+    // place, every read held within the entry.
+    if (auto zip = io::FindPackageZipEntry(location, error)) return OpenZipEntry(*zip, offset, error);
+    if (!error.empty()) return nullptr;
+    // An entry of an app package this process cannot open (the APK): read whole
     // through the platform's asset reader, then opened at the same offset.
     if (io::IsPackageArchiveEntry(location)) {
       auto bytes = io::ReadPackageArchiveEntry(location, error);
@@ -126,7 +150,16 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view 
     error = "not a readable local file";
     return nullptr;
   }
-  auto source = bundle::OpenFileSource(*path, offset, error);
+  std::string localFolder;
+  if (!folder.empty()) {
+    const auto dir = io::LocalPath(folder);
+    if (!dir) {
+      error = "not a readable local folder: " + std::string(folder);
+      return nullptr;
+    }
+    localFolder = *dir;
+  }
+  auto source = bundle::OpenFileSource(*path, offset, error, localFolder);
   return source ? Open(std::move(source), error) : nullptr;
 }
 
@@ -211,14 +244,10 @@ class LoadingResolver final : public bundle::ReferenceResolver {
  public:
   explicit LoadingResolver(AssetBundle& self) : self_(self) {}
   Result Resolve(std::string_view name, AssetType type, std::string_view referrer) override {
-    if (self_.Contains(name, type)) {
-      auto asset = self_.LoadAsset(name, type);
-      return {asset, asset == nullptr};
-    }
+    if (self_.Contains(name, type)) return From(self_, name, type, referrer);
     for (AssetBundle* other : AssetBundle::GetAllLoadedAssetBundles()) {
       if (other == &self_ || !other->Contains(name, type)) continue;
-      auto asset = other->LoadAsset(name, type);
-      return {asset, asset == nullptr};
+      return From(*other, name, type, referrer);
     }
     Log::Warning("AssetBundle '" + self_.BundleName() + "': '" + std::string(referrer) + "' refers to " +
                  Describe(name, type) + ", which no open bundle holds");
@@ -226,6 +255,21 @@ class LoadingResolver final : public bundle::ReferenceResolver {
   }
 
  private:
+  // A texture over the decode budget is left out, not a failure: what refers
+  // to it goes on without it.
+  static Result From(AssetBundle& bundle, std::string_view name, AssetType type, std::string_view referrer) {
+    if (type == AssetType::Texture2D) {
+      const std::string problem = DecodeBudgetProblem(name, bundle.TextureDecodedBytes(name));
+      if (!problem.empty()) {
+        Log::Error("AssetBundle '" + bundle.BundleName() + "': load " + Describe(name, type) + ": " + problem +
+                   "; '" + std::string(referrer) + "' goes on without it");
+        return {};
+      }
+    }
+    auto asset = bundle.LoadAsset(name, type);
+    return {asset, asset == nullptr};
+  }
+
   AssetBundle& self_;
 };
 
@@ -264,9 +308,10 @@ std::shared_ptr<AssetBundle> AssetBundle::Adopt(std::unique_ptr<Impl> impl) {
   return bundle;
 }
 
-std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(std::string_view location, uint64_t offset) {
+std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(std::string_view location, uint64_t offset,
+                                                     std::string_view folder) {
   std::string error;
-  auto impl = Impl::OpenFile(location, offset, error);
+  auto impl = Impl::OpenFile(location, offset, error, folder);
   if (!impl) {
     Log::Error("AssetBundle open " + std::string(location) + ": " + error);
     return nullptr;
@@ -313,24 +358,37 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     Log::Error(label + "no such asset in the bundle");
     return nullptr;
   }
+  if (type == AssetType::Texture2D) {
+    if (const std::string problem = DecodeBudgetProblem(entry->name, DecodedBytes(*entry)); !problem.empty()) {
+      Log::Error(label + problem);
+      return nullptr;
+    }
+  }
   std::string error;
   std::shared_ptr<Asset> asset;
-  if (type == AssetType::TextAsset) {
-    // A text asset keeps its payload as it is: read straight into its buffer.
-    std::string text;
-    if (impl_->ReadPayloadInto(*entry, text, error)) {
-      asset = std::make_shared<TextAsset>(entry->name, std::move(text));
-    }
-  } else {
-    std::vector<uint8_t> buffer;
-    std::span<const uint8_t> payload;
-    LoadingResolver resolver(*this);
-    if (impl_->ReadPayload(*entry, buffer, payload, error)) {
-      asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
+  // Memory may run out on the way (a large entry on a phone): what was taken
+  // is freed as the exception passes, and the load fails like a bad entry.
+  try {
+    if (type == AssetType::TextAsset) {
+      // A text asset keeps its payload as it is: read straight into its buffer.
+      std::string text;
+      if (impl_->ReadPayloadInto(*entry, text, error)) {
+        asset = std::make_shared<TextAsset>(entry->name, std::move(text));
+      }
+    } else {
+      std::vector<uint8_t> buffer;
+      std::span<const uint8_t> payload;
+      LoadingResolver resolver(*this);
+      if (impl_->ReadPayload(*entry, buffer, payload, error)) {
+        asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
+      }
     }
     if (asset && type == AssetType::Texture2D && impl_->source->FileBacked()) {
       static_cast<Texture2D&>(*asset).SetPixelSource(PixelsOfEntry(impl_->source, *entry));
     }
+  } catch (const std::bad_alloc&) {
+    asset.reset();
+    error = "out of memory (" + std::to_string(entry->uncompressedSize) + " bytes unpacked)";
   }
   if (!asset) {
     Log::Error(label + error);
@@ -350,8 +408,27 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
   return out;
 }
 
-std::string AssetBundle::Verify() const {
+uint64_t AssetBundle::TextureDecodedBytes(std::string_view name) const {
+  const bundle::EntryInfo* e = impl_->FindEntry(name, AssetType::Texture2D);
+  return e != nullptr ? DecodedBytes(*e) : 0;
+}
+
+std::string AssetBundle::Verify(const DecodeBudget& budget) const {
   if (impl_->unloaded) return "the bundle is unloaded";
+  // The textures against the budget first, from the table: none over it is
+  // decoded.
+  uint64_t textures = 0;
+  for (const bundle::EntryInfo& e : impl_->table.entries) {
+    if (e.type != AssetType::Texture2D) continue;
+    textures += DecodedBytes(e);
+    if (budget.perTextureBytes != 0 && DecodedBytes(e) > budget.perTextureBytes) {
+      return "entry " + Describe(e.name, e.type) + ": " + DecodeBudgetProblem(e.name, DecodedBytes(e), {budget.perTextureBytes, 0});
+    }
+  }
+  if (budget.totalBytes != 0 && textures > budget.totalBytes) {
+    return "textures decode to " + std::to_string(textures) + " bytes in all, over the budget of " +
+           std::to_string(budget.totalBytes) + " bytes";
+  }
   CheckingResolver resolver(*impl_);
   for (const bundle::EntryInfo& e : impl_->table.entries) {
     std::vector<uint8_t> buffer;

@@ -11,6 +11,7 @@
 #include "bundle_table.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/io/download_cache.h"
+#include "engine/io/files.h"
 
 namespace engine {
 
@@ -19,7 +20,11 @@ struct AssetBundle::Impl {
   // reason. Any thread.
   static std::unique_ptr<Impl> Open(std::unique_ptr<bundle::BundleSource> source, std::string& error);
   // Opens a file at an offset (any thread); nullptr with the reason.
-  static std::unique_ptr<Impl> OpenFile(std::string_view location, uint64_t offset, std::string& error);
+  static std::unique_ptr<Impl> OpenFile(std::string_view location, uint64_t offset, std::string& error,
+                                        std::string_view folder = {});
+  // Maps a stored entry of a zip package in place (any thread); a deflated
+  // one is refused. nullptr with the reason.
+  static std::unique_ptr<Impl> OpenZipEntry(const io::PackageZipEntry& zip, uint64_t offset, std::string& error);
   // Opens bundle bytes or a whole bundle file in memory (any thread).
   static std::unique_ptr<Impl> OpenMemory(std::vector<uint8_t> bytes, std::string& error);
   // Opens a downloaded body in the download cache in place (mapped), bundle

@@ -36,14 +36,15 @@ std::unique_ptr<AssetBundle::Impl> OpenThroughCache(io::DownloadCache& cache, co
 }  // namespace
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromFileAsync(std::string location,
-                                                                                      uint64_t offset) {
+                                                                                      uint64_t offset,
+                                                                                      std::string folder) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
   auto shared = std::make_shared<Shared>();
   shared->what = "AssetBundle open " + location;
   request->shared_ = shared;
   request->job_ = io::RunAsync(
-      [shared, location = std::move(location), offset] {
-        shared->impl = AssetBundle::Impl::OpenFile(location, offset, shared->error);
+      [shared, location = std::move(location), offset, folder = std::move(folder)] {
+        shared->impl = AssetBundle::Impl::OpenFile(location, offset, shared->error, folder);
       },
       [shared, weak = std::weak_ptr(request)] {
         auto request = weak.lock();
@@ -89,7 +90,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebA
         } else {
           Log::Error(shared->what + ": " + shared->error);
         }
-      });
+      },
+      io::Lane::Download);
   return request;
 }
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/io/files_beneath.h"
+
 namespace engine::bundle {
 namespace {
 
@@ -77,12 +79,42 @@ class BytesSource final : public BundleSource {
   uint64_t base_;
 };
 
+// Maps `size` bytes from byte `begin` of an open regular file; the bundle
+// starts at byte `offset` of them. Mappings start on a page: the range's first
+// page is mapped from its start.
+std::unique_ptr<BundleSource> MapRange(int fd, uint64_t begin, uint64_t size, uint64_t offset, std::string& error) {
+  const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  const uint64_t mapStart = begin - begin % page;
+  const uint64_t lead = begin - mapStart;
+  const uint8_t* map = nullptr;
+  if (lead + size > 0) {
+    void* p = ::mmap(nullptr, static_cast<size_t>(lead + size), PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(mapStart));
+    if (p == MAP_FAILED) {
+      error = std::string("cannot map the file: ") + std::strerror(errno);
+      return nullptr;
+    }
+    map = static_cast<const uint8_t*>(p);
+  }
+  return std::make_unique<FileSource>(map, lead + size, lead + offset);
+}
+
+bool RegularFileSize(int fd, uint64_t& size, std::string& error) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = "not a regular file";
+    return false;
+  }
+  size = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 }  // namespace
 
-std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error,
+                                             const std::string& folder) {
+  const int fd = folder.empty() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : io::OpenBeneath(folder, path, error);
   if (fd < 0) {
-    error = std::strerror(errno);
+    if (folder.empty()) error = std::strerror(errno);
     return nullptr;
   }
   auto source = MapFileSource(fd, offset, error);
@@ -91,27 +123,40 @@ std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t o
 }
 
 std::unique_ptr<BundleSource> MapFileSource(int fd, uint64_t offset, std::string& error) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "not a regular file";
-    return nullptr;
-  }
-  const auto fileSize = static_cast<uint64_t>(st.st_size);
+  uint64_t fileSize = 0;
+  if (!RegularFileSize(fd, fileSize, error)) return nullptr;
   if (offset > fileSize) {
     error = "truncated: the file has " + std::to_string(fileSize) + " bytes, the bundle starts at " +
             std::to_string(offset);
     return nullptr;
   }
-  const uint8_t* map = nullptr;
-  if (fileSize > 0) {
-    void* p = ::mmap(nullptr, static_cast<size_t>(fileSize), PROT_READ, MAP_PRIVATE, fd, 0);
-    if (p == MAP_FAILED) {
-      error = std::string("cannot map the file: ") + std::strerror(errno);
+  return MapRange(fd, 0, fileSize, offset, error);
+}
+
+std::unique_ptr<BundleSource> OpenFileRangeSource(const std::string& path, uint64_t begin, uint64_t size,
+                                                  uint64_t offset, std::string& error) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    error = std::strerror(errno);
+    return nullptr;
+  }
+  auto source = [&]() -> std::unique_ptr<BundleSource> {
+    uint64_t fileSize = 0;
+    if (!RegularFileSize(fd, fileSize, error)) return nullptr;
+    if (begin > fileSize || size > fileSize - begin) {
+      error = "truncated: " + std::to_string(size) + " bytes at " + std::to_string(begin) +
+              " run past the end of the file (" + std::to_string(fileSize) + " bytes)";
       return nullptr;
     }
-    map = static_cast<const uint8_t*>(p);
-  }
-  return std::make_unique<FileSource>(map, fileSize, offset);
+    if (offset > size) {
+      error = "truncated: the file has " + std::to_string(size) + " bytes, the bundle starts at " +
+              std::to_string(offset);
+      return nullptr;
+    }
+    return MapRange(fd, begin, size, offset, error);
+  }();
+  ::close(fd);  // the mapping stays valid without the descriptor
+  return source;
 }
 
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset) {

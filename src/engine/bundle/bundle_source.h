@@ -24,10 +24,17 @@ class BundleSource {
 };
 
 // Opens a file; the bundle starts at byte `offset`. nullptr with the reason.
-std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error);
+// With a `folder`, `path` must lie inside it, links included (io/files_beneath.h).
+std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error,
+                                             const std::string& folder = {});
 // Maps an open regular file (the descriptor stays the caller's); the bundle
 // starts at byte `offset`. nullptr with the reason.
 std::unique_ptr<BundleSource> MapFileSource(int fd, uint64_t offset, std::string& error);
+// `size` bytes of a file from byte `begin` (a stored entry of a zip file),
+// mapped in place; the bundle starts at byte `offset` of them, and reads are
+// checked against the range's end, not the file's. nullptr with the reason.
+std::unique_ptr<BundleSource> OpenFileRangeSource(const std::string& path, uint64_t begin, uint64_t size,
+                                                  uint64_t offset, std::string& error);
 // Bytes in memory; the bundle starts at byte `offset`.
 std::unique_ptr<BundleSource> MemorySource(std::vector<uint8_t> bytes, uint64_t offset);
 

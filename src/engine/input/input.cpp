@@ -1,10 +1,14 @@
 #include "engine/input/input.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/application.h"
 #include "engine/log.h"
+#include "engine/render/graphics.h"
+#include "engine/render/renderer.h"
 
 namespace engine::Input {
 namespace {
@@ -13,6 +17,7 @@ struct TrackedTouch {
   Touch touch;
   Vec2 previous{0.0f};
   int frame = 0;  // the frame whose event this is
+  bool warned = false;  // an event of this touch was dropped and said so
 };
 
 struct MouseState {
@@ -24,6 +29,9 @@ struct MouseState {
 
 struct InputState {
   std::vector<TrackedTouch> touches;
+  // Fingers whose touch began where no touch can be: the rest of that touch
+  // is dropped with it, without a line of its own.
+  std::vector<int> dropped;
   MouseState mouse;
 };
 
@@ -52,10 +60,39 @@ void Settle() {
   }
 }
 
+std::string Describe(Vec2 position) {
+  char at[64];
+  std::snprintf(at, sizeof at, "(%g, %g)", static_cast<double>(position.x), static_cast<double>(position.y));
+  return at;
+}
+
+// Why a touch cannot begin at `position`: not a finite number, or off the
+// surface the frame is drawn on. Empty when it can.
+std::string NoStart(Vec2 position) {
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) return Describe(position) + " is not a finite position";
+  const render::Renderer* r = render::Graphics::Current();
+  if (r == nullptr) return {};
+  const float w = static_cast<float>(r->ScreenWidth());
+  const float h = static_cast<float>(r->ScreenHeight());
+  if (position.x < 0.0f || position.y < 0.0f || position.x > w || position.y > h) {
+    return Describe(position) + " is outside the surface of " + std::to_string(r->ScreenWidth()) + " x " +
+           std::to_string(r->ScreenHeight());
+  }
+  return {};
+}
+
+bool Ends(TouchPhase phase) { return phase == TouchPhase::Ended || phase == TouchPhase::Canceled; }
+
 }  // namespace
 
 void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
   Settle();
+  auto& dropped = S().dropped;
+  if (auto d = std::find(dropped.begin(), dropped.end(), fingerId); d != dropped.end()) {
+    if (phase == TouchPhase::Moved || phase == TouchPhase::Stationary) return;
+    dropped.erase(d);
+    if (phase != TouchPhase::Began) return;
+  }
   auto& t = S().touches;
   auto it = std::find_if(t.begin(), t.end(), [&](const TrackedTouch& x) {
     return x.touch.fingerId == fingerId && x.touch.phase != TouchPhase::Ended &&
@@ -64,6 +101,11 @@ void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
   if (phase == TouchPhase::Began) {
     if (it != t.end()) {
       Log::Warning("Input: touch " + std::to_string(fingerId) + " began while already down; ignored");
+      return;
+    }
+    if (const std::string off = NoStart(position); !off.empty()) {
+      Log::Warning("Input: touch " + std::to_string(fingerId) + " dropped: " + off);
+      dropped.push_back(fingerId);
       return;
     }
     TrackedTouch n;
@@ -76,6 +118,19 @@ void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
   if (it == t.end()) {
     Log::Warning("Input: touch " + std::to_string(fingerId) + " is not down; event ignored");
     return;
+  }
+  // A finger that slides over the edge goes on being reported off the surface
+  // (a drag goes on there), but a position that is no number leaves the touch
+  // where it was last seen: a move is dropped, an end cancels it there.
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+    if (!it->warned) {
+      Log::Warning("Input: touch " + std::to_string(fingerId) + " dropped: " + Describe(position) +
+                   " is not a finite position");
+    }
+    it->warned = true;
+    if (!Ends(phase)) return;
+    phase = TouchPhase::Canceled;
+    position = it->touch.position;
   }
   // The first event for a later frame: movement counts from where the
   // previous frame read the touch.

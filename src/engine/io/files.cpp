@@ -9,11 +9,15 @@
 
 #include "engine/application.h"
 #include "engine/io/package_assets.h"
+#include "engine/io/zip_archive.h"
+#include "io/read_whole_file.h"
 
 namespace engine::io {
 namespace {
 
 constexpr std::string_view kJarPrefix = "jar:file://";
+// The same location once URL decoding has taken every "file://" out of it.
+constexpr std::string_view kJarPathPrefix = "jar:";
 constexpr std::string_view kFilePrefix = "file://";
 
 bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
@@ -23,28 +27,72 @@ bool IsDirectory(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsReadableFile(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
+}
+
 void SetError(std::string* error, std::string text) {
   if (error != nullptr) *error = std::move(text);
 }
 
-// An entry of an app package that is an archive, with the reader installed for it.
+// An app-package location split at "!/".
+struct PackageLocation {
+  std::string package;
+  std::string_view entry;
+};
+
+std::optional<PackageLocation> SplitPackageLocation(std::string_view location) {
+  std::string_view rest;
+  if (StartsWith(location, kJarPrefix)) {
+    rest = location.substr(kJarPrefix.size());
+  } else if (StartsWith(location, kJarPathPrefix)) {
+    rest = location.substr(kJarPathPrefix.size());
+  } else {
+    return std::nullopt;
+  }
+  const size_t bang = rest.find("!/");
+  if (bang == std::string_view::npos) return std::nullopt;
+  return PackageLocation{std::string(rest.substr(0, bang)), rest.substr(bang + 2)};
+}
+
+// An entry of an app package that is an archive this process cannot open
+// itself, with the reader installed for it.
 struct ArchiveEntry {
   std::shared_ptr<const PackageAssets> assets;
   std::string name;
 };
 
 std::optional<ArchiveEntry> ArchiveEntryOf(std::string_view location) {
-  if (!StartsWith(location, kJarPrefix)) return std::nullopt;
-  const std::string_view rest = location.substr(kJarPrefix.size());
-  const size_t bang = rest.find("!/");
-  if (bang == std::string_view::npos || IsDirectory(std::string(rest.substr(0, bang)))) return std::nullopt;
+  const auto split = SplitPackageLocation(location);
+  if (!split || IsDirectory(split->package) || IsReadableFile(split->package)) return std::nullopt;
   auto assets = CurrentPackageAssets();
-  auto name = PackageAssetName(rest.substr(bang + 2));
+  auto name = PackageAssetName(split->entry);
   if (!assets || !name) return std::nullopt;
   return ArchiveEntry{std::move(assets), std::move(*name)};
 }
 
 }  // namespace
+
+std::optional<PackageZipEntry> FindPackageZipEntry(std::string_view location, std::string& error) {
+  error.clear();
+  if (location.find('\0') != std::string_view::npos) return std::nullopt;
+  const auto split = SplitPackageLocation(location);
+  if (!split || !IsReadableFile(split->package)) return std::nullopt;
+  const auto name = PackageAssetName(split->entry);
+  if (!name) {
+    error = std::string(split->entry) + ": not an entry under assets/ of the app package";
+    return std::nullopt;
+  }
+  auto archive = OpenPackageArchive(split->package, error);
+  if (!archive) return std::nullopt;
+  const ZipEntry* entry = archive->Find(split->entry);
+  if (entry == nullptr) {
+    error = std::string(split->entry) + ": no such entry in " + split->package;
+    return std::nullopt;
+  }
+  return PackageZipEntry{std::move(archive), entry};
+}
 
 bool IsPackageArchiveEntry(std::string_view location) { return ArchiveEntryOf(location).has_value(); }
 
@@ -68,16 +116,15 @@ bool IsWebUrl(std::string_view location) {
 std::optional<std::string> LocalPath(std::string_view location) {
   // The system would read the path only up to the NUL: a different file.
   if (location.find('\0') != std::string_view::npos) return std::nullopt;
-  if (StartsWith(location, kJarPrefix)) {
-    const std::string_view rest = location.substr(kJarPrefix.size());
-    const size_t bang = rest.find("!/");
-    if (bang == std::string_view::npos) return std::nullopt;
-    std::string package(rest.substr(0, bang));
-    // On desktop the package is a folder; an archive is read by the host.
-    if (!IsDirectory(package)) return std::nullopt;
+  if (auto split = SplitPackageLocation(location)) {
+    // A package that is a folder (desktop); a zip file or the installed
+    // asset reader's package is read through FindPackageZipEntry or the reader.
+    if (!IsDirectory(split->package)) return std::nullopt;
+    std::string& package = split->package;
     if (!package.empty() && package.back() == '/') package.pop_back();
-    return package + "/" + std::string(rest.substr(bang + 2));
+    return package + "/" + std::string(split->entry);
   }
+  if (StartsWith(location, kJarPathPrefix)) return std::nullopt;  // no "!/": no entry named
   if (StartsWith(location, kFilePrefix)) return std::string(location.substr(kFilePrefix.size()));
   if (IsWebUrl(location)) return std::nullopt;
   return std::string(location);
@@ -86,6 +133,8 @@ std::optional<std::string> LocalPath(std::string_view location) {
 bool FileExists(std::string_view location) {
   const auto path = LocalPath(location);
   if (!path) {
+    std::string error;
+    if (FindPackageZipEntry(location, error)) return true;
     const auto entry = ArchiveEntryOf(location);
     return entry && entry->assets->Exists(entry->name);
   }
@@ -96,8 +145,17 @@ bool FileExists(std::string_view location) {
 std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std::string* error) {
   const auto path = LocalPath(location);
   if (!path) {
+    std::string why;
+    if (auto zip = FindPackageZipEntry(location, why)) {
+      auto bytes = zip->archive->Read(*zip->entry, why);
+      if (!bytes) SetError(error, std::string(location) + ": " + why);
+      return bytes;
+    }
+    if (!why.empty()) {
+      SetError(error, std::string(location) + ": " + why);
+      return std::nullopt;
+    }
     if (IsPackageArchiveEntry(location)) {
-      std::string why;
       auto bytes = ReadPackageArchiveEntry(location, why);
       if (!bytes) SetError(error, std::string(location) + ": " + why);
       return bytes;
@@ -112,10 +170,14 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std:
     SetError(error, *path + ": " + std::strerror(errno));
     return std::nullopt;
   }
+  return ReadWholeFile(fd, *path, error);
+}
+
+std::optional<std::vector<uint8_t>> ReadWholeFile(int fd, const std::string& path, std::string* error) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    SetError(error, *path + ": not a regular file");
+    SetError(error, path + ": not a regular file");
     return std::nullopt;
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
@@ -126,7 +188,7 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std:
     if (n <= 0) {
       const std::string why = n < 0 ? std::strerror(errno) : "file shrank while being read";
       ::close(fd);
-      SetError(error, *path + ": " + why);
+      SetError(error, path + ": " + why);
       return std::nullopt;
     }
     done += static_cast<size_t>(n);
@@ -135,12 +197,16 @@ std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std:
   return bytes;
 }
 
+std::string TextWithoutByteOrderMark(std::vector<uint8_t> bytes) {
+  size_t skip = 0;
+  if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF) skip = 3;
+  return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
+}
+
 std::optional<std::string> ReadAllText(std::string_view location, std::string* error) {
   auto bytes = ReadAllBytes(location, error);
   if (!bytes) return std::nullopt;
-  size_t skip = 0;
-  if (bytes->size() >= 3 && (*bytes)[0] == 0xEF && (*bytes)[1] == 0xBB && (*bytes)[2] == 0xBF) skip = 3;
-  return std::string(bytes->begin() + static_cast<std::ptrdiff_t>(skip), bytes->end());
+  return TextWithoutByteOrderMark(std::move(*bytes));
 }
 
 }  // namespace engine::io

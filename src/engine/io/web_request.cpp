@@ -15,10 +15,49 @@ struct Transfer {
   WebResponse* response;
   size_t cap;
   const WebTransfer* hooks = nullptr;
+  const CancelFlag* cancel = nullptr;
   size_t received = 0;
   bool overflow = false;
   std::string statusLine;
 };
+
+// libcurl's progress callback: non-zero stops the transfer.
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  const auto* t = static_cast<const Transfer*>(user);
+  return t->cancel != nullptr && t->cancel->Cancelled() ? 1 : 0;
+}
+
+// How often a transfer in flight looks at its cancel flag, at least.
+constexpr int kCancelCheckMs = 100;
+
+// The transfer of `c` to its end, through a multi handle whose wait is cut
+// at kCancelCheckMs: libcurl calls the progress callback only about once a
+// second while nothing arrives.
+CURLcode Perform(CURL* c, const Transfer& transfer) {
+  std::unique_ptr<CURLM, decltype(&curl_multi_cleanup)> multi(curl_multi_init(), &curl_multi_cleanup);
+  if (!multi || curl_multi_add_handle(multi.get(), c) != CURLM_OK) return CURLE_OUT_OF_MEMORY;
+  CURLcode result = CURLE_OK;
+  for (int running = 1; running > 0;) {
+    if (curl_multi_perform(multi.get(), &running) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+    if (running > 0 && transfer.cancel != nullptr && transfer.cancel->Cancelled()) {
+      result = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (running > 0 && curl_multi_poll(multi.get(), nullptr, 0, kCancelCheckMs, nullptr) != CURLM_OK) {
+      result = CURLE_RECV_ERROR;
+      break;
+    }
+  }
+  int left = 0;
+  while (CURLMsg* msg = curl_multi_info_read(multi.get(), &left)) {
+    if (msg->msg == CURLMSG_DONE) result = msg->data.result;
+  }
+  curl_multi_remove_handle(multi.get(), c);
+  return result;
+}
 
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* t = static_cast<Transfer*>(user);
@@ -111,7 +150,8 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options, co
     refused.error = "the URL holds a NUL byte";  // libcurl would read it only up to there
     return refused;
   }
-  if (url.rfind("file://", 0) == 0) return ReadLocal(url, options);
+  // Local files and app-package entries ("jar:file://...!/...") are read here.
+  if (url.rfind("file://", 0) == 0 || url.rfind("jar:", 0) == 0) return ReadLocal(url, options);
   if (hooks == nullptr) {
     if (std::shared_ptr<DownloadCache> cache = ActiveDownloadCache()) return cache->Get(url, options);
   }
@@ -122,7 +162,12 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options, co
     response.error = "cannot start a transfer";
     return response;
   }
-  Transfer transfer{&response, options.maxBodyBytes, hooks};
+  const CancelFlag* cancel = options.cancel.get();
+  if (cancel != nullptr && cancel->Cancelled()) {
+    response.error = std::string(kDownloadCancelled);
+    return response;
+  }
+  Transfer transfer{&response, options.maxBodyBytes, hooks, cancel};
   std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> requestHeaders(nullptr, &curl_slist_free_all);
   if (hooks != nullptr) {
     for (const std::string& line : hooks->requestHeaders) {
@@ -157,10 +202,15 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options, co
   if (requestHeaders) curl_easy_setopt(c, CURLOPT_HTTPHEADER, requestHeaders.get());
   curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errorBuffer);
   curl_easy_setopt(c, CURLOPT_USERAGENT, "tavo/0.1");
+  curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, &OnProgress);
+  curl_easy_setopt(c, CURLOPT_XFERINFODATA, &transfer);
+  curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
 
-  const CURLcode rc = curl_easy_perform(c);
+  const CURLcode rc = Perform(c, transfer);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &response.responseCode);
-  if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
+  if (rc == CURLE_ABORTED_BY_CALLBACK && cancel != nullptr && cancel->Cancelled()) {
+    response.error = std::string(kDownloadCancelled);
+  } else if (transfer.overflow || rc == CURLE_FILESIZE_EXCEEDED) {
     response.error = TooLarge(options.maxBodyBytes);
   } else if (rc != CURLE_OK) {
     response.error = curl_easy_strerror(rc);
@@ -176,11 +226,14 @@ WebResponse HttpGet(const std::string& url, const WebRequestOptions& options, co
 std::shared_ptr<WebRequest> WebRequest::Get(std::string url, WebRequestOptions options) {
   auto request = std::make_shared<WebRequest>();
   request->url_ = std::move(url);
+  options.cancel = request->cancel_;
   auto result = std::make_shared<WebResponse>();
-  request->job_ = RunAsync([result, url = request->url_, options] { *result = HttpGet(url, options); },
-                           [result, weak = std::weak_ptr(request)] {
-                             if (auto alive = weak.lock()) alive->response_ = std::move(*result);
-                           });
+  request->job_ = RunAsync(
+      [result, url = request->url_, options] { *result = HttpGet(url, options); },
+      [result, weak = std::weak_ptr(request)] {
+        if (auto alive = weak.lock()) alive->response_ = std::move(*result);
+      },
+      Lane::Download);
   return request;
 }
 

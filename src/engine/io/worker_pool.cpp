@@ -5,11 +5,13 @@
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/io/download_cancel.h"
 #include "engine/log.h"
 #include "engine/player_loop.h"
 
@@ -114,12 +116,12 @@ class Job final : public PendingJob, public std::enable_shared_from_this<Job> {
 
 class Pool {
  public:
-  Pool() {
+  explicit Pool(unsigned threads) {
     // Made first so it outlives the pool at exit (workers still finishing push to it).
     FinishedJobs();
-    const unsigned n = std::clamp(std::thread::hardware_concurrency(), 2u, 4u);
-    for (unsigned i = 0; i < n; ++i) threads_.emplace_back([this] { Run(); });
+    for (unsigned i = 0; i < threads; ++i) threads_.emplace_back([this] { Run(); });
   }
+  // Jobs still queued are run first: none is left without its hand-back.
   ~Pool() {
     {
       std::lock_guard lock(mutex_);
@@ -143,7 +145,7 @@ class Pool {
       {
         std::unique_lock lock(mutex_);
         cv_.wait(lock, [&] { return stop_ || !queue_.empty(); });
-        if (stop_) return;
+        if (queue_.empty()) return;  // stopped, and nothing left
         job = std::move(queue_.front());
         queue_.pop_front();
       }
@@ -158,9 +160,26 @@ class Pool {
   std::vector<std::thread> threads_;
 };
 
-Pool& SharedPool() {
-  static Pool pool;
-  return pool;
+// One pool for local work (file reads, decoding) and one for downloads, so
+// that slow peers never hold the workers that read local files.
+struct Pools {
+  std::unique_ptr<Pool> local;
+  std::unique_ptr<Pool> download;
+};
+
+Pools& SharedPools() {
+  static Pools pools;
+  return pools;
+}
+
+Pool& PoolFor(Lane lane) {
+  Pools& p = SharedPools();
+  if (lane == Lane::Download) {
+    if (!p.download) p.download = std::make_unique<Pool>(kDownloadWorkers);
+    return *p.download;
+  }
+  if (!p.local) p.local = std::make_unique<Pool>(std::clamp(std::thread::hardware_concurrency(), 2u, 4u));
+  return *p.local;
 }
 
 void InstallPollHook() {
@@ -170,13 +189,20 @@ void InstallPollHook() {
 
 }  // namespace
 
-std::shared_ptr<PendingJob> RunAsync(std::function<void()> work, std::function<void()> deliver) {
+std::shared_ptr<PendingJob> RunAsync(std::function<void()> work, std::function<void()> deliver, Lane lane) {
   InstallPollHook();
   auto job = std::make_shared<Job>(std::move(work), std::move(deliver));
   ++g_pending;
   Started().push_back(job);
-  SharedPool().Submit(job);
+  PoolFor(lane).Submit(job);
   return job;
+}
+
+void StopWorkers() {
+  CancelAllDownloads();
+  Pools& p = SharedPools();
+  p.download.reset();
+  p.local.reset();
 }
 
 void WaitForWorkers() {

@@ -1,13 +1,15 @@
 #include "engine/render/png_writer.h"
 
+#include <fcntl.h>
 #include <spng.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/log.h"
 
@@ -69,26 +71,36 @@ bool WritePngFile(const Image& image, const std::string& path) {
     Log::Error("PNG not written: " + path);
     return false;
   }
-  // Unique per thread so two writers of the same path never share a temporary.
-  const std::string temp = path + ".tmp" +
-                           std::to_string(std::hash<std::thread::id>{}(std::this_thread::get_id()));
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (f == nullptr) {
-    Log::Error("PNG not written: cannot create " + temp + ": " + std::strerror(errno));
+  // The temporary sits beside the picture (a rename never crosses file systems)
+  // under a name nobody can guess, created new and never through a link: a
+  // file or link planted in the folder is neither followed nor overwritten.
+  std::string temp = path + ".XXXXXX";
+  const int fd = mkostemp(temp.data(), O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) {
+    Log::Error("PNG not written: cannot create a temporary file beside " + path + ": " +
+               std::strerror(errno));
     return false;
   }
-  const bool wrote = std::fwrite(png.data(), 1, png.size(), f) == png.size();
-  const bool flushed = std::fflush(f) == 0;
-  const bool closed = std::fclose(f) == 0;
-  if (!wrote || !flushed || !closed) {
-    Log::Error("PNG not written: writing " + temp + " failed: " + std::strerror(errno));
-    std::remove(temp.c_str());
+  // mkostemp makes the file private to its owner; a picture is for the host's
+  // gallery and sharing too, as a file the host created would be.
+  bool wrote = fchmod(fd, 0644) == 0;
+  for (size_t done = 0; wrote && done < png.size();) {
+    const ssize_t n = write(fd, png.data() + done, png.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    wrote = n > 0;
+    if (wrote) done += static_cast<size_t>(n);
+  }
+  const int writeErrno = errno;
+  const bool closed = close(fd) == 0;
+  if (!wrote || !closed) {
+    Log::Error("PNG not written: writing " + temp + " failed: " + std::strerror(wrote ? errno : writeErrno));
+    unlink(temp.c_str());
     return false;
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     Log::Error("PNG not written: cannot rename " + temp + " to " + path + ": " +
                std::strerror(errno));
-    std::remove(temp.c_str());
+    unlink(temp.c_str());
     return false;
   }
   return true;

@@ -109,8 +109,9 @@ class ArchivePackageTest : public ::testing::Test {
   void TearDown() override { SetPackageAssets(nullptr); }
 
   test::TempDir dir_;
-  // A package that is a file, not a folder, as the APK is.
-  const std::string apk_ = dir_.Write("base.apk", {'P', 'K', 3, 4});
+  // A package this process cannot open itself, as the APK can be on a device:
+  // its entries come through the installed reader.
+  const std::string apk_ = dir_.path() + "/base.apk";
   const std::string prefix_ = "jar:file://" + apk_ + "!/";
   ArchiveAssets* assets_ = nullptr;
 };

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
 #include "../bundle/bundle_test_support.h"
 #include "../core/test_support.h"
 #include "engine/assets/texture_request.h"
+#include "engine/io/download_cache.h"
 #include "engine/render/png_writer.h"
 #include "local_http_server.h"
 
@@ -47,6 +52,45 @@ TEST_F(WebRequestTest, OutcomesOfAGet) {
       EXPECT_EQ(r.error.rfind(c.error, 0), 0u) << c.path << ": " << r.error;
     }
   }
+}
+
+// A transfer waiting on a peer that sends nothing stops within its 100 ms
+// check once cancelled: by its own flag or by cancelling every download,
+// straight to the network or through the download cache.
+TEST_F(WebRequestTest, ACancelledGetStopsWithinATenthOfASecond) {
+  const std::filesystem::path cacheFolder = std::filesystem::temp_directory_path() / "tavo-cancel-cache";
+  std::filesystem::remove_all(cacheFolder);
+  for (const bool cached : {false, true}) {
+    std::string error;
+    ASSERT_TRUE(ConfigureDownloadCache({cached ? cacheFolder.string() : std::string()}, error)) << error;
+    for (const bool all : {false, true}) {
+      SCOPED_TRACE(std::string(cached ? "through the cache" : "straight") + (all ? ", every download" : ", its flag"));
+      auto flag = std::make_shared<CancelFlag>();
+      WebRequestOptions options;
+      options.cancel = flag;
+      WebResponse response;
+      std::chrono::steady_clock::time_point ended;
+      std::thread worker([&] {
+        response = HttpGet(server.Url("/stall"), options);
+        ended = std::chrono::steady_clock::now();
+      });
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      const auto cancelled = std::chrono::steady_clock::now();
+      if (all) {
+        CancelAllDownloads();
+      } else {
+        flag->Cancel();
+      }
+      worker.join();
+      const double ms = std::chrono::duration<double, std::milli>(ended - cancelled).count();
+      EXPECT_LT(ms, 250.0) << "checked at least every 100 ms";
+      EXPECT_NE(response.error.find(kDownloadCancelled), std::string::npos) << response.error;
+      EXPECT_TRUE(response.body.empty());
+    }
+  }
+  std::string error;
+  ConfigureDownloadCache({}, error);
+  std::filesystem::remove_all(cacheFolder);
 }
 
 TEST_F(WebRequestTest, FileUrlsAreLocalReads) {

@@ -119,6 +119,14 @@ TAVO_API void tavo_surface_lost(tavo_module* module);
  * surface every GPU object too; each comes back when it is needed. */
 TAVO_API void tavo_trim_memory(tavo_module* module, int level);
 
+/* The decode budget of textures, in bytes: one texture's pixels and all
+ * texture pixels held at once (0: no bound). A texture over it is refused
+ * with an error line before any of it is decoded; its material goes on
+ * without it. Defaults: 64 MiB a texture, 1 GiB in all. Applies to loads
+ * from the next frame on. */
+TAVO_API void tavo_set_texture_budget(tavo_module* module, unsigned long long per_texture_bytes,
+                                      unsigned long long total_bytes);
+
 /* ---- Living faces ----
  * What the module adds to the host's face frames. Every part is
  * on by default (at tavo_create); with all four off a face applies the latest

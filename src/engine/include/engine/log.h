@@ -1,7 +1,9 @@
 // The engine log: info, warning and error lines handed to one sink.
 //
 // The sink may be called from any thread (workers log too); calls are
-// serialised. The default sink writes "I ", "W " or "E " and the line to stderr.
+// serialised. The default sink writes "I ", "W " or "E " and the line to
+// stderr; on Android it writes the line to the system log (liblog, tag "Tavo",
+// priority info, warn or error by level).
 #pragma once
 
 #include <functional>

@@ -26,6 +26,9 @@ struct TextureLimits {
   int maxHeight = 8192;
   // width * height.
   int64_t maxPixels = int64_t{8192} * 4096;
+  // Decoded bytes (width * height * 4): the room the decode budget leaves
+  // (decode_budget.h), taken when the picture is asked for.
+  uint64_t maxBytes = UINT64_MAX;
 };
 
 class Texture2D final : public Asset {
@@ -33,7 +36,6 @@ class Texture2D final : public Asset {
 
  public:
   explicit Texture2D(std::string name = {});
-
   ~Texture2D() override;
 
   int width() const { return width_; }
@@ -67,7 +69,8 @@ class Texture2D final : public Asset {
   bool linear = false;
 
   // Decodes PNG or JPEG bytes (told apart by their signature) into this
-  // texture. On failure the texture is unchanged, `error` (when given)
+  // texture, within `limits` and the room the decode budget leaves now
+  // (decode_budget.h). On failure the texture is unchanged, `error` (when given)
   // receives the reason, and false is returned; nothing is logged here.
   bool LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits = {},
                  std::string* error = nullptr);

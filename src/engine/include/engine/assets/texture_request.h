@@ -11,8 +11,10 @@
 
 namespace engine {
 
+// Dropping the request cancels its download.
 class TextureRequest {
  public:
+  ~TextureRequest() { cancel_->Cancel(); }
   static std::shared_ptr<TextureRequest> Get(std::string url, TextureLimits limits = {},
                                              io::WebRequestOptions options = io::DefaultWebRequestOptions());
 
@@ -31,6 +33,7 @@ class TextureRequest {
 
  private:
   std::string url_;
+  std::shared_ptr<io::CancelFlag> cancel_ = std::make_shared<io::CancelFlag>();
   std::shared_ptr<io::PendingJob> job_;
   std::shared_ptr<Texture2D> texture_;
   std::string error_;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/decode_budget.h"
 #include "engine/bundle/bundle_format.h"
 #include "engine/io/web_request.h"
 #include "engine/io/worker_pool.h"
@@ -39,8 +40,10 @@ class AssetBundle final : public Object {
   // Opens the bundle that starts at byte `offset` of a file (421 for bundle
   // files). nullptr, with an error line, when it cannot be opened. The file
   // stays mapped into memory until Unload; it must not be cut short while the
-  // bundle is open.
-  static std::shared_ptr<AssetBundle> LoadFromFile(std::string_view location, uint64_t offset);
+  // bundle is open. With a `folder` the file must lie inside it, links
+  // included (io/files_beneath.h): for a name that came from outside.
+  static std::shared_ptr<AssetBundle> LoadFromFile(std::string_view location, uint64_t offset,
+                                                   std::string_view folder = {});
   // Opens bundle bytes held in memory: either bundle data, or a whole bundle
   // file (its preamble is recognised and skipped).
   static std::shared_ptr<AssetBundle> LoadFromMemory(std::vector<uint8_t> bytes);
@@ -64,8 +67,16 @@ class AssetBundle final : public Object {
   std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type);
 
   // Checks every entry's checksum and decoding without keeping anything.
-  // Empty when all are sound, else the first problem.
-  std::string Verify() const;
+  // Empty when all are sound, else the first problem. A texture over
+  // `budget` (decode_budget.h, nothing held) is a problem, found from the
+  // table without decoding it.
+  std::string Verify(const DecodeBudget& budget = {}) const;
+
+  // The bytes a texture entry decodes to, from the table alone; 0 when there
+  // is no such texture. Loads refuse a texture over the current decode
+  // budget with an error line, before decoding any of it; a material that
+  // refers to one goes on without it.
+  uint64_t TextureDecodedBytes(std::string_view name) const;
 
   // Closes the bundle: nothing more can be loaded from it. With
   // `unloadAllLoadedObjects`, every asset loaded from it is destroyed.
@@ -92,9 +103,11 @@ class AssetBundle final : public Object {
 class AssetBundleCreateRequest {
  public:
   // Opens a file at a byte offset, as AssetBundle::LoadFromFile.
-  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string location, uint64_t offset);
-  // Downloads bundle bytes (a whole bundle file or bundle data) and opens
-  // them from memory. A failed download is reported in webError().
+  static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string location, uint64_t offset,
+                                                                      std::string folder = {});
+  // Downloads bundle bytes (a whole bundle file or bundle data) on a download
+  // worker and opens them. A failed download is reported in webError();
+  // `options.cancel` stops it (io/download_cancel.h).
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromWebAsync(std::string url,
                                                                      io::WebRequestOptions options = io::DefaultWebRequestOptions());
 

@@ -26,6 +26,10 @@ inline constexpr uint64_t kMaxTableBytes = uint64_t{64} << 20;
 inline constexpr uint64_t kMaxEntryBytes = uint64_t{1} << 30;
 inline constexpr uint32_t kMaxNameBytes = 1024;
 
+// A texture entry unpacks to this header (width, height, four settings)
+// followed by exactly width * height * 4 bytes of pixels.
+inline constexpr uint64_t kTextureHeaderBytes = 12;
+
 // One entry of a bundle's table.
 struct EntryInfo {
   std::string name;

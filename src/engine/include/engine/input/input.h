@@ -28,7 +28,13 @@ struct Touch {
 
 namespace Input {
 // A touch event for the next frame. Began for a finger already down, or Moved /
-// Ended for one that is not, is ignored with a warning line.
+// Ended for one that is not, is ignored with a warning line. A position that
+// is not finite or lies off the surface (0..width, 0..height of the current
+// renderer's screen) cannot begin a touch: that touch is dropped whole, up to
+// its end, with one warning line. A touch already down may go off the surface
+// (a finger sliding over the edge); a position of it that is not finite is
+// dropped (a move) or cancels it where it was (an end), with one warning line
+// for the touch.
 void InjectTouch(int fingerId, TouchPhase phase, Vec2 position);
 // The mouse position and the state of its left button for the next frame.
 void InjectMouse(Vec2 position, bool leftButtonDown);

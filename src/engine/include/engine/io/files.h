@@ -1,19 +1,25 @@
 // Whole-file reads and the places files are named by.
 //
 // A location is a plain path, a "file://" URL (the rest is the path, not
-// decoded), or an app-package path "jar:file://" + package + "!/" + entry. On
-// desktop the package is a folder and the entry a file inside it; the entries
-// of a package that is an archive (the APK on Android) are read through the
+// decoded), or an app-package path "jar:file://" + package + "!/" + entry
+// (or "jar:" + package + "!/" + entry, as URL decoding leaves it). The package
+// is a folder, whose entries are files inside it, or a zip file (an APK),
+// whose entries under "assets/" are read in place (zip_archive.h); a package
+// this process cannot read (an APK on some devices) is read through the
 // installed asset reader (package_assets.h). Any thread.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace engine::io {
+
+class ZipArchive;
+struct ZipEntry;
 
 // "jar:file://" + Application::DataPath() + "!/assets/Android/" + name.
 std::string PackageBundlePath(std::string_view name);
@@ -25,8 +31,18 @@ std::optional<std::string> LocalPath(std::string_view location);
 
 bool IsWebUrl(std::string_view location);
 
-// True for an app-package location whose package is an archive, read
-// through the installed asset reader (none installed: false).
+// The entry an app-package location names in a package that is a readable
+// zip file. Nothing with `error` empty for any other location; nothing with
+// the reason when the package is not a zip, the entry is not under "assets/"
+// or the archive has no such entry.
+struct PackageZipEntry {
+  std::shared_ptr<const ZipArchive> archive;
+  const ZipEntry* entry;  // lives as long as `archive`
+};
+std::optional<PackageZipEntry> FindPackageZipEntry(std::string_view location, std::string& error);
+
+// True for an app-package location whose package this process cannot read,
+// read through the installed asset reader (none installed: false).
 bool IsPackageArchiveEntry(std::string_view location);
 // Such an entry, whole, through the reader; nothing with the reason (without
 // the location) in `error`.

@@ -21,6 +21,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/io/download_cancel.h"
 #include "engine/io/worker_pool.h"
 
 namespace engine::io {
@@ -35,6 +36,9 @@ struct WebRequestOptions {
   // The whole transfer, connect included: a peer that drips just above the
   // low-speed limit is cut off here. 0: no limit.
   long totalTimeoutSeconds = 300;
+  // Set by the owner of the download when it is no longer wanted: the
+  // transfer stops (download_cancel.h). None: it runs to its end.
+  std::shared_ptr<const CancelFlag> cancel;
 };
 
 // The options of requests made without their own: the values above unless a
@@ -66,16 +70,19 @@ struct WebTransfer {
   std::function<bool(std::span<const uint8_t>)> onBody;
 };
 
-// Performs a GET on the calling thread (a worker); blocks until it ends.
-// Without `hooks`, a web URL goes through the download cache when one is
-// configured; with them, always to the network.
+// Performs a GET on the calling thread (a worker); blocks until it ends, or
+// until `options.cancel` is set (checked at least every 100 ms; the error is
+// then kDownloadCancelled). Without `hooks`, a web URL goes through the
+// download cache when one is configured; with them, always to the network.
 WebResponse HttpGet(const std::string& url, const WebRequestOptions& options = DefaultWebRequestOptions(),
                     const WebTransfer* hooks = nullptr);
 
-// A GET run on a worker; the response is visible on the main thread once
-// isDone() (after a Poll()).
+// A GET run on a download worker; the response is visible on the main thread
+// once isDone() (after a Poll()). Dropping the request cancels the download.
 class WebRequest {
  public:
+  ~WebRequest() { cancel_->Cancel(); }
+
   static std::shared_ptr<WebRequest> Get(std::string url, WebRequestOptions options = DefaultWebRequestOptions());
 
   const std::string& url() const { return url_; }
@@ -89,6 +96,7 @@ class WebRequest {
 
  private:
   std::string url_;
+  std::shared_ptr<CancelFlag> cancel_ = std::make_shared<CancelFlag>();
   std::shared_ptr<PendingJob> job_;
   WebResponse response_;
 };

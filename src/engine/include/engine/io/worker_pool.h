@@ -1,6 +1,7 @@
 // Background work and its hand-back to the main thread.
 //
-// Jobs run on a small pool of worker threads (up to 4). A job's main-thread
+// Jobs run on small pools of worker threads: one for local work, one for
+// downloads. A job's main-thread
 // part runs at the next Poll() after its worker part ended: Poll() is called
 // at the end of every frame by the player loop (an end-of-frame hook installed
 // by the first RunAsync), and may be called by hand (tests, tools). Workers
@@ -23,10 +24,23 @@ class PendingJob {
   virtual void Wait() = 0;
 };
 
-// Runs `work` on a worker, then `deliver` on the main thread. Both are called
-// exactly once, `deliver` after `work`; exceptions from either are caught and
-// logged as "worker job: <what>". Call from the main thread.
-std::shared_ptr<PendingJob> RunAsync(std::function<void()> work, std::function<void()> deliver);
+// The workers a job runs on: Local (up to 4, for file reads and decoding) or
+// Download (kDownloadWorkers of their own), so that downloads waiting on slow
+// peers never hold up local files.
+enum class Lane { Local, Download };
+inline constexpr unsigned kDownloadWorkers = 4;
+
+// Runs `work` on a worker of `lane`, then `deliver` on the main thread. Both
+// are called exactly once, `deliver` after `work`; exceptions from either are
+// caught and logged as "worker job: <what>". Call from the main thread.
+std::shared_ptr<PendingJob> RunAsync(std::function<void()> work, std::function<void()> deliver,
+                                     Lane lane = Lane::Local);
+
+// Cancels every download (download_cancel.h), runs what is still queued and
+// joins every worker thread; their hand-backs run at the next Poll(). The
+// next RunAsync starts workers again. For the module's end (destroy). Main
+// thread.
+void StopWorkers();
 
 // Runs the main-thread part of every job whose worker part has ended, in the
 // order they ended. Returns how many ran. Main thread.

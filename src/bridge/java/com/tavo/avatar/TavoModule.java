@@ -140,6 +140,17 @@ public final class TavoModule {
     }
 
     /**
+     * The decode budget of textures, in bytes: one texture's pixels and all texture pixels held at once
+     * (0: no bound). A texture over it is refused before it is decoded; its material goes on without it.
+     * Defaults: 64 MiB a texture, 1 GiB in all.
+     */
+    public static void setTextureBudget(long perTextureBytes, long totalBytes) {
+        nativeSetTextureBudget(perTextureBytes, totalBytes);
+    }
+
+    private static native void nativeSetTextureBudget(long perTextureBytes, long totalBytes);
+
+    /**
      * Living faces, after create and on the thread that runs the frames: what the module adds to
      * the host's face frames. Every part is on by default; with all four off a face applies the
      * latest frame as it stands. {@code smoothing}: frames interpolated on the module clock, one
