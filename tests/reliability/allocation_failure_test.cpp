@@ -63,8 +63,8 @@ void WriteBigTextureBundle(const std::filesystem::path& file) {
 }
 
 // In the child: 0 when the big load failed with its lines, nothing is held
-// for it, and the small one loads afterwards.
-int RunUnderALimit(const std::filesystem::path& folder) {
+// for it, and the small one loads afterwards. Sanitized builds do not run it.
+[[maybe_unused]] int RunUnderALimit(const std::filesystem::path& folder) {
   WriteBigTextureBundle(folder / "big");
   test::RunningModule module;
   if (!module.started()) return 4;
