@@ -24,7 +24,10 @@ TEST_P(SampleImport, MeshesHaveTheDeclaredVerticesJointsAndMorphTargets) {
   const std::string path = ExternalPath(GetParam());
   const GltfJson g(path);
   std::string error;
-  const auto imp = GltfImport::ReadFile(path, error);
+  // As exported: a VRM 0.x model is not turned to face +Z.
+  ImportOptions asExported;
+  asExported.facingGiven = true;
+  const auto imp = GltfImport::ReadFile(path, error, {}, asExported);
   ASSERT_TRUE(imp) << error;
 
   std::vector<std::pair<int, int>> used;  // (mesh, skin) of every mesh node

@@ -8,6 +8,9 @@
 
 #include "gltf/accessors.h"
 #include "gltf/animation_builder.h"
+#include "gltf/humanoid_names.h"
+#include "gltf/model_fit.h"
+#include "gltf/vrm_expressions.h"
 #include "gltf/texture_builder.h"
 
 namespace content::gltf {
@@ -16,24 +19,96 @@ constexpr uint64_t kMaxDocumentVertices = uint64_t{1} << 25;
 }  // namespace
 
 std::unique_ptr<GltfImport> GltfImport::ReadFile(const std::string& path, std::string& error,
-                                                 const ImportProgress& progress) {
+                                                 const ImportProgress& progress, const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
+  imp->options_ = options;
   imp->doc_ = ReadDocumentFile(path, error);
   if (!imp->doc_ || !imp->Convert(error, progress)) return nullptr;
   return imp;
 }
 
-std::unique_ptr<GltfImport> GltfImport::ReadBytes(std::span<const uint8_t> bytes, std::string& error) {
+std::unique_ptr<GltfImport> GltfImport::ReadBytes(std::span<const uint8_t> bytes, std::string& error,
+                                                  const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
+  imp->options_ = options;
   imp->doc_ = ReadDocumentBytes(bytes, error);
   if (!imp->doc_ || !imp->Convert(error, {})) return nullptr;
   return imp;
+}
+
+namespace {
+// The extensions whose content the import reads (KHR_texture_basisu images
+// are reported one by one, KHR_texture_transform with the materials).
+bool IsReadExtension(const std::string& name) {
+  return name == "KHR_mesh_quantization" || name == "EXT_meshopt_compression" || name == "KHR_texture_transform" ||
+         name == "KHR_texture_basisu" || name == "KHR_materials_emissive_strength";
+}
+}  // namespace
+
+void GltfImport::ResolveOptions() {
+  const tinygltf::Model& model = doc_->model;
+  if (model.extensions.count("VRM") != 0) vrm_version_ = "0";
+  if (model.extensions.count("VRMC_vrm") != 0) vrm_version_ = "1";
+  if (vrm_version_ == "0" && !options_.facingGiven) {
+    options_.rotation = options_.rotation * engine::Quat(0.0f, 0.0f, 1.0f, 0.0f);
+    warnings_.push_back("a VRM 0.x model faces -Z: turned about +Y to face +Z (\"forward\": \"+Z\" keeps it as exported)");
+  }
+  // Every extension, and every part of the VRM ones, that nothing here reads:
+  // named once.
+  std::set<std::string> dropped;
+  for (const std::string& e : model.extensionsUsed) {
+    if (!IsReadExtension(e)) dropped.insert(e);
+  }
+  for (const auto& [name, value] : model.extensions) {
+    if (IsReadExtension(name)) continue;
+    std::string parts;
+    if (value.IsObject()) {
+      for (const std::string& key : value.Keys()) {
+        if (key == "specVersion" || key == "exporterVersion") continue;
+        if (key == "humanoid" && options_.humanoidNames) continue;
+        if ((key == "blendShapeMaster" || key == "expressions") && options_.faceNames) continue;
+        parts += (parts.empty() ? "" : ", ") + key;
+      }
+    }
+    dropped.erase(name);
+    dropped.insert(parts.empty() ? name : name + " (" + parts + ")");
+  }
+  if (dropped.empty()) return;
+  std::string line;
+  for (const std::string& d : dropped) line += (line.empty() ? "" : "; ") + d;
+  warnings_.push_back("extensions left out (not read by this tool): " + line);
+}
+
+void GltfImport::UseHumanoidNames() {
+  const std::map<int, std::string> names = HumanoidBoneNames(doc_->model);
+  int renamed = 0;
+  std::string clashes;
+  for (const auto& [node, name] : names) {
+    if (graph_.Rename(node, name)) {
+      ++renamed;
+    } else {
+      clashes += (clashes.empty() ? "" : ", ") + name;
+    }
+    // The bone that holds the hips is the skeleton's "root".
+    if (name == "Hips") {
+      const int parent = graph_.nodes()[static_cast<size_t>(node)].parent;
+      if (parent >= 0 && graph_.Rename(parent, "root")) ++renamed;
+    }
+  }
+  if (!names.empty()) {
+    warnings_.push_back(std::to_string(renamed) + " humanoid bones renamed to the module's skeleton names" +
+                        (clashes.empty() ? "" : " (kept, a sibling has the name: " + clashes + ")"));
+  }
 }
 
 bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   warnings_ = doc_->warnings;
   const tinygltf::Model& model = doc_->model;
   if (!graph_.Build(model, warnings_, error)) return false;
+  ResolveOptions();
+  if (options_.humanoidNames) UseHumanoidNames();
+  const bool fit = !options_.Identity();
+  if (fit) graph_.Fit(options_.scale, options_.rotation, options_.offset);
 
   // The (mesh, skin) pairs nodes use, in mesh then skin order, then the
   // meshes no node uses.
@@ -71,6 +146,13 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     return false;
   }
 
+  std::vector<ExpressionShape> expressions;
+  if (options_.faceNames) {
+    std::string summary;
+    expressions = VrmExpressionShapes(model, summary);
+    if (!summary.empty()) warnings_.push_back(summary);
+  }
+
   std::map<std::string, int> nameCount;
   std::set<std::string> taken;
   size_t done = 0;
@@ -88,6 +170,11 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     imported.name = name;
     if (BuildMesh(model, mesh, skin, imported.built, warnings_, imported.error)) {
       imported.built.mesh->SetName(name);
+      if (fit) FitMesh(*imported.built.mesh, skin >= 0, options_.scale, options_.rotation);
+      if (options_.faceNames) {
+        UseFaceShapeNames(*imported.built.mesh, "mesh '" + name + "'", warnings_);
+        AddExpressionShapes(*imported.built.mesh, mesh, expressions);
+      }
     }
     meshes_.push_back(std::move(imported));
     if (progress) progress("meshes", ++done, pairs.size());
@@ -158,9 +245,27 @@ std::shared_ptr<engine::Texture2D> GltfImport::Texture(int image, const std::str
   return texture;
 }
 
+bool GltfImport::IsCompressedImage(int image) const {
+  if (image < 0 || image >= ImageCount()) return false;
+  const ImageFormat f = DetectImageFormat(doc_->images[static_cast<size_t>(image)]);
+  return f == ImageFormat::Ktx2 || f == ImageFormat::Basis;
+}
+
 std::shared_ptr<engine::AnimationClip> GltfImport::Clip(int animation, int root, std::vector<std::string>& warnings,
                                                         std::string& error) const {
-  return BuildClip(doc_->model, graph_, animation, root, warnings, error);
+  auto clip = BuildClip(doc_->model, graph_, animation, root, warnings, error);
+  if (!clip) return nullptr;
+  if (!options_.Identity()) {
+    const bool rootIsTop = root >= 0 && graph_.nodes()[static_cast<size_t>(root)].parent == -1;
+    FitClip(
+        *clip,
+        [&](const engine::TransformCurve& c) {
+          return root < 0 ? !c.path.empty() && c.path.find('/') == std::string::npos : rootIsTop && c.path.empty();
+        },
+        options_.scale, options_.rotation, options_.offset);
+  }
+  if (options_.faceNames) UseFaceShapeNames(*clip);
+  return clip;
 }
 
 }  // namespace content::gltf

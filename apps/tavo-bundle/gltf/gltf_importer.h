@@ -21,6 +21,7 @@
 #include "engine/assets/animation_clip.h"
 #include "engine/assets/texture2d.h"
 #include "gltf/gltf_document.h"
+#include "gltf/import_options.h"
 #include "gltf/material_builder.h"
 #include "gltf/mesh_builder.h"
 #include "gltf/scene_graph.h"
@@ -46,13 +47,19 @@ class GltfImport {
  public:
   // nullptr, with the reason, when the document cannot be read at all.
   static std::unique_ptr<GltfImport> ReadFile(const std::string& path, std::string& error,
-                                              const ImportProgress& progress = {});
-  static std::unique_ptr<GltfImport> ReadBytes(std::span<const uint8_t> bytes, std::string& error);
+                                              const ImportProgress& progress = {}, const ImportOptions& options = {});
+  static std::unique_ptr<GltfImport> ReadBytes(std::span<const uint8_t> bytes, std::string& error,
+                                               const ImportOptions& options = {});
 
   const tinygltf::Model& model() const { return doc_->model; }
   const SceneGraph& graph() const { return graph_; }
   // Everything reading had to say that did not stop it, in order.
   const std::vector<std::string>& warnings() const { return warnings_; }
+  // The options in effect: as asked, with the VRM 0.x turn where it applied.
+  const ImportOptions& options() const { return options_; }
+  // "0" for a VRM 0.x model (extension "VRM"), "1" for VRM 1.0
+  // ("VRMC_vrm"), "" for plain glTF.
+  const std::string& vrmVersion() const { return vrm_version_; }
 
   const std::vector<ImportedMesh>& meshes() const { return meshes_; }
   // The imported mesh for a glTF mesh and skin, or nullptr.
@@ -77,6 +84,8 @@ class GltfImport {
   // Decodes image `image` into a texture named `name`; nullptr with the
   // reason when it cannot be decoded (KTX2 / Basis among them).
   std::shared_ptr<engine::Texture2D> Texture(int image, const std::string& name, std::string& error) const;
+  // True for a KTX2 / Basis Universal image, which cannot be decoded here.
+  bool IsCompressedImage(int image) const;
 
   // Clip of animation `animation` relative to node `root` (-1: the scene
   // roots); see animation_builder.h. Warnings go to `warnings`.
@@ -86,8 +95,12 @@ class GltfImport {
  private:
   GltfImport() = default;
   bool Convert(std::string& error, const ImportProgress& progress);
+  void ResolveOptions();
+  void UseHumanoidNames();
 
   std::unique_ptr<Document> doc_;
+  ImportOptions options_;
+  std::string vrm_version_;
   SceneGraph graph_;
   std::vector<std::string> warnings_;
   std::vector<ImportedMesh> meshes_;

@@ -1,11 +1,18 @@
 #include "gltf/material_builder.h"
 
 #include <cmath>
+#include <limits>
+
+#include "gltf/texture_transform.h"
 
 namespace content::gltf {
 namespace {
 
-float Finite(double v, float fallback) { return std::isfinite(v) ? static_cast<float>(v) : fallback; }
+// A float of the file's number; `fallback` for one that is not finite or
+// does not fit a float.
+float Finite(double v, float fallback) {
+  return std::isfinite(v) && std::abs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : fallback;
+}
 
 // The image a glTF texture shows: its source, or a KHR_texture_basisu source.
 int TextureImage(const tinygltf::Model& model, int texture) {
@@ -52,25 +59,18 @@ void RecordSampler(const tinygltf::Model& model, int texture, bool linear, Image
   if (s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST) use.filterMode = engine::FilterMode::Point;
 }
 
-// KHR_texture_transform of a texture reference, as a "_ST" vector.
+// KHR_texture_transform of a texture reference, as a "_ST" vector (for a
+// material whose transforms could not be baked into the uv).
 void TextureTransform(const tinygltf::ExtensionMap& extensions, const std::string& property, const std::string& label,
                       MaterialDescription& d, std::vector<std::string>& warnings) {
   const auto ext = extensions.find("KHR_texture_transform");
   if (ext == extensions.end() || !ext->second.IsObject()) return;
-  const tinygltf::Value& v = ext->second;
-  engine::Vec4 st(1.0f, 1.0f, 0.0f, 0.0f);
-  const auto pair = [&](const char* key, float& x, float& y) {
-    if (!v.Has(key) || !v.Get(key).IsArray() || v.Get(key).ArrayLen() != 2) return;
-    const tinygltf::Value& a = v.Get(key);
-    if (a.Get(0).IsNumber()) x = Finite(a.Get(0).GetNumberAsDouble(), x);
-    if (a.Get(1).IsNumber()) y = Finite(a.Get(1).GetNumberAsDouble(), y);
-  };
-  pair("scale", st.x, st.y);
-  pair("offset", st.z, st.w);
-  d.colors[property + "_ST"] = st;
-  if (v.Has("rotation") && v.Get("rotation").IsNumber() && v.Get("rotation").GetNumberAsDouble() != 0.0) {
-    warnings.push_back(label + ": the rotation of " + property + "'s texture transform is left out");
-  }
+  const UvTransform t = ReadUvTransform(extensions);
+  if (t == UvTransform{}) return;
+  d.colors[property + "_ST"] = engine::Vec4(t.scale.x, t.scale.y, t.offset.x, t.offset.y);
+  warnings.push_back(label + ": " + property + "'s texture transform differs from the material's other textures' " +
+                     "and cannot be baked into the uv; it is kept as " + property +
+                     "_ST, which the module's shaders do not read" + (t.rotation != 0.0f ? " (its rotation is left out)" : ""));
 }
 
 }  // namespace
@@ -83,6 +83,8 @@ MaterialDescription DescribeMaterial(const tinygltf::Model& model, int index, st
   const std::string label = "material " + std::to_string(index) + " '" + d.name + "'";
   images.resize(model.images.size());
 
+  // A transform baked into the meshes' uv is not the material's any more.
+  const bool baked = BakedUvTransform(model, index).has_value();
   const auto texture = [&](const std::string& property, int textureIndex, const tinygltf::ExtensionMap& extensions,
                            bool linear) {
     if (textureIndex < 0) return false;
@@ -94,7 +96,7 @@ MaterialDescription DescribeMaterial(const tinygltf::Model& model, int index, st
     }
     d.textures[property] = image;
     RecordSampler(model, textureIndex, linear, images[static_cast<size_t>(image)]);
-    TextureTransform(extensions, property, label, d, warnings);
+    if (!baked) TextureTransform(extensions, property, label, d, warnings);
     return true;
   };
 

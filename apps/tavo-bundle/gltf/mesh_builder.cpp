@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <optional>
 
 #include "gltf/accessors.h"
 #include "gltf/conventions.h"
+#include "gltf/texture_transform.h"
 
 namespace content::gltf {
 namespace {
@@ -345,8 +347,10 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
       }
     }
     if (anyUv) {
+      const std::optional<UvTransform> transform = BakedUvTransform(model, d.material);
       for (size_t i = 0; i < n; ++i) {
-        m->uv.push_back(d.uv.empty() ? engine::Vec2(0.0f) : engine::Vec2(d.uv[i * 2], d.uv[i * 2 + 1]));
+        const engine::Vec2 uv = d.uv.empty() ? engine::Vec2(0.0f) : engine::Vec2(d.uv[i * 2], d.uv[i * 2 + 1]);
+        m->uv.push_back(transform && !d.uv.empty() ? transform->Apply(uv) : uv);
       }
     }
     if (skin != nullptr) {

@@ -1,6 +1,7 @@
 #include "gltf/scene_graph.h"
 
 #include <cmath>
+#include <limits>
 #include <glm/gtc/matrix_transform.hpp>
 #include <map>
 #include <set>
@@ -13,6 +14,13 @@ namespace {
 bool Finite(const engine::Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 bool Finite(const engine::Quat& q) {
   return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+// A double of the file as a float; NaN (refused below as not finite) when it
+// does not fit one.
+float Narrow(double v) {
+  return std::abs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v)
+                                                           : std::numeric_limits<float>::quiet_NaN();
 }
 
 // The local transform of a glTF node, in glTF space, as floats (translation
@@ -35,23 +43,23 @@ void LocalTransform(const tinygltf::Node& n, float t[3], float r[4], float s[3])
     }
     const glm::dquat q = glm::normalize(glm::quat_cast(basis));
     for (int i = 0; i < 3; ++i) {
-      t[i] = static_cast<float>(m[3][i]);
-      s[i] = static_cast<float>(scale[i]);
+      t[i] = Narrow(m[3][i]);
+      s[i] = Narrow(scale[i]);
     }
-    r[0] = static_cast<float>(q.x);
-    r[1] = static_cast<float>(q.y);
-    r[2] = static_cast<float>(q.z);
-    r[3] = static_cast<float>(q.w);
+    r[0] = Narrow(q.x);
+    r[1] = Narrow(q.y);
+    r[2] = Narrow(q.z);
+    r[3] = Narrow(q.w);
     return;
   }
   if (n.translation.size() == 3) {
-    for (int i = 0; i < 3; ++i) t[i] = static_cast<float>(n.translation[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3; ++i) t[i] = Narrow(n.translation[static_cast<size_t>(i)]);
   }
   if (n.rotation.size() == 4) {
-    for (int i = 0; i < 4; ++i) r[i] = static_cast<float>(n.rotation[static_cast<size_t>(i)]);
+    for (int i = 0; i < 4; ++i) r[i] = Narrow(n.rotation[static_cast<size_t>(i)]);
   }
   if (n.scale.size() == 3) {
-    for (int i = 0; i < 3; ++i) s[i] = static_cast<float>(n.scale[static_cast<size_t>(i)]);
+    for (int i = 0; i < 3; ++i) s[i] = Narrow(n.scale[static_cast<size_t>(i)]);
   }
 }
 
@@ -171,6 +179,45 @@ std::string SceneGraph::RelativePath(int ancestor, int node) const {
     path += **it;
   }
   return path;
+}
+
+engine::Mat4 SceneGraph::WorldMatrix(int node) const {
+  engine::Mat4 m(1.0f);
+  for (int p = node; p != -1; p = nodes_[static_cast<size_t>(p)].parent) {
+    const NodeInfo& n = nodes_[static_cast<size_t>(p)];
+    m = glm::translate(engine::Mat4(1.0f), n.position) * glm::mat4_cast(n.rotation) *
+        glm::scale(engine::Mat4(1.0f), n.scale) * m;
+  }
+  return m;
+}
+
+bool SceneGraph::Rename(int node, const std::string& name) {
+  NodeInfo& n = nodes_[static_cast<size_t>(node)];
+  if (n.name == name) return true;
+  std::vector<int> siblings;
+  if (n.parent >= 0) {
+    siblings = nodes_[static_cast<size_t>(n.parent)].children;
+  } else {
+    for (size_t i = 0; i < nodes_.size(); ++i) {
+      if (nodes_[i].parent == -1) siblings.push_back(static_cast<int>(i));
+    }
+  }
+  for (const int s : siblings) {
+    if (nodes_[static_cast<size_t>(s)].name == name) return false;
+  }
+  n.name = name;
+  return true;
+}
+
+void SceneGraph::Fit(float scale, const engine::Quat& rotation, const engine::Vec3& offset) {
+  for (NodeInfo& n : nodes_) {
+    if (n.parent == -1) {
+      n.position = rotation * n.position;
+      n.rotation = glm::normalize(rotation * n.rotation);
+    }
+    n.position *= scale;
+    if (n.parent == -1) n.position += offset;
+  }
 }
 
 int SceneGraph::FindNode(std::string_view name) const {

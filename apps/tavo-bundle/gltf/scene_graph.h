@@ -51,6 +51,15 @@ class SceneGraph {
   std::string RelativePath(int ancestor, int node) const;
   // The first node of that (unique) name, or -1.
   int FindNode(std::string_view name) const;
+  // The node's transform from its local space to the world's, at rest.
+  engine::Mat4 WorldMatrix(int node) const;
+
+  // Renames a node; false when a sibling already has the name.
+  bool Rename(int node, const std::string& name);
+
+  // Bakes a uniform scale, a turn and a shift into the nodes (model_fit.h):
+  // root nodes turn and shift, every translation is scaled.
+  void Fit(float scale, const engine::Quat& rotation, const engine::Vec3& offset);
 
  private:
   std::vector<NodeInfo> nodes_;

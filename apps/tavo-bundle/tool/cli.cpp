@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <cstdlib>
 #include <optional>
+#include <sstream>
 
+#include "tool/avatar_builder.h"
+#include "tool/file_output.h"
 #include "tool/listing.h"
 #include "tool/manifest_builder.h"
 #include "tool/packer.h"
@@ -15,6 +19,8 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: tavo-bundle pack RECIPE.json -o OUT\n"
+    "       tavo-bundle avatar MODEL.glb|.gltf|.vrm -o DIR [--name NAME] [--scale S]\n"
+    "                          [--rotation X,Y,Z] [--up AXIS] [--forward AXIS]\n"
     "       tavo-bundle manifest DIR -o OUT\n"
     "       tavo-bundle list BUNDLE\n"
     "       tavo-bundle verify BUNDLE\n";
@@ -23,7 +29,43 @@ struct Args {
   std::string command;
   std::string input;
   std::string output;
+  // avatar: --name, and the fitting keys as the recipe takes them.
+  std::string name;
+  nlohmann::json fit = nlohmann::json::object();
 };
+
+// An avatar option's value into `a`; false with the reason.
+bool AvatarOption(const std::string& option, const std::string& value, Args& a, std::string& error) {
+  if (option == "--name") {
+    a.name = value;
+    return !value.empty();
+  }
+  if (option == "--up" || option == "--forward") {
+    a.fit[option.substr(2)] = value;
+    return true;
+  }
+  std::vector<double> numbers;
+  std::stringstream in(value);
+  for (std::string part; std::getline(in, part, ',');) {
+    char* end = nullptr;
+    const double v = std::strtod(part.c_str(), &end);
+    if (part.empty() || end == nullptr || *end != '\0') {
+      error = option + " takes numbers, not '" + value + "'";
+      return false;
+    }
+    numbers.push_back(v);
+  }
+  if (option == "--scale" && numbers.size() == 1) {
+    a.fit["scale"] = numbers[0];
+    return true;
+  }
+  if (option == "--rotation" && numbers.size() == 3) {
+    a.fit["rotation"] = numbers;
+    return true;
+  }
+  error = option == "--scale" ? "--scale takes one number" : "--rotation takes X,Y,Z in degrees";
+  return false;
+}
 
 std::optional<Args> Parse(const std::vector<std::string>& args, std::string& error) {
   Args a;
@@ -32,7 +74,7 @@ std::optional<Args> Parse(const std::vector<std::string>& args, std::string& err
     return std::nullopt;
   }
   a.command = args[0];
-  const bool needsOutput = a.command == "pack" || a.command == "manifest";
+  const bool needsOutput = a.command == "pack" || a.command == "manifest" || a.command == "avatar";
   if (!needsOutput && a.command != "list" && a.command != "verify") {
     error = "unknown command '" + a.command + "'";
     return std::nullopt;
@@ -44,6 +86,17 @@ std::optional<Args> Parse(const std::vector<std::string>& args, std::string& err
         return std::nullopt;
       }
       a.output = args[++i];
+    } else if (a.command == "avatar" && (args[i] == "--name" || args[i] == "--scale" || args[i] == "--rotation" ||
+                                         args[i] == "--up" || args[i] == "--forward")) {
+      if (i + 1 >= args.size()) {
+        error = args[i] + " needs a value";
+        return std::nullopt;
+      }
+      if (!AvatarOption(args[i], args[i + 1], a, error)) {
+        if (error.empty()) error = args[i] + " needs a value";
+        return std::nullopt;
+      }
+      ++i;
     } else if (a.input.empty() && !args[i].empty() && args[i][0] != '-') {
       a.input = args[i];
     } else {
@@ -56,29 +109,6 @@ std::optional<Args> Parse(const std::vector<std::string>& args, std::string& err
     return std::nullopt;
   }
   return a;
-}
-
-// Writes `bytes` to `path` through a temporary file renamed into place, so a
-// failed run never leaves half a bundle behind.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  const std::string temp = path + ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out || !out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size())) ||
-        !out.flush()) {
-      error = "'" + path + "' cannot be written";
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, path, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    error = "'" + path + "' cannot be written: " + ec.message();
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -98,6 +128,15 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   if (a->command == "list") return ListBundle(a->input, out, error) ? kExitOk : fail(error);
   if (a->command == "verify") return VerifyBundle(a->input, out, error) ? kExitOk : fail(error);
+
+  if (a->command == "avatar") {
+    AvatarRequest request;
+    request.source = a->input;
+    request.output = a->output;
+    request.name = a->name;
+    request.fit = a->fit;
+    return BuildAvatar(request, note, error) ? kExitOk : fail(error);
+  }
 
   std::optional<std::vector<uint8_t>> bytes;
   if (a->command == "pack") {

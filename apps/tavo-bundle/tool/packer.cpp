@@ -1,7 +1,9 @@
 #include "tool/packer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -14,7 +16,10 @@
 #include "engine/bundle/bundle_writer.h"
 #include "engine/bundle/manifest.h"
 #include "gltf/template_builder.h"
+#include "tool/avatar_checks.h"
 #include "tool/component_json.h"
+#include "tool/import_settings.h"
+#include "tool/template_edit.h"
 
 namespace content {
 namespace {
@@ -25,6 +30,17 @@ using nlohmann::json;
 constexpr const char* kDefaultShader = "Standard";
 // The material of sub-meshes that name none (glTF's default material).
 constexpr const char* kDefaultMaterial = "DefaultMaterial";
+
+// The sample avatars' bone chain from the model's root to the head, with
+// each bone's local position: a head-only model hangs from "Head".
+const std::vector<ChainLink>& HeadChain() {
+  static const std::vector<ChainLink> chain = {
+      {"root", {0.0f, 0.0f, 0.0f}},        {"Hips", {0.0f, 0.95f, 0.0f}},       {"Spine", {0.0f, 0.09f, -0.005f}},
+      {"Spine1", {0.0f, 0.12f, 0.0f}},     {"Spine2", {0.0f, 0.13f, 0.0f}},     {"Neck", {0.0f, 0.16f, -0.005f}},
+      {"Head", {0.0f, 0.095f, 0.01f}},
+  };
+  return chain;
+}
 
 // A glTF item picked by name or index: its index, -1 when absent, or an error.
 template <class FindByName>
@@ -147,14 +163,37 @@ class Packer {
     return writer_.Add(asset, compression, &error);
   }
 
-  const gltf::GltfImport* Gltf(const std::string& source, std::string& error) {
+  // The source imported as `options` asks (nullptr: any import of it, for
+  // materials and images, which options do not change).
+  const gltf::GltfImport* Gltf(const std::string& source, const gltf::ImportOptions* options, std::string& error) {
     if (!IsGltf(source)) {
       error = "'" + source + "' is not a glTF file (.gltf, .glb or .vrm)";
       return nullptr;
     }
-    const gltf::GltfImport* imp = cache_.Gltf(source, error);
+    if (options == nullptr) {
+      // The import an asset built from the file's nodes makes, so that the
+      // file is read (and its warnings said) once.
+      for (const AssetSpec& other : recipe_.assets) {
+        if (other.source == source && (other.type == engine::AssetType::Mesh || other.type == engine::AssetType::Template ||
+                                       other.type == engine::AssetType::SceneTemplate ||
+                                       other.type == engine::AssetType::AnimationClip)) {
+          return Gltf(other, error);
+        }
+      }
+    }
+    const gltf::GltfImport* imp = options ? cache_.Gltf(source, *options, error) : cache_.AnyGltf(source, error);
     if (imp == nullptr) error = "'" + source + "': " + error;
     return imp;
+  }
+
+  // The source of an asset built from the file's nodes, fitted as its keys
+  // say; a base or head template gets the face-driving shape names.
+  const gltf::GltfImport* Gltf(const AssetSpec& desc, std::string& error) {
+    gltf::ImportOptions options;
+    const std::string kind = desc.fields.is_object() ? desc.fields.value("kind", "") : "";
+    if (!ReadImportOptions(desc.fields, kind == "base" || kind == "head", options, error)) return nullptr;
+    options.humanoidNames = kind == "base";
+    return Gltf(desc.source, &options, error);
   }
 
   const gltf::ImportedMesh* SelectMesh(const gltf::GltfImport& imp, const json& f, std::string& error) {
@@ -205,19 +244,19 @@ class Packer {
   bool Claim(const AssetSpec& desc, std::string& error) {
     if (desc.source.empty() || !IsGltf(desc.source)) return true;
     if (desc.type == engine::AssetType::Mesh) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc, error);
       const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
       if (m == nullptr) return false;
       mesh_names_.emplace(m, desc.name.empty() ? m->name : desc.name);
     } else if (desc.type == engine::AssetType::Material && desc.fields.contains("material")) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       if (imp == nullptr) return false;
       const int index = PickMaterial(*imp, desc.fields, error);
       if (index < 0) return false;
       material_names_.emplace(SourceIndex{desc.source, index},
                               desc.name.empty() ? imp->Material(index).name : desc.name);
     } else if (desc.type == engine::AssetType::Texture2D) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       if (imp == nullptr) return false;
       const int image = PickImage(*imp, desc.fields, error);
       if (image < 0) return false;
@@ -278,7 +317,7 @@ class Packer {
   }
 
   bool BuildMesh(const AssetSpec& desc, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(desc.source, error);
+    const gltf::GltfImport* imp = Gltf(desc, error);
     const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
     if (m == nullptr) return false;
     meshes_added_.insert(m);
@@ -297,7 +336,17 @@ class Packer {
     std::string why;
     const auto texture = imp.Texture(image, name, why);
     if (!texture) {
-      cache_.Note("warning: " + std::filesystem::path(source).filename().string() + ": " + why + "; left out");
+      // No KTX2 decoder ships here (nor in Debian 12): say how to get a
+      // picture the module can use.
+      if (imp.IsCompressedImage(image)) {
+        why += "; left out: convert it to PNG or JPEG and point the glTF image at that file, or export the model "
+               "with PNG textures (for example `basisu -unpack " +
+               name + ".ktx2` writes PNGs; `convert " + name + "_unpacked_rgba_*.png " + name +
+               ".png` with Debian's imagemagick keeps one)";
+      } else {
+        why += "; left out";
+      }
+      cache_.Note("warning: " + std::filesystem::path(source).filename().string() + ": " + why);
       textures_added_.emplace(key, "");
       return {};
     }
@@ -330,7 +379,7 @@ class Packer {
   }
 
   bool BuildTemplate(const AssetSpec& desc, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(desc.source, error);
+    const gltf::GltfImport* imp = Gltf(desc, error);
     if (imp == nullptr) return false;
     const json& f = desc.fields;
     gltf::TemplateRequest request;
@@ -382,6 +431,7 @@ class Packer {
     };
     gltf::BuiltTemplate built;
     if (!gltf::BuildTemplate(*imp, request, built, error)) return false;
+    if (f.contains("kind") && !FitPart(desc, *imp, request, *built.asset, error)) return false;
 
     if (f.contains("components")) {
       if (!f["components"].is_array()) {
@@ -422,6 +472,91 @@ class Packer {
       }
     }
     return true;
+  }
+
+  // An avatar part's checks (size, facing, face shapes), as lines; a base or
+  // head gets its expression mesh on a node named "head", and a head is
+  // placed under a skeleton of the module's names at the sample avatars'
+  // head height.
+  bool FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request,
+               engine::Template& asset, std::string& error) {
+    const std::string kind = desc.fields["kind"].get<std::string>();
+    const std::vector<int> roots =
+        request.node >= 0 ? std::vector<int>{request.node} : imp.graph().SceneRoots(request.scene);
+    const std::string file = std::filesystem::path(desc.source).filename().string();
+    const std::string label = "template '" + desc.name + "' (" + kind + ")";
+    const auto warn = [&](const std::string& line) { cache_.Note("warning: " + file + ": " + line); };
+    const gltf::ModelMeasure measure = gltf::MeasureModel(imp, roots);
+    for (const std::string& w : CheckKind(kind, measure, imp.options().scale, label).warnings) warn(w);
+    if (kind == "base" && !imp.vrmVersion().empty() && request.node < 0) CompleteChain(asset, desc.name, warn);
+    if (kind != "base" && kind != "head") return true;
+    std::vector<FaceShapeCount> counts = CountFaceShapes(imp, roots);
+    if (!counts.empty()) {
+      const auto best = std::max_element(counts.begin(), counts.end(),
+                                         [](const auto& a, const auto& b) { return a.found < b.found; });
+      if (best->node != "head" && best->node != "SK_Head01") {
+        const std::string rel = imp.graph().RelativePath(request.node, best->nodeIndex);
+        const std::string prefix = request.node >= 0 ? imp.graph().nodes()[static_cast<size_t>(request.node)].name
+                                                     : desc.name;
+        const std::string path = rel.empty() ? prefix : prefix + "/" + rel;
+        if (RenameTemplateNode(asset, path, "head")) {
+          cache_.Note(file + ": " + label + ": node '" + best->node + "' (mesh '" + best->mesh +
+                      "') renamed \"head\", where face driving finds the head");
+          best->node = "head";
+        }
+      }
+    }
+    for (const std::string& line : FaceShapeReport(counts, label)) {
+      if (line.rfind("warning: ", 0) == 0) {
+        warn(line.substr(9));
+      } else {
+        cache_.Note(file + ": " + line);
+      }
+    }
+    if (kind == "head") {
+      if (request.node >= 0 || request.type != engine::AssetType::Template) {
+        warn(label + ": a head from a node is not placed under a skeleton (make the template from a scene)");
+      } else if (measure.hasGeometry) {
+        const engine::Vec3 bottom(0.5f * (measure.min.x + measure.max.x), measure.min.y,
+                                  0.5f * (measure.min.z + measure.max.z));
+        MoveUnderChain(asset, HeadChain(), -bottom);
+        cache_.Note(file + ": " + label + ": placed under root/Hips/Spine/Spine1/Spine2/Neck/Head");
+      }
+    }
+    if (std::string problem = asset.Validate(); !problem.empty()) {
+      error = problem;
+      return false;
+    }
+    return true;
+  }
+
+  // A humanoid's bones under the template's root as face driving and the
+  // seat clips find them: the links the model lacks (a VRM without
+  // upperChest has no Spine2; a hips bone with no parent no root) become
+  // bones of their own that change nothing.
+  static void CompleteChain(engine::Template& asset, const std::string& root,
+                            const std::function<void(const std::string&)>& warn) {
+    std::string path = root;
+    const std::vector<ChainLink>& chain = HeadChain();
+    for (size_t i = 0; i < chain.size(); ++i) {
+      const std::string& link = chain[i].first;
+      if (asset.FindNode(path + "/" + link) != nullptr) {
+        path += "/" + link;
+        continue;
+      }
+      size_t next = i + 1;
+      while (next < chain.size() && asset.FindNode(path + "/" + chain[next].first) == nullptr) ++next;
+      // The bones the sample skeleton hangs from the added link go with it
+      // (a VRM's shoulders sit on its chest when it has no upper chest).
+      std::vector<std::string> moved;
+      if (next < chain.size()) moved.push_back(chain[next].first);
+      if (link == "Spine2") moved.insert(moved.end(), {"LeftShoulder", "RightShoulder"});
+      if (moved.empty() || !InsertParent(asset, path, moved, link)) {
+        warn("the humanoid has no " + path + "/" + link + ": face driving will not turn its head");
+        return;
+      }
+      path += "/" + link;
+    }
   }
 
   bool ApplyOverrides(const json& f, engine::Material& m, std::string& error) {
@@ -504,7 +639,7 @@ class Packer {
         error = "\"material\" needs a glTF \"source\"";
         return false;
       }
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       const int index = imp ? PickMaterial(*imp, f, error) : -1;
       if (index < 0) return false;
       m = MaterialFromGltf(desc.source, *imp, index, shader, material_names_.at({desc.source, index}), desc.compression,
@@ -525,7 +660,7 @@ class Packer {
   bool BuildTexture(const AssetSpec& desc, std::string& error) {
     std::shared_ptr<engine::Texture2D> texture;
     if (IsGltf(desc.source)) {
-      const gltf::GltfImport* imp = Gltf(desc.source, error);
+      const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
       const int image = imp ? PickImage(*imp, desc.fields, error) : -1;
       if (image < 0) return false;
       texture = imp->Texture(image, texture_names_.at({desc.source, image}), error);
@@ -550,7 +685,7 @@ class Packer {
   }
 
   bool BuildClip(const AssetSpec& desc, std::string& error) {
-    const gltf::GltfImport* imp = Gltf(desc.source, error);
+    const gltf::GltfImport* imp = Gltf(desc, error);
     if (imp == nullptr) return false;
     const json& f = desc.fields;
     const int count = static_cast<int>(imp->model().animations.size());

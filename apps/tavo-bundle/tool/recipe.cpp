@@ -8,6 +8,7 @@
 #include <sstream>
 
 #include "gltf/json_depth.h"
+#include "tool/import_settings.h"
 
 namespace content {
 namespace {
@@ -17,6 +18,8 @@ using nlohmann::json;
 
 constexpr size_t kMaxDepth = 32;
 
+const std::set<std::string> kAvatarKinds = {"base", "hair", "cloth", "glasses", "head"};
+
 // The keys each asset type may have besides "type", "name", "source" and
 // "compression".
 const std::map<engine::AssetType, std::set<std::string>>& AllowedKeys() {
@@ -24,7 +27,7 @@ const std::map<engine::AssetType, std::set<std::string>>& AllowedKeys() {
   static const std::map<AssetType, std::set<std::string>> keys = {
       {AssetType::Mesh, {"mesh", "skin"}},
       {AssetType::Template,
-       {"node", "scene", "shader", "materials", "includeMeshes", "includeMaterials", "components"}},
+       {"node", "scene", "shader", "materials", "includeMeshes", "includeMaterials", "components", "kind"}},
       {AssetType::SceneTemplate, {"scene", "shader", "materials", "includeMeshes", "includeMaterials", "components"}},
       {AssetType::Material, {"shader", "material", "floats", "colors", "textures", "keywords"}},
       {AssetType::Texture2D, {"image", "wrap", "filter", "mipmaps", "linear"}},
@@ -35,6 +38,20 @@ const std::map<engine::AssetType, std::set<std::string>>& AllowedKeys() {
       {AssetType::AnimatorOverrideController, {"base", "clips"}},
   };
   return keys;
+}
+
+// Types built from a glTF file's nodes, which take the import keys.
+bool TakesImportKeys(engine::AssetType t) {
+  using engine::AssetType;
+  return t == AssetType::Mesh || t == AssetType::Template || t == AssetType::SceneTemplate ||
+         t == AssetType::AnimationClip;
+}
+
+bool IsImportKey(const std::string& key) {
+  for (const char* k : kImportKeys) {
+    if (key == k) return true;
+  }
+  return false;
 }
 
 // Types whose recipe entries read a source file.
@@ -73,7 +90,12 @@ std::string ReadSpec(const json& a, size_t index, const std::string& folder, eng
       if ((key == "vertex" || key == "fragment") && allowed.count(key) == 0) return "unknown key \"" + key + "\"";
       continue;
     }
-    if (allowed.count(key) == 0) return "unknown key \"" + key + "\"";
+    if (allowed.count(key) == 0 && !(TakesImportKeys(desc.type) && IsImportKey(key))) {
+      return "unknown key \"" + key + "\"";
+    }
+    if (key == "kind" && (!value.is_string() || kAvatarKinds.count(value.get<std::string>()) == 0)) {
+      return "\"kind\" must be \"base\", \"hair\", \"cloth\", \"glasses\" or \"head\"";
+    }
     desc.fields[key] = value;
   }
   desc.name = a.value("name", "");

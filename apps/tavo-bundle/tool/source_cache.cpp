@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 namespace content {
 
@@ -12,8 +13,19 @@ std::string FormatSize(uint64_t bytes) {
   return text;
 }
 
-const gltf::GltfImport* SourceCache::Gltf(const std::string& path, std::string& error) {
-  if (const auto it = gltf_.find(path); it != gltf_.end()) return it->second.get();
+const gltf::GltfImport* SourceCache::AnyGltf(const std::string& path, std::string& error) {
+  if (const auto it = gltf_.find(path); it != gltf_.end() && !it->second.empty()) {
+    return it->second.begin()->second.get();
+  }
+  return Gltf(path, gltf::ImportOptions{}, error);
+}
+
+const gltf::GltfImport* SourceCache::Gltf(const std::string& path, const gltf::ImportOptions& options,
+                                          std::string& error) {
+  auto& imports = gltf_[path];
+  const std::string key = options.Key();
+  if (const auto it = imports.find(key); it != imports.end()) return it->second.get();
+  const bool first = imports.empty();
   std::error_code ec;
   const uint64_t size = std::filesystem::file_size(path, ec);
   const bool large = !ec && size >= kLargeInput;
@@ -29,10 +41,17 @@ const gltf::GltfImport* SourceCache::Gltf(const std::string& path, std::string& 
       Note(file + ": " + std::string(stage) + " " + std::to_string(done) + "/" + std::to_string(total));
     };
   }
-  std::unique_ptr<gltf::GltfImport> imp = gltf::GltfImport::ReadFile(path, error, progress);
+  std::unique_ptr<gltf::GltfImport> imp = gltf::GltfImport::ReadFile(path, error, progress, options);
   if (!imp) return nullptr;
-  for (const std::string& w : imp->warnings()) Note("warning: " + file + ": " + w);
-  return gltf_.emplace(path, std::move(imp)).first->second.get();
+  // A second import of one file says again only what its options changed.
+  std::set<std::string> said;
+  if (!first) {
+    for (const auto& [k, other] : imports) said.insert(other->warnings().begin(), other->warnings().end());
+  }
+  for (const std::string& w : imp->warnings()) {
+    if (said.count(w) == 0) Note("warning: " + file + ": " + w);
+  }
+  return imports.emplace(key, std::move(imp)).first->second.get();
 }
 
 std::optional<std::vector<uint8_t>> SourceCache::Bytes(const std::string& path, std::string& error) const {

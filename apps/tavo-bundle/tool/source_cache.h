@@ -30,8 +30,11 @@ class SourceCache {
  public:
   explicit SourceCache(NoteFn note) : note_(std::move(note)) {}
 
-  // The imported document, or nullptr with the reason.
-  const gltf::GltfImport* Gltf(const std::string& path, std::string& error);
+  // The document imported with `options`, or nullptr with the reason.
+  const gltf::GltfImport* Gltf(const std::string& path, const gltf::ImportOptions& options, std::string& error);
+  // Any import of the document (for what options do not change: materials,
+  // images), or a plain one.
+  const gltf::GltfImport* AnyGltf(const std::string& path, std::string& error);
   // The whole file, or nothing with the reason.
   std::optional<std::vector<uint8_t>> Bytes(const std::string& path, std::string& error) const;
   void Note(const std::string& line) const {
@@ -40,7 +43,8 @@ class SourceCache {
 
  private:
   NoteFn note_;
-  std::map<std::string, std::unique_ptr<gltf::GltfImport>> gltf_;
+  // By path, then by options.
+  std::map<std::string, std::map<std::string, std::unique_ptr<gltf::GltfImport>>> gltf_;
 };
 
 }  // namespace content

@@ -1,0 +1,62 @@
+#include "gltf/humanoid_names.h"
+
+namespace content::gltf {
+namespace {
+
+const std::map<std::string, std::string>& ModuleNames() {
+  static const std::map<std::string, std::string> names = {
+      {"hips", "Hips"},
+      {"spine", "Spine"},
+      {"chest", "Spine1"},
+      {"upperChest", "Spine2"},
+      {"neck", "Neck"},
+      {"head", "Head"},
+      {"leftShoulder", "LeftShoulder"},
+      {"leftUpperArm", "LeftArm"},
+      {"leftLowerArm", "LeftForeArm"},
+      {"leftHand", "LeftHand"},
+      {"rightShoulder", "RightShoulder"},
+      {"rightUpperArm", "RightArm"},
+      {"rightLowerArm", "RightForeArm"},
+      {"rightHand", "RightHand"},
+      {"leftUpperLeg", "LeftUpLeg"},
+      {"leftLowerLeg", "LeftLeg"},
+      {"leftFoot", "LeftFoot"},
+      {"leftToes", "LeftToeBase"},
+      {"rightUpperLeg", "RightUpLeg"},
+      {"rightLowerLeg", "RightLeg"},
+      {"rightFoot", "RightFoot"},
+      {"rightToes", "RightToeBase"},
+  };
+  return names;
+}
+
+void Add(const std::string& bone, const tinygltf::Value& node, const tinygltf::Model& model,
+         std::map<int, std::string>& out) {
+  const auto it = ModuleNames().find(bone);
+  if (it == ModuleNames().end() || !node.IsInt()) return;
+  const int index = node.GetNumberAsInt();
+  if (index >= 0 && static_cast<size_t>(index) < model.nodes.size()) out.emplace(index, it->second);
+}
+
+}  // namespace
+
+std::map<int, std::string> HumanoidBoneNames(const tinygltf::Model& model) {
+  std::map<int, std::string> out;
+  if (const auto v0 = model.extensions.find("VRM"); v0 != model.extensions.end() && v0->second.Has("humanoid")) {
+    const tinygltf::Value& bones = v0->second.Get("humanoid").Get("humanBones");
+    for (size_t i = 0; bones.IsArray() && i < bones.ArrayLen(); ++i) {
+      const tinygltf::Value& b = bones.Get(static_cast<int>(i));
+      if (b.Has("bone") && b.Get("bone").IsString()) Add(b.Get("bone").Get<std::string>(), b.Get("node"), model, out);
+    }
+  }
+  if (const auto v1 = model.extensions.find("VRMC_vrm"); v1 != model.extensions.end() && v1->second.Has("humanoid")) {
+    const tinygltf::Value& bones = v1->second.Get("humanoid").Get("humanBones");
+    if (bones.IsObject()) {
+      for (const std::string& bone : bones.Keys()) Add(bone, bones.Get(bone).Get("node"), model, out);
+    }
+  }
+  return out;
+}
+
+}  // namespace content::gltf
