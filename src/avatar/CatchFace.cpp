@@ -129,18 +129,20 @@ void CatchFace::ApplyLiving(const FaceLifeSettings& settings) {
     FacePose idle;
     if (settings.idleLife) idleLife_.Pose(now, idle);
     if (settings.speakingMouth) speakingMouth_.Apply(now, dt, idle);
+    // Missing shapes are reported for face data only, as without the settings.
+    const bool fromRecords = hasRecordPose_ && share > 0.0f;
     if (share >= 1.0f) {
-      ApplyPose(tracks);
+      ApplyPose(tracks, fromRecords);
     } else if (share <= 0.0f) {
-      ApplyPose(idle);
+      ApplyPose(idle, fromRecords);
     } else {
-      ApplyPose(FacePose::Mix(idle, tracks, share));
+      ApplyPose(FacePose::Mix(idle, tracks, share), fromRecords);
     }
   }
   if (settings.idleLife) Breathe(now);
 }
 
-void CatchFace::ApplyPose(const FacePose& pose) {
+void CatchFace::ApplyPose(const FacePose& pose, bool fromRecords) {
   if (engine::Transform* head = headTrans.Get()) {
     engine::Vec3 headV3 = oriangRoaHead;
     for (size_t a = 0; a < FacePose::kAngleCount; ++a) headV3[static_cast<int>(a)] += pose.angles[a] * engine::kRad2Deg;
@@ -150,7 +152,7 @@ void CatchFace::ApplyPose(const FacePose& pose) {
   for (size_t i = 0; i < kWeightCount; ++i) {
     const int index = BlendShapeIndex(i);
     if (index < 0) {
-      if (!missingReported_[i]) {
+      if (fromRecords && !missingReported_[i]) {
         missingReported_[i] = true;
         ClientLog::Instance().LogError("CatchFace: the head mesh has no blend shape " + std::string(blengshapStr) +
                                        std::string(m_bsNameAll[i]));

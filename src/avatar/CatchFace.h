@@ -26,8 +26,8 @@
 // sways and breathes on its own (FaceIdleLife) and moves its mouth with the
 // chat room's speaking volume (FaceSpeakingMouth) while there is no face
 // data; where face data is present it wins. A shape the mesh lacks is then
-// reported once. With every setting off the face applies the latest record
-// as described above, exactly.
+// reported once, when face data drives the face. With every setting off the
+// face applies the latest record as described above, exactly.
 //
 // Threads: SetFaceCatch (and anything holding the slot) may store records
 // from any thread; everything else runs on the main thread.
@@ -127,7 +127,8 @@ class CatchFace final : public engine::Component {
   // The record's values over the pose of the records before (missing or
   // unusable values keep theirs; negative weights count as 0).
   static void TakeRecord(const CatchFaceData& faceCatch, FacePose& pose);
-  void ApplyPose(const FacePose& pose);
+  // A shape the mesh lacks is reported once, when the pose comes from face data.
+  void ApplyPose(const FacePose& pose, bool fromRecords);
   void Breathe(double now);
 
   std::shared_ptr<CatchFaceSlot> m_FaceCatch = std::make_shared<CatchFaceSlot>();
