@@ -1,8 +1,14 @@
 // Face-shape baking and body merging, each against a plain-memory baseline
 // measured in the same run:
-//   - TestBlendShape with 71 non-zero weights on a 20,000-vertex head, in
-//     bytes read and written per second, against a streaming triad
-//     a[i] = b[i] + s * c[i] over arrays far larger than the caches;
+//   - TestBlendShape with 71 non-zero weights on a head of dense shapes
+//     sized so that its deltas are twice the last-level cache, in bytes read
+//     and written per second (every byte the bake moves: the deltas, each
+//     pass's output read and written back, the copies in and out, a written
+//     line read first), against a streaming triad a[i] = b[i] + s * c[i] over
+//     arrays twice the last-level cache, counted the same way (16 bytes an
+//     element: b and c read, a read for ownership and written). Heads read
+//     from bundles hold their shapes sparse and bake far fewer bytes; the
+//     dense head is the bandwidth-bound form.
 //   - CombineBody of 24 visible body pieces against copying the merged
 //     mesh's bytes (a copy of the output mesh).
 // Freed memory is kept in the process (no trimming, no per-allocation
@@ -11,6 +17,7 @@
 // the machine.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -30,7 +37,15 @@
 
 namespace {
 
-constexpr int kHeadVertices = 20000;
+// The last-level cache as the system reports it (at least 32 MiB).
+size_t LastLevelCache() {
+  const long reported = sysconf(_SC_LEVEL3_CACHE_SIZE);
+  return std::max<size_t>(reported > 0 ? static_cast<size_t>(reported) : 0, size_t{32} << 20);
+}
+
+constexpr int kFaceShapes = 71;
+// Enough vertices for 71 shapes of three delta streams to fill twice the cache.
+const int kHeadVertices = static_cast<int>(2 * LastLevelCache() / (kFaceShapes * 3 * sizeof(float) * 3));
 constexpr int kPieces = 24;
 constexpr int kPieceVertices = 1000;
 
@@ -40,19 +55,20 @@ void FreshScene() {
   engine::SceneManager::LoadScene("AvatarBench");
 }
 
-// The baseline: a[i] = b[i] + s * c[i] over 64 MiB arrays, three of which
-// dwarf any cache. Counts 12 bytes per element (two reads, one write).
+// The baseline: a[i] = b[i] + s * c[i] over three arrays of together twice
+// the last-level cache. Counts 16 bytes per element: b and c read, a read
+// for ownership and written.
 struct Triad {
-  static constexpr size_t kFloats = size_t{16} << 20;
-  std::vector<float> a = std::vector<float>(kFloats, 0.0f);
-  std::vector<float> b = std::vector<float>(kFloats, 1.0f);
-  std::vector<float> c = std::vector<float>(kFloats, 2.0f);
-  static constexpr int64_t kBytes = static_cast<int64_t>(3 * kFloats * sizeof(float));
+  const size_t floats = 2 * LastLevelCache() / (3 * sizeof(float));
+  std::vector<float> a = std::vector<float>(floats, 0.0f);
+  std::vector<float> b = std::vector<float>(floats, 1.0f);
+  std::vector<float> c = std::vector<float>(floats, 2.0f);
+  int64_t Bytes() const { return static_cast<int64_t>(4 * floats * sizeof(float)); }
   void Run() {
     float* __restrict pa = a.data();
     const float* __restrict pb = b.data();
     const float* __restrict pc = c.data();
-    for (size_t i = 0; i < kFloats; ++i) pa[i] = pb[i] + 0.5f * pc[i];
+    for (size_t i = 0; i < floats; ++i) pa[i] = pb[i] + 0.5f * pc[i];
     benchmark::ClobberMemory();
   }
 };
@@ -61,7 +77,7 @@ void BM_StreamTriad(benchmark::State& state) {
   Triad triad;
   for (auto _ : state) triad.Run();
   benchmark::DoNotOptimize(triad.a.data());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * Triad::kBytes);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * triad.Bytes());
 }
 
 std::shared_ptr<engine::Mesh> Head() {
@@ -82,10 +98,14 @@ std::shared_ptr<engine::Mesh> Head() {
   return m;
 }
 
-// Read: 71 shapes of three delta streams and the three base streams;
-// written: the three streams.
-constexpr int64_t kBakeBytes = 71LL * 3 * kHeadVertices * static_cast<int64_t>(sizeof(engine::Vec3)) +
-                               2LL * kHeadVertices * static_cast<int64_t>(2 * sizeof(engine::Vec3) + sizeof(engine::Vec4));
+// Every byte of one bake of the dense head, per vertex: the 71 shapes' three
+// delta streams read once (71 x 36); positions and normals copied in (read 12,
+// written 12, read for ownership 12, each), tangents' xyz copied in (read 16,
+// written and owned 24); eight shapes a pass, so each of the three outputs is
+// read and written back in ceil(71 / 8) = 9 passes (9 x 3 x 24); the tangents
+// put back together at the end (read 28, written and owned 32).
+const int64_t kBakeBytes = static_cast<int64_t>(kHeadVertices) *
+                           (kFaceShapes * 36 + 2 * 36 + 40 + 9 * 3 * 24 + 60);
 
 std::vector<float> BakeWeights() {
   std::vector<float> weights(71);
@@ -118,13 +138,13 @@ void BM_TestBlendShapeOverTriad(benchmark::State& state) {
     auto t0 = std::chrono::steady_clock::now();
     triad.Run();
     auto t1 = std::chrono::steady_clock::now();
-    // As many bakes as make up about the triad's bytes.
-    for (int k = 0; k < 4; ++k) avatar.TestBlendShape(weights);
+    // One bake moves about the triad's bytes.
+    avatar.TestBlendShape(weights);
     auto t2 = std::chrono::steady_clock::now();
     triadSeconds += std::chrono::duration<double>(t1 - t0).count();
     bakeSeconds += std::chrono::duration<double>(t2 - t1).count();
-    triadBytes += Triad::kBytes;
-    bakeBytes += 4 * kBakeBytes;
+    triadBytes += triad.Bytes();
+    bakeBytes += kBakeBytes;
   }
   state.counters["fraction"] = (static_cast<double>(bakeBytes) / bakeSeconds) / (static_cast<double>(triadBytes) / triadSeconds);
 }

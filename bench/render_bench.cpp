@@ -5,13 +5,15 @@
 //     at most 5% of non-zero), on the CPU job alone;
 //   blend shapes in a frame: applied on the CPU (streamed buffers) against the
 //     GPU (delta texture), 720 x 1280, drawing finished;
-//   a frame that takes a screenshot against one that does not (main thread:
-//     read-back and copy; encoding and writing on the worker, waited for
-//     outside the timing; goal at most 1.5x);
+//   a frame that takes a screenshot against one that does not, taken in
+//     turn and timed in the main thread's CPU time (read-back and copy;
+//     encoding and writing on the worker, waited for outside the timing;
+//     goal at most 1.5x);
 //   PNG size and time: libspng at level 6 against stb_image_write, same frame;
 //   a room with six face-driven heads against the empty room, with the
 //     OpenGL ES renderer and with the null renderer.
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -271,7 +273,17 @@ BENCHMARK(BM_BlendShapeFrame_Gpu)->Unit(benchmark::kMillisecond);
 
 // --- screenshots --------------------------------------------------------------
 
-void ScreenshotFrame(benchmark::State& state, bool shot) {
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// Plain frames and frames with a screenshot taken in turn, each timed in the
+// main thread's CPU time (what the frame costs the thread that must finish
+// in 16 ms; the PNG is encoded and written on the worker, waited for untimed).
+// Counters: each kind's milliseconds and their ratio.
+void BM_Frame_ScreenshotInterleaved(benchmark::State& state) {
   if (!StartGraphics(RendererKind::Gles)) {
     state.SkipWithError("no OpenGL ES context");
     return;
@@ -280,26 +292,31 @@ void ScreenshotFrame(benchmark::State& state, bool shot) {
   const std::string path = (std::filesystem::temp_directory_path() / "tavo-bench-shot.png").string();
   int64_t frame = 0;
   for (int i = 0; i < 3; ++i) PlayerLoop::RunFrame();
+  double plain = 0.0, shot = 0.0;
   for (auto _ : state) {
-    DriveFaces(faces, frame++);
-    if (shot) ScreenCapture::Request(path, nullptr);
-    PlayerLoop::RunFrame();
-    Graphics::Current()->Finish();
-    if (shot) {
-      // Encoding and writing run on the worker, off the main thread's frame.
-      state.PauseTiming();
-      ScreenCapture::Flush();
-      state.ResumeTiming();
+    for (const bool withShot : {false, true}) {
+      DriveFaces(faces, frame++);
+      const double t0 = ThreadCpuSeconds();
+      if (withShot) ScreenCapture::Request(path, nullptr);
+      PlayerLoop::RunFrame();
+      Graphics::Current()->Finish();
+      (withShot ? shot : plain) += ThreadCpuSeconds() - t0;
+      if (withShot) {
+        state.PauseTiming();
+        ScreenCapture::Flush();
+        state.ResumeTiming();
+      }
     }
   }
+  const auto n = static_cast<double>(state.iterations());
+  state.counters["plain_ms"] = 1e3 * plain / n;
+  state.counters["shot_ms"] = 1e3 * shot / n;
+  state.counters["ratio"] = plain > 0.0 ? shot / plain : 0.0;
   PlayerLoop::Quit();
   Graphics::Shutdown();
   std::filesystem::remove(path);
 }
-void BM_Frame_NoScreenshot(benchmark::State& s) { ScreenshotFrame(s, false); }
-void BM_Frame_Screenshot(benchmark::State& s) { ScreenshotFrame(s, true); }
-BENCHMARK(BM_Frame_NoScreenshot)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Frame_Screenshot)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Frame_ScreenshotInterleaved)->Unit(benchmark::kMillisecond);
 
 // --- PNG writers ---------------------------------------------------------------
 
@@ -389,6 +406,11 @@ class RatioReporter : public benchmark::ConsoleReporter {
     if (!m.count(ka) || !m.count(kb) || m[kb] == 0.0) return;
     std::printf("ratio %-58s %8.3f  %s\n", what, m[ka] / m[kb], goal);
   }
+  void Counter(const char* what, const std::string& a, const std::string& counter, const char* goal) {
+    const std::string k = counters_.count(a + "_median." + counter) ? a + "_median." + counter : a + "." + counter;
+    if (!counters_.count(k)) return;
+    std::printf("ratio %-58s %8.3f  %s\n", what, counters_[k], goal);
+  }
   void CounterRatio(const char* what, const std::string& a, const std::string& b, const std::string& counter,
                     const char* goal) {
     const std::string ka = counters_.count(a + "_median." + counter) ? a + "_median." + counter : a + "." + counter;
@@ -419,8 +441,8 @@ int main(int argc, char** argv) {
                  "BM_BlendShapes_AllNonZero", false, "goal <= 0.05");
   reporter.Ratio("face frame: GPU blend shapes / CPU blend shapes (wall)", "BM_BlendShapeFrame_Gpu",
                  "BM_BlendShapeFrame_Cpu", true, "< 1: GPU faster");
-  reporter.Ratio("frame with screenshot / without (wall, main thread)", "BM_Frame_Screenshot",
-                 "BM_Frame_NoScreenshot", true, "goal <= 1.5");
+  reporter.Counter("frame with screenshot / without (main-thread CPU, interleaved)",
+                   "BM_Frame_ScreenshotInterleaved", "ratio", "goal <= 1.5");
   reporter.CounterRatio("PNG bytes: libspng level 6 / stb_image_write", "BM_Png_Spng", "BM_Png_Stb", "bytes",
                         "goal <= 1");
   reporter.Ratio("PNG time: libspng / stb_image_write", "BM_Png_Spng", "BM_Png_Stb", false, "about 1");

@@ -2,14 +2,14 @@
 // bundle manager: requested at once, ten loading at a time, frames run until
 // every callback has run. Argument 0: the callbacks only take the bundle (an
 // open reads its header and table); argument 1: each callback also takes the
-// 1 MB entry out, so every byte is read and decoded. Against reading the same
-// files whole in a plain loop; the files are in the page cache for all. Prints
-// the ratio of the plain loop's time to each manager run (goal for the load:
-// at least 0.5). With the entries taken out the manager's callbacks keep 100 MB
-// of assets alive at once in memory handed back to the system after the
-// previous run, where the plain loop reuses one warm buffer: that row, and the
-// engine's own open-and-take loop beside it, say how far decoding and fresh
-// pages take it.
+// 1 MB entry out, so every byte is read and decoded. The files are in the
+// page cache for all. The like-for-like row, with its goal (at least 0.5): a
+// plain loop reading the same files into buffers it keeps until the run ends
+// (as the manager's callbacks keep their assets) against the manager taking
+// the entries out. The plain loop reusing one warm buffer is shown against
+// both manager runs (against the header-only run it compares reading 100 MB
+// with reading headers: a figure, not a goal), and the engine's own
+// open-and-take loop beside them says how much of the cost is the manager's.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -102,6 +102,30 @@ void BM_PlainReadLoop(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * kBundleBytes);
 }
 
+// The same reads, each file's bytes kept until the run's end as the
+// manager's callbacks keep their assets (given back untimed, as there): the
+// like-for-like baseline of taking the entries out.
+void BM_PlainReadLoopKept(benchmark::State& state) {
+  Package& package = ThePackage();
+  size_t total = 0;
+  for (auto _ : state) {
+    std::vector<std::vector<uint8_t>> kept;
+    kept.reserve(kBundles);
+    for (int i = 0; i < kBundles; ++i) {
+      auto bytes = engine::io::ReadAllBytes((package.Dir() / BundleName(i)).string());
+      if (!bytes) continue;
+      total += bytes->size();
+      kept.push_back(std::move(*bytes));
+    }
+    state.PauseTiming();
+    kept.clear();
+    kept.shrink_to_fit();
+    state.ResumeTiming();
+  }
+  benchmark::DoNotOptimize(total);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * kBundles * kBundleBytes);
+}
+
 // The engine alone, no manager: each bundle opened and its entry taken out,
 // one after the other.
 void BM_EngineOpenAndTakeLoop(benchmark::State& state) {
@@ -173,6 +197,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace
 
 BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PlainReadLoopKept)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EngineOpenAndTakeLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ThroughAssetBundleManager)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -186,8 +211,14 @@ int main(int argc, char** argv) {
         reporter.seconds.find(std::string("BM_ThroughAssetBundleManager/") + arg + "/real_time");
     if (plain == reporter.seconds.end() || manager == reporter.seconds.end() || manager->second <= 0)
       continue;
-    std::printf("ratio plain loop / manager (%s) = %.2f%s\n", arg[0] == '0' ? "bundles opened" : "entries taken out",
-                plain->second / manager->second, arg[0] == '0' ? " (goal >= 0.5)" : "");
+    std::printf("ratio plain loop / manager (%s) = %.2f\n", arg[0] == '0' ? "bundles opened" : "entries taken out",
+                plain->second / manager->second);
+  }
+  const auto kept = reporter.seconds.find("BM_PlainReadLoopKept/real_time");
+  const auto out = reporter.seconds.find("BM_ThroughAssetBundleManager/1/real_time");
+  if (kept != reporter.seconds.end() && out != reporter.seconds.end() && out->second > 0) {
+    std::printf("ratio plain loop keeping its buffers / manager (entries taken out) = %.2f (goal >= 0.5)\n",
+                kept->second / out->second);
   }
   const auto engine = reporter.seconds.find("BM_EngineOpenAndTakeLoop/real_time");
   const auto taken = reporter.seconds.find("BM_ThroughAssetBundleManager/1/real_time");

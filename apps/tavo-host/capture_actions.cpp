@@ -8,6 +8,7 @@
 #include "engine/log.h"
 #include "engine/render/capture.h"
 #include "engine/render/graphics.h"
+#include "engine/render/render_settings.h"
 #include "script.h"
 
 namespace tavo_host {
@@ -39,6 +40,10 @@ GraphicsSession::GraphicsSession(const HostOptions& options) {
   config.width = options.width;
   config.height = options.height;
   config.kind = options.render ? engine::render::RendererKind::Gles : engine::render::RendererKind::Null;
+  if (options.gpuBlendShapes) {
+    engine::render::RenderSettings::SetBlendShapeMode(*options.gpuBlendShapes ? engine::render::BlendShapeMode::Gpu
+                                                                               : engine::render::BlendShapeMode::Cpu);
+  }
   if (engine::render::Graphics::Init(config)) return;
   engine::Log::Error("tavo-host: the OpenGL ES renderer did not start; frames are not drawn");
   config.kind = engine::render::RendererKind::Null;

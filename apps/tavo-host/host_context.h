@@ -4,7 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "avatar/FaceLifeSettings.h"
@@ -19,6 +19,8 @@ struct HostOptions {
   int width = 720;
   int height = 1280;
   bool render = true;             // --render gl (default) or none
+  // --blend-shapes cpu or gpu; unset: the renderer decides (BlendShapeMode::Auto).
+  std::optional<bool> gpuBlendShapes;
   bool realtime = false;
   bool logInfo = false;
   std::string logFile;

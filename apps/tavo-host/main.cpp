@@ -23,6 +23,7 @@
 #include "progress.h"
 #include "resource_state.h"
 #include "roster_state.h"
+#include "render_state.h"
 #include "scene_state.h"
 #include "script.h"
 #include "soak_actions.h"
@@ -81,6 +82,7 @@ int Run(const std::vector<std::string>& args) {
 
   RegisterCoreActions();
   RegisterSceneState();
+  RegisterRenderState();
   RegisterResourceState();
   RegisterCacheState();
   RegisterRosterState();

@@ -6,7 +6,7 @@ namespace tavo_host {
 
 const char* const kUsage =
     "usage: tavo-host [--content DIR|APK] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
-    "                 [--render gl|none] [--realtime] [--log-info] [--log FILE]\n"
+    "                 [--render gl|none] [--blend-shapes cpu|gpu] [--realtime] [--log-info] [--log FILE]\n"
     "                 [--cache DIR] [--cache-max-bytes N]\n"
     "                 [--texture-budget PER,TOTAL]\n"
     "                 [--no-smoothing] [--no-tracking-lost] [--no-idle-life] [--no-speaking-mouth]\n"
@@ -70,6 +70,13 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       o.render = v == "gl";
+    } else if (a == "--blend-shapes") {
+      if (!value(v)) return std::nullopt;
+      if (v != "cpu" && v != "gpu") {
+        error = "--blend-shapes is cpu or gpu";
+        return std::nullopt;
+      }
+      o.gpuBlendShapes = v == "gpu";
     } else if (a == "--realtime") {
       o.realtime = true;
     } else if (a == "--log-info") {

@@ -96,6 +96,15 @@ class StreamBake {
 
 float* Floats(std::vector<engine::Vec3>& v) { return reinterpret_cast<float*>(v.data()); }
 
+// out[vertex k] += weight × delta k for a sparse frame's stream.
+void Scatter(std::vector<engine::Vec3>& out, const engine::BlendShapeFrame& f, const std::vector<engine::Vec3>& delta,
+             float weight) {
+  if (out.empty() || delta.size() != f.vertexIndices.size()) return;
+  engine::Vec3* o = out.data();
+  const uint32_t* index = f.vertexIndices.data();
+  for (size_t k = 0; k < delta.size(); ++k) o[index[k]] += weight * delta[k];
+}
+
 }  // namespace
 
 void BakeBlendShapes(engine::Mesh& mesh, std::span<const BakeEntry> entries) {
@@ -116,6 +125,16 @@ void BakeBlendShapes(engine::Mesh& mesh, std::span<const BakeEntry> entries) {
   for (const BakeEntry& e : entries) {
     const engine::BlendShapeFrame* f = FrameOf(mesh, e);
     if (f == nullptr) continue;
+    if (f->Sparse()) {
+      // The groups before it first, so every vertex still sums in entry order.
+      bakePositions.Flush();
+      bakeNormals.Flush();
+      bakeTangents.Flush();
+      Scatter(positions, *f, f->deltaVertices, e.weight);
+      if (hasNormals) Scatter(normals, *f, f->deltaNormals, e.weight);
+      if (hasTangents) Scatter(tangents, *f, f->deltaTangents, e.weight);
+      continue;
+    }
     bakePositions.Add(f->deltaVertices, e.weight);
     if (hasNormals) bakeNormals.Add(f->deltaNormals, e.weight);
     if (hasTangents) bakeTangents.Add(f->deltaTangents, e.weight);
@@ -140,11 +159,13 @@ void BakeBlendShapesReference(engine::Mesh& mesh, std::span<const BakeEntry> ent
   for (const BakeEntry& e : entries) {
     const engine::BlendShapeFrame* f = FrameOf(mesh, e);
     if (f == nullptr) continue;
-    for (size_t v = 0; v < n; ++v) {
-      if (f->deltaVertices.size() == n) positions[v] += e.weight * f->deltaVertices[v];
-      if (normals.size() == n && f->deltaNormals.size() == n) normals[v] += e.weight * f->deltaNormals[v];
-      if (tangents.size() == n && f->deltaTangents.size() == n) {
-        tangents[v] += engine::Vec4(e.weight * f->deltaTangents[v], 0.0f);
+    const size_t count = f->DeltaCount(n);
+    for (size_t k = 0; k < count; ++k) {
+      const uint32_t v = f->VertexOf(k);
+      if (f->deltaVertices.size() == count) positions[v] += e.weight * f->deltaVertices[k];
+      if (normals.size() == n && f->deltaNormals.size() == count) normals[v] += e.weight * f->deltaNormals[k];
+      if (tangents.size() == n && f->deltaTangents.size() == count) {
+        tangents[v] += engine::Vec4(e.weight * f->deltaTangents[k], 0.0f);
       }
     }
   }

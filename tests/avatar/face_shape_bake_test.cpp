@@ -35,6 +35,17 @@ std::shared_ptr<engine::Mesh> RandomHead(int n, int shapes, uint32_t seed) {
 
 TEST(FaceShapeBake, FastPathMatchesTheReference) {
   auto fast = RandomHead(1001, 9, 7);
+  // Every third shape sparse (a quarter of the vertices), as bundles hold
+  // them, between dense ones.
+  for (size_t s = 1; s < 9; s += 3) {
+    engine::BlendShapeFrame& f = fast->blendShapes.Mutable()[s].frames[0];
+    for (size_t v = 0; v < f.deltaVertices.size(); ++v) {
+      if (v % 4 == 0) continue;
+      f.deltaVertices[v] = f.deltaNormals[v] = f.deltaTangents[v] = Vec3(0.0f);
+    }
+    f = engine::SparseFrame(f, fast->vertices.size());
+    ASSERT_EQ(f.vertexIndices.size(), 251u);
+  }
   auto ref = fast->Copy();
   // More entries than one pass takes, some skipped, over a length that is not
   // a multiple of the vector width.
@@ -72,8 +83,8 @@ TEST(FaceShapeBake, AddsWeightedDeltasAndKeepsTangentHandedness) {
 
 TEST(FaceShapeBake, StreamsThatDoNotFitChangeNothing) {
   auto mesh = RandomHead(4, 1, 5);
-  mesh->blendShapes[0].frames[0].deltaNormals.clear();
-  mesh->blendShapes[0].frames[0].deltaTangents.resize(3);
+  mesh->blendShapes.Mutable()[0].frames[0].deltaNormals.clear();
+  mesh->blendShapes.Mutable()[0].frames[0].deltaTangents.resize(3);
   mesh->blendShapes.push_back({"empty", {}});
   const auto before = mesh->Copy();
   BakeBlendShapes(*mesh, std::vector<BakeEntry>{{0, 1.0f}, {1, 1.0f}});

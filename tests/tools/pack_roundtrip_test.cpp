@@ -119,7 +119,7 @@ TEST_F(PackRoundTrip, EveryAssetTypeSurvivesPackAndLoad) {
   // Meshes: the importer's data, unchanged.
   const auto mesh = bundle->LoadAsset<engine::Mesh>("Cesium");
   ASSERT_TRUE(mesh);
-  EXPECT_TRUE(mesh->SameData(*cesium->meshes().front().built.mesh));
+  EXPECT_TRUE(mesh->SameData(*cesium->meshes().front().built.mesh, engine::kBlendShapeDeltaError));
 
   // The template brought its meshes: every mesh reference resolves, each to
   // the importer's data; the recipe's Animator sits on the root.
@@ -144,7 +144,7 @@ TEST_F(PackRoundTrip, EveryAssetTypeSurvivesPackAndLoad) {
       const auto m = c.FirstAsset<engine::Mesh>("mesh");
       ASSERT_TRUE(m) << n->name;
       ASSERT_NE(robot->FindMesh(m->Name()), nullptr) << m->Name();
-      EXPECT_TRUE(m->SameData(*robot->FindMesh(m->Name())->built.mesh)) << m->Name();
+      EXPECT_TRUE(m->SameData(*robot->FindMesh(m->Name())->built.mesh, engine::kBlendShapeDeltaError)) << m->Name();
     }
   }
   EXPECT_EQ(nodes, robot->graph().nodes().size() + 1);

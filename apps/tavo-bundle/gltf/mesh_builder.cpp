@@ -329,10 +329,10 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
   const bool targetTangents = anyTarget(&PrimitiveData::Target::tangents);
 
   const std::vector<std::string> names = MorphNames(model, mesh, targetCount);
-  m->blendShapes.resize(targetCount);
+  std::vector<engine::BlendShape> shapes(targetCount);
   for (size_t t = 0; t < targetCount; ++t) {
-    m->blendShapes[t].name = names[t];
-    m->blendShapes[t].frames.resize(1);
+    shapes[t].name = names[t];
+    shapes[t].frames.resize(1);
   }
 
   m->vertices.reserve(totalVertices);
@@ -364,7 +364,7 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
       }
     }
     for (size_t t = 0; t < targetCount; ++t) {
-      engine::BlendShapeFrame& f = m->blendShapes[t].frames.front();
+      engine::BlendShapeFrame& f = shapes[t].frames.front();
       const auto& target = d.targets[t];
       const auto append = [&](const std::vector<float>& src, bool wanted, std::vector<engine::Vec3>& dst) {
         if (!wanted) return;
@@ -406,6 +406,8 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
       for (size_t j = 0; j < skin->joints.size(); ++j) m->bindposes[j] = MirrorMatrix(&ibm[j * 16]);
     }
   }
+
+  m->blendShapes = std::move(shapes);
 
   for (size_t t = 0; t < targetCount; ++t) {
     const double w = t < mesh.weights.size() ? mesh.weights[t] : 0.0;

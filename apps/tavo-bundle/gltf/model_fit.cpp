@@ -13,7 +13,7 @@ void FitMesh(engine::Mesh& mesh, bool skinned, float scale, const engine::Quat& 
   for (engine::Vec3& v : mesh.vertices) v = scale * (turn * v);
   for (engine::Vec3& n : mesh.normals) n = turn * n;
   for (engine::Vec4& t : mesh.tangents) t = engine::Vec4(turn * engine::Vec3(t), t.w);
-  for (engine::BlendShape& shape : mesh.blendShapes) {
+  for (engine::BlendShape& shape : mesh.blendShapes.Mutable()) {
     for (engine::BlendShapeFrame& f : shape.frames) {
       for (engine::Vec3& d : f.deltaVertices) d = scale * (turn * d);
       for (engine::Vec3& d : f.deltaNormals) d = turn * d;
@@ -39,7 +39,7 @@ void FitClip(engine::AnimationClip& clip, const std::function<bool(const engine:
 void UseFaceShapeNames(engine::Mesh& mesh, const std::string& label, std::vector<std::string>& warnings) {
   std::set<std::string> taken;
   for (const engine::BlendShape& s : mesh.blendShapes) taken.insert(s.name);
-  for (engine::BlendShape& s : mesh.blendShapes) {
+  for (engine::BlendShape& s : mesh.blendShapes.Mutable()) {
     const auto name = FaceShapeName(s.name);
     if (!name || *name == s.name) continue;
     if (!taken.insert(*name).second) {

@@ -119,11 +119,12 @@ void AddExpressionShapes(engine::Mesh& mesh, int meshIndex, const std::vector<Ex
         continue;
       }
       const engine::BlendShapeFrame& f = mesh.blendShapes[static_cast<size_t>(target)].frames.front();
+      const float w = weight;  // clang 14 cannot capture a structured binding
       const auto add = [&](const std::vector<engine::Vec3>& from, std::vector<engine::Vec3>& to, bool& used) {
         if (from.size() != vertices) return;
         if (!used) to.assign(vertices, engine::Vec3(0.0f));
         used = true;
-        for (size_t v = 0; v < vertices; ++v) to[v] += weight * from[v];
+        for (size_t v = 0; v < vertices; ++v) to[v] += w * from[v];
       };
       bool positions = true;
       add(f.deltaVertices, sum.deltaVertices, positions);

@@ -34,6 +34,13 @@ bool AllFinite(const std::vector<Vec3>& v) {
   return bad == 0;
 }
 
+// True when every index is below `n` and greater than the one before it.
+bool IncreasingBelow(const std::vector<uint32_t>& indices, size_t n) {
+  uint32_t bad = 0;
+  for (size_t i = 1; i < indices.size(); ++i) bad |= static_cast<uint32_t>(indices[i] <= indices[i - 1]);
+  return bad == 0 && (indices.empty() || indices.back() < n);
+}
+
 }  // namespace
 
 Mesh::Mesh(std::string name) : Asset(std::move(name)) {}
@@ -123,8 +130,14 @@ std::string Mesh::Validate() const {
         return "blend shape '" + shape.name + "': frame weights not increasing";
       }
       last = f.weight;
-      if (!StreamSized(f.deltaVertices, n) || !StreamSized(f.deltaNormals, n) || !StreamSized(f.deltaTangents, n)) {
-        return "blend shape '" + shape.name + "': deltas not sized to " + std::to_string(n) + " vertices";
+      const size_t deltas = f.DeltaCount(n);
+      if (!StreamSized(f.deltaVertices, deltas) || !StreamSized(f.deltaNormals, deltas) ||
+          !StreamSized(f.deltaTangents, deltas)) {
+        return "blend shape '" + shape.name + "': deltas not sized to " + std::to_string(deltas) +
+               (f.Sparse() ? " listed vertices" : " vertices");
+      }
+      if (!IncreasingBelow(f.vertexIndices, n)) {
+        return "blend shape '" + shape.name + "': vertex list not increasing below " + std::to_string(n);
       }
     }
   }
@@ -145,10 +158,12 @@ std::shared_ptr<Mesh> Mesh::Copy() const {
   return m;
 }
 
-bool Mesh::SameData(const Mesh& o) const {
+bool Mesh::SameData(const Mesh& o, float deltaTolerance) const {
   return vertices == o.vertices && normals == o.normals && tangents == o.tangents && uv == o.uv &&
          boneWeights == o.boneWeights && bindposes == o.bindposes && indices == o.indices &&
-         subMeshes == o.subMeshes && blendShapes == o.blendShapes;
+         subMeshes == o.subMeshes &&
+         (blendShapes.SharedWith(o.blendShapes) ||
+          SameBlendShapes(blendShapes.All(), o.blendShapes.All(), vertices.size(), deltaTolerance));
 }
 
 }  // namespace engine

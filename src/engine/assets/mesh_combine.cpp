@@ -25,7 +25,28 @@ void AppendStream(std::vector<V>& out, const std::vector<V>& in, size_t count, b
   }
 }
 
-void MergeBlendShapes(const std::vector<Piece>& pieces, size_t totalVertices, std::vector<BlendShape>& out) {
+// Appends `from` (a frame of a mesh of `n` vertices placed at `base`) to the
+// sparse frame `to`, with zeros for streams `to` has and `from` lacks.
+void AppendFrame(const BlendShapeFrame& from, size_t n, uint32_t base, BlendShapeFrame& to, bool withNormals,
+                 bool withTangents) {
+  const BlendShapeFrame f = SparseFrame(from, n);
+  const size_t count = f.vertexIndices.size();
+  auto append = [&](const std::vector<Vec3>& in, std::vector<Vec3>& out) {
+    if (in.size() == count) {
+      out.insert(out.end(), in.begin(), in.end());
+    } else {
+      out.resize(out.size() + count, Vec3(0.0f));
+    }
+  };
+  // A frame not sized to its mesh moves nothing.
+  if (f.deltaVertices.size() != count && f.deltaNormals.size() != count && f.deltaTangents.size() != count) return;
+  for (uint32_t v : f.vertexIndices) to.vertexIndices.push_back(v + base);
+  append(f.deltaVertices, to.deltaVertices);
+  if (withNormals) append(f.deltaNormals, to.deltaNormals);
+  if (withTangents) append(f.deltaTangents, to.deltaTangents);
+}
+
+void MergeBlendShapes(const std::vector<Piece>& pieces, std::vector<BlendShape>& out) {
   for (const Piece& p : pieces) {
     for (const BlendShape& shape : p.mesh->blendShapes) {
       bool known = false;
@@ -53,20 +74,17 @@ void MergeBlendShapes(const std::vector<Piece>& pieces, size_t totalVertices, st
         anyNormals = anyNormals || !f.deltaNormals.empty();
         anyTangents = anyTangents || !f.deltaTangents.empty();
       }
-      frame.deltaVertices.assign(totalVertices, Vec3(0.0f));
-      if (anyNormals) frame.deltaNormals.assign(totalVertices, Vec3(0.0f));
-      if (anyTangents) frame.deltaTangents.assign(totalVertices, Vec3(0.0f));
+      // Pieces come in vertex order, so the merged vertex list stays increasing.
       for (const Piece& p : pieces) {
         const int s = p.mesh->GetBlendShapeIndex(merged.name);
         if (s < 0 || k >= p.mesh->blendShapes[static_cast<size_t>(s)].frames.size()) continue;
-        const BlendShapeFrame& f = p.mesh->blendShapes[static_cast<size_t>(s)].frames[k];
-        const size_t n = p.mesh->vertices.size();
-        auto copy = [&](const std::vector<Vec3>& from, std::vector<Vec3>& to) {
-          if (from.size() == n) std::copy(from.begin(), from.end(), to.begin() + p.vertexBase);
-        };
-        copy(f.deltaVertices, frame.deltaVertices);
-        if (anyNormals) copy(f.deltaNormals, frame.deltaNormals);
-        if (anyTangents) copy(f.deltaTangents, frame.deltaTangents);
+        AppendFrame(p.mesh->blendShapes[static_cast<size_t>(s)].frames[k], p.mesh->vertices.size(), p.vertexBase,
+                    frame, anyNormals, anyTangents);
+      }
+      if (frame.vertexIndices.empty()) {
+        frame.deltaVertices.clear();
+        frame.deltaNormals.clear();
+        frame.deltaTangents.clear();
       }
     }
   }
@@ -171,7 +189,8 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSub
   if (mergeSubMeshes && !out.indices.empty()) {
     out.subMeshes.push_back({0, static_cast<uint32_t>(out.indices.size())});
   }
-  MergeBlendShapes(pieces, vertexCount, out.blendShapes);
+  std::vector<BlendShape> shapes;
+  MergeBlendShapes(pieces, shapes);
 
   vertices = std::move(out.vertices);
   normals = std::move(out.normals);
@@ -181,7 +200,7 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSub
   bindposes = std::move(out.bindposes);
   indices = std::move(out.indices);
   subMeshes = std::move(out.subMeshes);
-  blendShapes = std::move(out.blendShapes);
+  blendShapes = std::move(shapes);
 }
 
 }  // namespace engine

@@ -7,41 +7,47 @@
 namespace engine::render {
 
 SparseBlendShapes::SparseBlendShapes(const Mesh& mesh) : vertex_count_(mesh.VertexCount()) {
-  shapes_.reserve(mesh.blendShapes.size());
-  for (const auto& shape : mesh.blendShapes) {
-    SparseShape s;
-    for (const auto& f : shape.frames) {
-      SparseFrame sf;
-      sf.weight = f.weight;
-      const bool has_pos = f.deltaVertices.size() == mesh.vertices.size();
-      const bool has_nrm = f.deltaNormals.size() == mesh.vertices.size();
-      for (size_t v = 0; v < mesh.vertices.size(); ++v) {
-        const Vec3 dp = has_pos ? f.deltaVertices[v] : Vec3(0.0f);
-        const Vec3 dn = has_nrm ? f.deltaNormals[v] : Vec3(0.0f);
-        if (dp == Vec3(0.0f) && dn == Vec3(0.0f)) continue;
-        sf.deltas.push_back({static_cast<uint32_t>(v), dp, dn});
-      }
-      s.frames.push_back(std::move(sf));
+  bool allSparse = true;
+  for (const BlendShape& shape : mesh.blendShapes) {
+    for (const BlendShapeFrame& f : shape.frames) {
+      allSparse = allSparse && (f.Sparse() || (f.deltaVertices.empty() && f.deltaNormals.empty()));
     }
-    shapes_.push_back(std::move(s));
   }
+  if (allSparse) {
+    shapes_ = mesh.blendShapes.Shared();
+    return;
+  }
+  auto sparse = std::make_shared<BlendShapeList::Shapes>();
+  sparse->reserve(mesh.blendShapes.size());
+  const auto n = static_cast<size_t>(vertex_count_);
+  for (const BlendShape& shape : mesh.blendShapes) {
+    BlendShape s{shape.name, {}};
+    for (const BlendShapeFrame& f : shape.frames) {
+      // Positions and normals are all the renderer reads.
+      BlendShapeFrame dense{f.weight, f.deltaVertices, f.deltaNormals, {}, f.vertexIndices};
+      s.frames.push_back(SparseFrame(dense, n));
+    }
+    sparse->push_back(std::move(s));
+  }
+  shapes_ = std::move(sparse);
 }
 
 size_t SparseBlendShapes::DeltaCount() const {
   size_t n = 0;
-  for (const auto& s : shapes_) {
-    for (const auto& f : s.frames) n += f.deltas.size();
+  for (const auto& s : Shapes()) {
+    for (const auto& f : s.frames) n += f.vertexIndices.size();
   }
   return n;
 }
 
 void SparseBlendShapes::ActiveFrames(std::span<const float> weights, std::vector<ActiveFrame>& out) const {
   out.clear();
-  const size_t n = std::min(weights.size(), shapes_.size());
+  const auto& shapes = Shapes();
+  const size_t n = std::min(weights.size(), shapes.size());
   for (size_t i = 0; i < n; ++i) {
     const float w = weights[i];
     if (w == 0.0f) continue;
-    const auto& frames = shapes_[i].frames;
+    const auto& frames = shapes[i].frames;
     if (frames.empty()) continue;
     const int s = static_cast<int>(i);
     // Below (or at) the first frame: from the base to the first frame.
@@ -67,23 +73,41 @@ bool BlendShapeJob::Apply(const SparseBlendShapes& shapes, std::span<const float
   assert(basePositions.size() == n && positions.size() == n && "blend shapes: vertex count");
   assert(baseNormals.size() == normals.size() && "blend shapes: normal count");
   shapes.ActiveFrames(weights, active_);
-  if (valid_ && active_.empty() && previous_.empty()) return false;
+  if (valid_ && active_ == previous_) return false;
+  if (valid_) {
+    // Vertices no frame of the last or the new weights lists stay at the base.
+    changed_ = {n, 0};
+    const auto& all = shapes.Shapes();
+    for (const auto* list : {&previous_, &active_}) {
+      for (const ActiveFrame& a : *list) {
+        const auto& moved = all[static_cast<size_t>(a.shape)].frames[static_cast<size_t>(a.frame)].vertexIndices;
+        if (moved.empty()) continue;
+        changed_.first = std::min<size_t>(changed_.first, moved.front());
+        changed_.second = std::max<size_t>(changed_.second, moved.back() + size_t{1});
+      }
+    }
+    if (changed_.first >= changed_.second) changed_ = {0, 0};
+  } else {
+    changed_ = {0, n};
+  }
   std::memcpy(positions.data(), basePositions.data(), n * sizeof(Vec3));
   const bool with_normals = !normals.empty() && baseNormals.size() == n;
   if (with_normals) std::memcpy(normals.data(), baseNormals.data(), n * sizeof(Vec3));
   const auto& all = shapes.Shapes();
   for (const ActiveFrame& a : active_) {
-    const SparseFrame& f = all[static_cast<size_t>(a.shape)].frames[static_cast<size_t>(a.frame)];
+    const BlendShapeFrame& f = all[static_cast<size_t>(a.shape)].frames[static_cast<size_t>(a.frame)];
     const float k = a.factor;
+    const size_t count = f.vertexIndices.size();
+    const uint32_t* index = f.vertexIndices.data();
     Vec3* pos = positions.data();
-    if (with_normals) {
+    if (f.deltaVertices.size() == count) {
+      const Vec3* d = f.deltaVertices.data();
+      for (size_t i = 0; i < count; ++i) pos[index[i]] += d[i] * k;
+    }
+    if (with_normals && f.deltaNormals.size() == count) {
       Vec3* nrm = normals.data();
-      for (const SparseDelta& d : f.deltas) {
-        pos[d.vertex] += d.position * k;
-        nrm[d.vertex] += d.normal * k;
-      }
-    } else {
-      for (const SparseDelta& d : f.deltas) pos[d.vertex] += d.position * k;
+      const Vec3* d = f.deltaNormals.data();
+      for (size_t i = 0; i < count; ++i) nrm[index[i]] += d[i] * k;
     }
   }
   previous_.swap(active_);

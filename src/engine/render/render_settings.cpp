@@ -13,7 +13,7 @@ RenderQuality& Current() {
 }
 
 BlendShapeMode& Mode() {
-  static BlendShapeMode m = BlendShapeMode::Cpu;
+  static BlendShapeMode m = BlendShapeMode::Auto;
   return m;
 }
 

@@ -40,8 +40,17 @@ TEST(MeshTest, ValidateNamesTheBrokenRule) {
       {"index past end", [](Mesh& m) { m.indices.push_back(9); }, "index 9 past 4 vertices"},
       {"sub-mesh past end", [](Mesh& m) { m.subMeshes = {{4, 6}}; }, "sub-mesh 0 runs past 6 indices"},
       {"bone past bind poses", [](Mesh& m) { m.boneWeights[0].boneIndex[0] = 7; }, "bone index 7 past 2 bind poses"},
-      {"blend deltas short", [](Mesh& m) { m.blendShapes[0].frames[0].deltaNormals.assign(2, Vec3(0)); },
-       "deltas not sized"},
+      {"blend deltas short", [](Mesh& m) { m.blendShapes.Mutable()[0].frames[0].deltaNormals.assign(2, Vec3(0)); },
+       "deltas not sized to 4 vertices"},
+      {"sparse deltas short",
+       [](Mesh& m) { m.blendShapes = {{"s", {BlendShapeFrame{100, {Vec3(1)}, {}, {}, {0, 2}}}}}; },
+       "deltas not sized to 2 listed vertices"},
+      {"sparse list not increasing",
+       [](Mesh& m) { m.blendShapes = {{"s", {BlendShapeFrame{100, {Vec3(1), Vec3(1)}, {}, {}, {2, 2}}}}}; },
+       "vertex list not increasing below 4"},
+      {"sparse vertex past end",
+       [](Mesh& m) { m.blendShapes = {{"s", {BlendShapeFrame{100, {Vec3(1), Vec3(1)}, {}, {}, {1, 4}}}}}; },
+       "vertex list not increasing below 4"},
       {"non-finite vertex", [](Mesh& m) { m.vertices[1].x = NAN; }, "vertex 1 is not finite"},
   };
   EXPECT_EQ(Quad("q", 2, "smile", 1)->Validate(), "");
@@ -66,11 +75,33 @@ TEST(MeshTest, BlendShapeLookupAndCopyAreIndependent) {
   EXPECT_TRUE(copy->SameData(*m));
   copy->vertices[0].x = 5;
   EXPECT_EQ(m->vertices[0].x, 0.0f);
+
+  // The copy shares the shapes until it changes them; then only it sees the change.
+  EXPECT_TRUE(copy->blendShapes.SharedWith(m->blendShapes));
+  copy->blendShapes.Mutable()[0].frames[0].deltaVertices[0].x = 7;
+  EXPECT_FALSE(copy->blendShapes.SharedWith(m->blendShapes));
+  EXPECT_EQ(m->blendShapes[0].frames[0].deltaVertices[0].x, 1.0f);
+  EXPECT_EQ(copy->blendShapes[0].frames[0].deltaVertices[0].x, 7.0f);
+}
+
+TEST(MeshTest, SparseFrameKeepsOnlyMovedVertices) {
+  BlendShapeFrame dense{50, std::vector<Vec3>(5, Vec3(0)), std::vector<Vec3>(5, Vec3(0)), {}};
+  dense.deltaVertices[1] = Vec3(0, 1, 0);
+  dense.deltaNormals[3] = Vec3(0, 0, 1);  // a normal alone keeps its vertex
+  const BlendShapeFrame sparse = SparseFrame(dense, 5);
+  EXPECT_EQ(sparse.weight, 50.0f);
+  EXPECT_EQ(sparse.vertexIndices, (std::vector<uint32_t>{1, 3}));
+  EXPECT_EQ(sparse.deltaVertices, (std::vector<Vec3>{Vec3(0, 1, 0), Vec3(0)}));
+  EXPECT_EQ(sparse.deltaNormals, (std::vector<Vec3>{Vec3(0), Vec3(0, 0, 1)}));
+  EXPECT_TRUE(sparse.deltaTangents.empty());
+  EXPECT_EQ(SparseFrame(sparse, 5), sparse);
+  // Not sized to the mesh: left as it is, for Validate to name.
+  EXPECT_EQ(SparseFrame(dense, 4), dense);
 }
 
 TEST(MeshTest, CombineMergedShiftsIndicesAndBonesWithoutTransforms) {
   auto a = Quad("a", 2, "smile", 1);
-  auto b = Quad("b", 3, "", 0);
+  auto b = Quad("b", 3, "blink", 2);
   b->vertices[0] = {5, 5, 5};
   Mesh out("out");
   const CombineInstance parts[] = {{a, 0}, {b, 0}};
@@ -83,12 +114,14 @@ TEST(MeshTest, CombineMergedShiftsIndicesAndBonesWithoutTransforms) {
   EXPECT_EQ(out.indices[6], 4u);  // b's indices moved past a's vertices
   ASSERT_EQ(out.bindposes.size(), 5u);
   EXPECT_EQ(out.boneWeights[5].boneIndex[0], 2 + 1);  // b's bone 1 after a's 2 bones
-  // The blend shape covers all vertices: a's deltas, zeros for b.
-  ASSERT_EQ(out.BlendShapeCount(), 1);
-  const auto& d = out.blendShapes[0].frames[0].deltaVertices;
-  ASSERT_EQ(d.size(), 8u);
-  EXPECT_EQ(d[0].x, 1.0f);
-  EXPECT_EQ(d[7].x, 0.0f);
+  // Each shape lists the vertices of the mesh that had it, at their new place.
+  ASSERT_EQ(out.BlendShapeCount(), 2);
+  const BlendShapeFrame& smile = out.blendShapes[0].frames[0];
+  EXPECT_EQ(smile.vertexIndices, (std::vector<uint32_t>{0, 1, 2, 3}));
+  EXPECT_EQ(smile.deltaVertices, std::vector<Vec3>(4, Vec3(1, 0, 0)));
+  const BlendShapeFrame& blink = out.blendShapes[1].frames[0];
+  EXPECT_EQ(blink.vertexIndices, (std::vector<uint32_t>{4, 5, 6, 7}));
+  EXPECT_EQ(blink.deltaVertices, std::vector<Vec3>(4, Vec3(2, 0, 0)));
   EXPECT_EQ(out.Validate(), "");
 }
 

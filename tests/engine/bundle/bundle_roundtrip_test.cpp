@@ -65,7 +65,7 @@ void ExpectSampleAssetsIn(AssetBundle& bundle, const SampleAssets& s) {
 
   auto mesh = bundle.LoadAsset<Mesh>("head");
   ASSERT_NE(mesh, nullptr);
-  EXPECT_TRUE(mesh->SameData(*s.mesh));
+  EXPECT_TRUE(mesh->SameData(*s.mesh, kBlendShapeDeltaError));
   EXPECT_EQ(mesh->GetBlendShapeIndex("眨眼"), 1);
 
   auto clip = bundle.LoadAsset<AnimationClip>("ani_idle_male");

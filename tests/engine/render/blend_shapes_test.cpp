@@ -114,6 +114,40 @@ TEST(BlendShapes, AllZeroWeightsRestoreTheBaseOnceAndThenDoNothing) {
   EXPECT_EQ(p2, m.vertices);
 }
 
+TEST(BlendShapes, UnchangedWeightsDoNothingAndChangesNameTheirVertexRange) {
+  const auto mesh = RandomFace(800, 10, 5);
+  // Sparse, as a mesh read from a bundle holds them: used as they are, no copy.
+  for (BlendShape& shape : mesh->blendShapes.Mutable()) {
+    for (BlendShapeFrame& f : shape.frames) f = SparseFrame(f, 800);
+  }
+  const Mesh& m = *mesh;
+  const SparseBlendShapes sparse(m);
+  EXPECT_TRUE(sparse.SharedWith(m));
+  EXPECT_FALSE(SparseBlendShapes(*RandomFace(800, 10, 5)).SharedWith(m));
+  BlendShapeJob job;
+  std::vector<Vec3> pos(800);
+  std::vector<Vec3> nrm(800);
+  std::vector<float> weights(10, 0.0f);
+  weights[2] = 30.0f;
+  ASSERT_TRUE(job.Apply(sparse, weights, m.vertices, m.normals, pos, nrm));
+  EXPECT_EQ(job.ChangedRange(), (std::pair<size_t, size_t>{0, 800})) << "a first application writes everything";
+  EXPECT_FALSE(job.Apply(sparse, weights, m.vertices, m.normals, pos, nrm)) << "same weights, nothing to upload";
+  const std::vector<Vec3> before = pos;
+  weights[2] = 0.0f;
+  weights[6] = 50.0f;
+  ASSERT_TRUE(job.Apply(sparse, weights, m.vertices, m.normals, pos, nrm));
+  const auto [first, end] = job.ChangedRange();
+  for (size_t v = 0; v < 800; ++v) {
+    if (v < first || v >= end) {
+      EXPECT_EQ(pos[v], before[v]) << "vertex " << v << " outside the range changed";
+    }
+  }
+  const auto& f2 = sparse.Shapes()[2].frames[0].vertexIndices;
+  const auto& f6 = sparse.Shapes()[6].frames[0].vertexIndices;
+  EXPECT_EQ(first, std::min(f2.front(), f6.front()));
+  EXPECT_EQ(end, std::max(f2.back(), f6.back()) + 1u);
+}
+
 TEST(BlendShapes, FrameInterpolationTable) {
   // One shape with frames at 50 (delta 1) and 100 (delta 3) on one vertex.
   Mesh m("one");

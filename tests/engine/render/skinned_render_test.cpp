@@ -165,6 +165,58 @@ TEST_F(SkinnedRender, JawOpenChangesTheMouthRegionOnly) {
   EXPECT_EQ(back.maxAbs, 0);
 }
 
+// What reaches the GPU is what changed: a steady frame sends no uniform and
+// uploads nothing; new weights upload the band of vertices they move; the
+// pictures are those of a frame drawn from scratch.
+TEST_F(SkinnedRender, FramesSendOnlyWhatChanged) {
+  test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
+  test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
+  GameObject* head = GameObject::Create("head");
+  auto* smr = head->AddComponent<SkinnedMeshRenderer>();
+  auto face = Face();
+  smr->SetSharedMesh(face);
+  smr->bones = {head->transform()};
+  smr->sharedMaterials = {test::ColorMaterial(test::ContentShader("Skin_SSS"), {0.9f, 0.7f, 0.6f, 1})};
+  const int jaw = face->GetBlendShapeIndex("jawOpen");
+  smr->SetBlendShapeWeight(jaw, 50.0f);
+  const Image first = Frame();
+  const FrameCounters fresh = Graphics::Current()->LastFrameCounters();
+  EXPECT_GT(fresh.uniformCalls, 0u);
+  EXPECT_GT(fresh.bytesUploaded, 0u);
+
+  const Image steady = Frame();
+  const FrameCounters same = Graphics::Current()->LastFrameCounters();
+  EXPECT_EQ(test::Compare(steady, first, 0).maxAbs, 0);
+  EXPECT_EQ(same.uniformCalls, 0u);
+  EXPECT_GT(same.uniformsSkipped, 0u);
+  EXPECT_EQ(same.bytesUploaded, 0u);
+  EXPECT_EQ(same.programBinds, 1u);
+  EXPECT_GT(same.drawCalls, 0u);
+  // At least the scene's colour and depth and the screen written, the scene read back.
+  const auto pixels = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
+  EXPECT_GE(same.targetBytesWritten, pixels * 12);
+  EXPECT_GE(same.targetBytesRead, pixels * 4);
+
+  smr->SetBlendShapeWeight(jaw, 100.0f);
+  Frame();
+  const FrameCounters moved = Graphics::Current()->LastFrameCounters();
+  const uint64_t wholeStreams = face->vertices.size() * 2 * sizeof(Vec3);
+  EXPECT_GT(moved.bytesUploaded, 0u);
+  EXPECT_LT(moved.bytesUploaded * 2, wholeStreams) << "only the mouth's band of vertices";
+  EXPECT_EQ(moved.uniformCalls, 0u);  // the weights go through the vertex buffers
+
+  // On the GPU, once the frames in use are packed, new weights are a uniform
+  // and nothing is uploaded.
+  RenderSettings::SetBlendShapeMode(BlendShapeMode::Gpu);
+  Frame();
+  smr->SetBlendShapeWeight(jaw, 60.0f);
+  Frame();
+  const FrameCounters gpu = Graphics::Current()->LastFrameCounters();
+  RenderSettings::SetBlendShapeMode(BlendShapeMode::Cpu);
+  EXPECT_EQ(gpu.bytesUploaded, 0u);
+  EXPECT_EQ(gpu.uniformCalls, 1u) << "the factors";
+}
+
 // The two places blend shapes can be applied draw the same face.
 TEST_F(SkinnedRender, GpuAndCpuBlendShapesDrawTheSameFace) {
   test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
@@ -179,6 +231,10 @@ TEST_F(SkinnedRender, GpuAndCpuBlendShapesDrawTheSameFace) {
   RenderSettings::SetBlendShapeMode(BlendShapeMode::Cpu);
   const Image cpu = Frame();
   RenderSettings::SetBlendShapeMode(BlendShapeMode::Gpu);
+  // The blink alone first, then the jaw beside it: the deltas are packed again.
+  smr->SetBlendShapeWeight(0, 0.0f);
+  Frame();
+  smr->SetBlendShapeWeight(0, 70.0f);
   const Image gpu = Frame();
   smr->SetBlendShapeWeight(0, 0.0f);
   smr->SetBlendShapeWeight(1, 0.0f);

@@ -63,13 +63,23 @@ void PostChain::Ensure(RenderTarget& t, int w, int h, bool withDepth) {
   }
 }
 
+PostChain::Traffic PostChain::TakeTraffic() {
+  const Traffic out = traffic_;
+  traffic_ = {};
+  return out;
+}
+
 void PostChain::BeginScene(int width, int height) {
   Ensure(scene_, width, height, true);
+  // The scene pass writes its colour and depth (24-bit depth takes 4 bytes).
+  traffic_.written += Pixels(scene_) * (ColorBytes() + 4);
   glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   glViewport(0, 0, scene_.width, scene_.height);
 }
 
 void PostChain::Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgram& p) {
+  traffic_.written += Pixels(dst) * ColorBytes();
+  traffic_.read += static_cast<uint64_t>(srcW) * static_cast<uint64_t>(srcH) * ColorBytes();
   glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
   glViewport(0, 0, dst.width, dst.height);
   glUseProgram(p.Id());
@@ -83,6 +93,9 @@ void PostChain::Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgra
 void PostChain::Blur(RenderTarget& a, RenderTarget& b, float radius, ProgramCache& programs) {
   GlProgram* p = programs.Blur();
   if (p == nullptr) return;
+  // a -> b and b -> a: each written once and read once.
+  traffic_.written += (Pixels(a) + Pixels(b)) * ColorBytes();
+  traffic_.read += (Pixels(a) + Pixels(b)) * ColorBytes();
   glUseProgram(p->Id());
   glUniform1f(p->Uniform("u_radius"), radius);
   glUniform4f(p->Uniform("u_uvRect"), 0.0f, 0.0f, 1.0f, 1.0f);
@@ -117,6 +130,7 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
     const bool dof_weights = s.depthOfField && !s.blur;
     glUniform1i(pre->Uniform("u_mode"), dof_weights ? 2 : 0);
     Bind(1, scene_.depth);
+    if (dof_weights) traffic_.read += Pixels(scene_) * 4;
     glUniform1i(pre->Uniform("u_depth"), 1);
     glUniform2f(pre->Uniform("u_clip"), nearFar.x, nearFar.y);
     glUniform1f(pre->Uniform("u_focusDistance"), s.focusDistance);
@@ -140,6 +154,13 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
   glViewport(static_cast<GLint>(viewport.x), static_cast<GLint>(viewport.y), static_cast<GLsizei>(viewport.z),
              static_cast<GLsizei>(viewport.w));
   if (c == nullptr) return;
+  // The composite writes the viewport of the screen (8-bit RGBA) and reads
+  // the scene, and what the effects made at half and quarter size.
+  traffic_.written += static_cast<uint64_t>(viewport.z) * static_cast<uint64_t>(viewport.w) * 4;
+  traffic_.read += Pixels(scene_) * ColorBytes();
+  if (s.depthOfField && need_half) traffic_.read += Pixels(scene_) * 4;
+  if (need_half) traffic_.read += Pixels(halfA_) * ColorBytes();
+  if (bloom) traffic_.read += Pixels(bloomA_) * ColorBytes();
   glUseProgram(c->Id());
   Bind(0, scene_.color);
   Bind(1, need_half ? halfA_.color : scene_.color);

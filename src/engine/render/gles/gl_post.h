@@ -7,6 +7,8 @@
 // tone mapping and the sRGB encoding. Main thread, context current.
 #pragma once
 
+#include <cstdint>
+
 #include <GLES3/gl3.h>
 
 #include "engine/math.h"
@@ -39,13 +41,25 @@ class PostChain {
   // The bytes of the frame targets.
   size_t GpuBytes() const;
 
+  // Estimated bytes of render targets written and read since the last call
+  // (each pass's target written once, each texture it samples read once).
+  struct Traffic {
+    uint64_t written = 0;
+    uint64_t read = 0;
+  };
+  Traffic TakeTraffic();
+
  private:
+  // Bytes a pixel of a colour target takes.
+  uint64_t ColorBytes() const { return hdr_ ? 8 : 4; }
+  static uint64_t Pixels(const RenderTarget& t) { return static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height); }
   void Ensure(RenderTarget& t, int w, int h, bool withDepth);
   void Blur(RenderTarget& a, RenderTarget& b, float radius, ProgramCache& programs);
   void Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgram& p);
   bool hdr_;
   GLuint vao_ = 0;
   RenderTarget scene_, halfA_, halfB_, bloomA_, bloomB_;
+  Traffic traffic_;
 };
 
 }  // namespace engine::render::gles

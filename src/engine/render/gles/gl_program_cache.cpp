@@ -53,12 +53,12 @@ GlProgram* ProgramCache::ForMaterial(const Material* material) {
   return raw;
 }
 
-void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResources& resources) {
+void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResources& resources, GlState& state) {
   GLint unit = kUnitFirstMaterial;
   for (const ActiveUniform& u : program.MaterialUniforms()) {
     switch (u.type) {
       case GL_FLOAT:
-        glUniform1f(u.location, m != nullptr ? m->GetFloat(u.name) : 0.0f);
+        state.Uniform1f(u.location, m != nullptr ? m->GetFloat(u.name) : 0.0f);
         break;
       case GL_FLOAT_VEC4: {
         Vec4 c(1.0f);
@@ -67,17 +67,17 @@ void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResour
         } else if (u.name.find("Emission") != std::string::npos) {
           c = Vec4(0.0f, 0.0f, 0.0f, 1.0f);
         }
-        glUniform4f(u.location, c.r, c.g, c.b, c.a);
+        state.Uniform4f(u.location, c.r, c.g, c.b, c.a);
         break;
       }
       case GL_FLOAT_VEC3: {
         const Vec4 c = m != nullptr ? m->GetColor(u.name) : Vec4(1.0f);
-        glUniform3f(u.location, c.r, c.g, c.b);
+        state.Uniform3f(u.location, c.r, c.g, c.b);
         break;
       }
       case GL_INT:
       case GL_BOOL:
-        glUniform1i(u.location, m != nullptr ? static_cast<GLint>(m->GetFloat(u.name)) : 0);
+        state.Uniform1i(u.location, m != nullptr ? static_cast<GLint>(m->GetFloat(u.name)) : 0);
         break;
       case GL_SAMPLER_2D: {
         GLuint tex = 0;
@@ -88,9 +88,8 @@ void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResour
         } else {
           tex = resources.White();
         }
-        glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(unit));
-        glBindTexture(GL_TEXTURE_2D, tex);
-        glUniform1i(u.location, unit);
+        state.BindTexture(unit, tex);
+        state.Uniform1i(u.location, unit);
         ++unit;
         break;
       }
@@ -98,7 +97,6 @@ void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResour
         break;
     }
   }
-  glActiveTexture(GL_TEXTURE0);
 }
 
 }  // namespace engine::render::gles

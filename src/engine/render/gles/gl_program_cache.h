@@ -18,11 +18,13 @@
 namespace engine::render::gles {
 
 // Texture units: 0 stays white (unset samplers read it), 1 bones, 2 shadow
-// map, 3 blend-shape deltas, 4 and up the material's textures.
+// map, 3 blend-shape deltas, 4 their runs per vertex, 5 and up the
+// material's textures (15 is kept for uploads, GlState).
 inline constexpr GLint kUnitBones = 1;
 inline constexpr GLint kUnitShadow = 2;
 inline constexpr GLint kUnitMorphs = 3;
-inline constexpr GLint kUnitFirstMaterial = 4;
+inline constexpr GLint kUnitMorphRanges = 4;
+inline constexpr GLint kUnitFirstMaterial = 5;
 
 class ProgramCache {
  public:
@@ -38,7 +40,8 @@ class ProgramCache {
   // Sets the bound program's material uniforms from `material`; properties it
   // lacks get defaults (colours white, emission black, floats 0, textures
   // white, normal maps flat).
-  static void ApplyMaterial(GlProgram& program, const Material* material, GlResources& resources);
+  // Through `state`, so values the program holds already are not sent again.
+  static void ApplyMaterial(GlProgram& program, const Material* material, GlResources& resources, GlState& state);
 
  private:
   GlProgram* Builtin(std::unique_ptr<GlProgram>& slot, const char* name, const char* vs, const char* fs,

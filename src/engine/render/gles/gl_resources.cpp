@@ -13,10 +13,10 @@ namespace {
 // Renderers not drawn for this many frames give their GPU state back.
 constexpr uint32_t kStateFrames = 3;
 
-GLuint MakeTexture1x1(const uint8_t rgba[4]) {
+GLuint MakeTexture1x1(GlState& state, const uint8_t rgba[4]) {
   GLuint t = 0;
   glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
+  state.BindForUpload(t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
@@ -83,13 +83,13 @@ GLint WrapOf(TextureWrapMode w) {
 
 }  // namespace
 
-GlResources::GlResources() {
+GlResources::GlResources(GlState& state) : state_(state) {
   const uint8_t white[4] = {255, 255, 255, 255};
   const uint8_t flat[4] = {128, 128, 255, 255};
-  white_ = MakeTexture1x1(white);
-  flat_normal_ = MakeTexture1x1(flat);
+  white_ = MakeTexture1x1(state_, white);
+  flat_normal_ = MakeTexture1x1(state_, flat);
   glGenTextures(1, &no_shadow_);
-  glBindTexture(GL_TEXTURE_2D, no_shadow_);
+  state_.BindForUpload(no_shadow_);
   const float far = 1.0f;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &far);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -100,28 +100,38 @@ GlResources::GlResources() {
 
 GlResources::~GlResources() {
   for (auto& [id, e] : meshes_) FreeMesh(e.gl);
-  for (auto& [id, e] : textures_) glDeleteTextures(1, &e.id);
-  for (auto& [p, e] : fonts_) glDeleteTextures(1, &e.id);
+  for (auto& [id, e] : textures_) DeleteTexture(e.id);
+  for (auto& [p, e] : fonts_) DeleteTexture(e.id);
   for (auto& [id, s] : states_) FreeState(s);
-  glDeleteTextures(1, &white_);
-  glDeleteTextures(1, &flat_normal_);
-  glDeleteTextures(1, &no_shadow_);
+  DeleteTexture(white_);
+  DeleteTexture(flat_normal_);
+  DeleteTexture(no_shadow_);
+}
+
+void GlResources::DeleteTexture(GLuint& texture) {
+  if (texture == 0) return;
+  state_.ForgetTexture(texture);
+  glDeleteTextures(1, &texture);
+  texture = 0;
 }
 
 void GlResources::FreeMesh(GlMesh& m) {
+  state_.ForgetVertexArray(m.vao);
   glDeleteVertexArrays(1, &m.vao);
-  glDeleteTextures(1, &m.morphs);
+  DeleteTexture(m.morphs);
+  DeleteTexture(m.morphRanges);
   const GLuint b[] = {m.positions, m.normals, m.rest, m.indices};
   glDeleteBuffers(4, b);
   m = GlMesh{};
 }
 
 void GlResources::FreeState(GlRendererState& s) {
+  state_.ForgetVertexArray(s.vao);
   glDeleteVertexArrays(1, &s.vao);
   const GLuint b[] = {s.positions, s.normals};
   glDeleteBuffers(2, b);
-  glDeleteTextures(1, &s.bones);
-  s.vao = s.positions = s.normals = s.bones = 0;
+  DeleteTexture(s.bones);
+  s.vao = s.positions = s.normals = 0;
 }
 
 GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
@@ -153,11 +163,12 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   g.skinned = !m.boneWeights.empty() && !m.bindposes.empty();
   if (m.BlendShapeCount() > 0) {
     g.sparse = std::make_shared<SparseBlendShapes>(m);
-    int slot = 0;
-    for (const auto& shape : m.blendShapes) {
-      g.frameSlots.push_back(slot);
-      slot += static_cast<int>(shape.frames.size());
+    int frames = 0;
+    for (const auto& shape : g.sparse->Shapes()) {
+      g.frameBase.push_back(frames);
+      frames += static_cast<int>(shape.frames.size());
     }
+    g.morphSlot.assign(static_cast<size_t>(frames), -1);
   }
 
   std::vector<RestVertex> rest(m.vertices.size());
@@ -185,7 +196,7 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   g.normals = b[1];
   g.rest = b[2];
   g.indices = b[3];
-  glBindVertexArray(g.vao);
+  state_.BindVertexArray(g.vao);
   glBindBuffer(GL_ARRAY_BUFFER, g.positions);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vec3)), m.vertices.data(),
                GL_STATIC_DRAW);
@@ -201,7 +212,9 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                m.indices.data(), GL_STATIC_DRAW);
-  glBindVertexArray(0);
+  state_.BindVertexArray(0);
+  state_.Uploaded(m.vertices.size() * sizeof(Vec3) + normals.size() * sizeof(Vec3) +
+                  rest.size() * sizeof(RestVertex) + m.indices.size() * sizeof(uint32_t));
   return &g;
 }
 
@@ -218,7 +231,8 @@ GLuint GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   e.version = t.PixelsVersion();
   e.width = t.width();
   e.height = t.height();
-  glBindTexture(GL_TEXTURE_2D, e.id);
+  state_.BindForUpload(e.id);
+  state_.Uploaded(t.pixels().size());
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   // Rows go up as stored: row 0 (the image's top) at t = 0, where uv v = 0 samples.
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, t.width(), t.height(), 0, GL_RGBA, GL_UNSIGNED_BYTE,
@@ -243,7 +257,8 @@ GLuint GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
   if (e.id == 0) glGenTextures(1, &e.id);
   e.font = font;
   e.version = font->AtlasVersion();
-  glBindTexture(GL_TEXTURE_2D, e.id);
+  state_.BindForUpload(e.id);
+  state_.Uploaded(size_t{ui::Font::kAtlasSize} * ui::Font::kAtlasSize);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui::Font::kAtlasSize, ui::Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
                font->Atlas().data());
@@ -264,6 +279,7 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     glDeleteVertexArrays(1, &s.vao);
     const GLuint old[] = {s.positions, s.normals};
     glDeleteBuffers(2, old);
+    state_.ForgetVertexArray(s.vao);
     s.meshGeneration = mesh.generation;
     s.morphFrame = 0;
     s.job.Invalidate();
@@ -275,7 +291,7 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     glGenBuffers(2, b);
     s.positions = b[0];
     s.normals = b[1];
-    glBindVertexArray(s.vao);
+    state_.BindVertexArray(s.vao);
     glBindBuffer(GL_ARRAY_BUFFER, s.positions);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), source.vertices.data(),
                  GL_DYNAMIC_DRAW);
@@ -290,54 +306,97 @@ GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engin
     }
     BindRest(mesh.rest);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    glBindVertexArray(0);
+    state_.BindVertexArray(0);
   }
   if (s.morphFrame == frame) return s.vao;
   s.morphFrame = frame;
   const std::span<const Vec3> base_normals =
       s.cpuNormals.empty() ? std::span<const Vec3>() : std::span<const Vec3>(source.normals);
   if (s.job.Apply(*mesh.sparse, *weights, source.vertices, base_normals, s.cpuPositions, s.cpuNormals)) {
-    glBindBuffer(GL_ARRAY_BUFFER, s.positions);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.cpuPositions.size() * sizeof(Vec3)),
-                    s.cpuPositions.data());
-    if (!s.cpuNormals.empty()) {
-      glBindBuffer(GL_ARRAY_BUFFER, s.normals);
-      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(s.cpuNormals.size() * sizeof(Vec3)),
-                      s.cpuNormals.data());
+    // Only the vertices the last or the new weights move can differ from what the buffers hold.
+    const auto [first, end] = s.job.ChangedRange();
+    const auto offset = static_cast<GLintptr>(first * sizeof(Vec3));
+    const auto bytes = static_cast<GLsizeiptr>((end - first) * sizeof(Vec3));
+    if (bytes > 0) {
+      glBindBuffer(GL_ARRAY_BUFFER, s.positions);
+      glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, s.cpuPositions.data() + first);
+      state_.Uploaded(static_cast<uint64_t>(bytes));
+      if (!s.cpuNormals.empty()) {
+        glBindBuffer(GL_ARRAY_BUFFER, s.normals);
+        glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, s.cpuNormals.data() + first);
+        state_.Uploaded(static_cast<uint64_t>(bytes));
+      }
     }
   }
   return s.vao;
 }
 
-GLuint GlResources::Morphs(GlMesh& mesh, const engine::Mesh& source) {
-  if (mesh.morphs != 0) return mesh.morphs;
-  const size_t n = static_cast<size_t>(mesh.vertexCount);
-  size_t frames = 0;
-  for (const auto& s : source.blendShapes) frames += s.frames.size();
-  const size_t texels = frames * n * 2;
-  const size_t rows = (texels + 2047) / 2048;
-  std::vector<Vec4> data(rows * 2048, Vec4(0.0f));
-  mesh.morphBytes = data.size() * sizeof(Vec4);
-  size_t slot = 0;
-  for (const auto& s : source.blendShapes) {
-    for (const auto& f : s.frames) {
-      for (size_t v = 0; v < n; ++v) {
-        const size_t i = (slot * n + v) * 2;
-        if (f.deltaVertices.size() == n) data[i] = Vec4(f.deltaVertices[v], 0.0f);
-        if (f.deltaNormals.size() == n) data[i + 1] = Vec4(f.deltaNormals[v], 0.0f);
-      }
-      ++slot;
-    }
+bool GlResources::Morphs(GlMesh& mesh, std::span<const ActiveFrame> active) {
+  if (!mesh.sparse) return false;
+  if (active.empty()) return true;  // nothing to add: drawn from the mesh's own vertices
+  bool fresh = false;
+  int slots = mesh.morphSlots;
+  for (const ActiveFrame& a : active) {
+    const auto f = static_cast<size_t>(mesh.frameBase[static_cast<size_t>(a.shape)] + a.frame);
+    if (mesh.morphSlot[f] >= 0) continue;
+    if (slots == kMorphSlots) return false;
+    mesh.morphSlot[f] = slots++;
+    fresh = true;
   }
-  GLuint t = 0;
-  glGenTextures(1, &t);
-  glBindTexture(GL_TEXTURE_2D, t);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 2048, static_cast<GLsizei>(std::max<size_t>(rows, 1)), 0, GL_RGBA,
-               GL_FLOAT, data.data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  mesh.morphs = t;
-  return t;
+  if (!fresh && mesh.morphs != 0) return true;
+  mesh.morphSlots = slots;
+  // Every delta of the frames in use, grouped by vertex (a counting sort).
+  struct Delta {
+    Vec4 position;  // w: the frame's texture slot
+    Vec4 normal;
+  };
+  const auto n = static_cast<size_t>(mesh.vertexCount);
+  std::vector<int32_t> runs(2 * n, 0);
+  const auto& shapes = mesh.sparse->Shapes();
+  auto eachDelta = [&](auto&& use) {
+    for (size_t s = 0; s < shapes.size(); ++s) {
+      for (size_t k = 0; k < shapes[s].frames.size(); ++k) {
+        const int slot = mesh.morphSlot[static_cast<size_t>(mesh.frameBase[s]) + k];
+        if (slot < 0) continue;
+        const BlendShapeFrame& f = shapes[s].frames[k];
+        const size_t count = f.vertexIndices.size();
+        for (size_t d = 0; d < count; ++d) {
+          const Vec3 p = f.deltaVertices.size() == count ? f.deltaVertices[d] : Vec3(0.0f);
+          const Vec3 q = f.deltaNormals.size() == count ? f.deltaNormals[d] : Vec3(0.0f);
+          use(f.vertexIndices[d], Delta{Vec4(p, static_cast<float>(slot)), Vec4(q, 0.0f)});
+        }
+      }
+    }
+  };
+  eachDelta([&](uint32_t v, const Delta&) { ++runs[2 * v + 1]; });
+  int32_t first = 0;
+  for (size_t v = 0; v < n; ++v) {
+    runs[2 * v] = first;
+    first += runs[2 * v + 1];
+  }
+  const auto total = static_cast<size_t>(first);
+  std::vector<Delta> deltas(std::max<size_t>(total, 1) + 2048);
+  std::vector<int32_t> placed(n, 0);
+  eachDelta([&](uint32_t v, const Delta& d) {
+    deltas[static_cast<size_t>(runs[2 * v] + placed[v]++)] = d;
+  });
+  const auto upload = [&](GLuint& texture, GLint format, GLenum layout, GLenum type, size_t texels,
+                          const void* data, size_t texelBytes) {
+    const size_t rows = std::max<size_t>((texels + 2047) / 2048, 1);
+    if (texture == 0) glGenTextures(1, &texture);
+    state_.BindForUpload(texture);
+    glTexImage2D(GL_TEXTURE_2D, 0, format, 2048, static_cast<GLsizei>(rows), 0, layout, type, data);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    state_.Uploaded(rows * 2048 * texelBytes);
+    mesh.morphBytes += rows * 2048 * texelBytes;
+  };
+  mesh.morphBytes = 0;
+  runs.resize(((2 * n + 4095) / 4096) * 4096 + 4096, 0);
+  upload(mesh.morphRanges, GL_RG32I, GL_RG_INTEGER, GL_INT, n, runs.data(), 2 * sizeof(int32_t));
+  deltas.resize(((2 * total + 2047) / 2048) * 1024 + 1024);
+  upload(mesh.morphs, GL_RGBA32F, GL_RGBA, GL_FLOAT, 2 * total, deltas.data(), sizeof(Vec4));
+  return true;
 }
 
 GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame) {
@@ -345,9 +404,13 @@ GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uin
   s.lastFrame = frame;
   if (s.bones != 0 && s.bonesFrame == frame && s.boneCapacity == static_cast<int>(skin.size())) return s.bones;
   s.bonesFrame = frame;
+  // A pose that did not move since the last upload is there already.
+  if (s.bones != 0 && s.boneCapacity == static_cast<int>(skin.size()) && s.uploadedSkin == skin) return s.bones;
+  s.uploadedSkin = skin;
   const int n = static_cast<int>(skin.size());
   if (s.bones == 0) glGenTextures(1, &s.bones);
-  glBindTexture(GL_TEXTURE_2D, s.bones);
+  state_.BindForUpload(s.bones);
+  state_.Uploaded(skin.size() * sizeof(Mat4));
   if (s.boneCapacity != n) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, n, 0, GL_RGBA, GL_FLOAT, skin.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -373,7 +436,7 @@ void GlResources::Collect(uint32_t frame) {
   for (auto it = textures_.begin(); it != textures_.end();) {
     auto a = it->second.asset.lock();
     if (!a || a->Destroyed()) {
-      glDeleteTextures(1, &it->second.id);
+      DeleteTexture(it->second.id);
       it = textures_.erase(it);
     } else {
       ++it;
@@ -381,7 +444,7 @@ void GlResources::Collect(uint32_t frame) {
   }
   for (auto it = fonts_.begin(); it != fonts_.end();) {
     if (it->second.font.expired()) {
-      glDeleteTextures(1, &it->second.id);
+      DeleteTexture(it->second.id);
       it = fonts_.erase(it);
     } else {
       ++it;

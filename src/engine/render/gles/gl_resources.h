@@ -12,6 +12,7 @@
 #include <GLES3/gl3.h>
 
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "engine/assets/texture2d.h"
 #include "engine/render/blend_shapes.h"
 #include "engine/ui/font.h"
+#include "render/gles/gl_state.h"
 
 namespace engine::render::gles {
 
@@ -37,10 +39,14 @@ struct GlMesh {
   Vec3 boundsMax{0.0f};
   bool skinned = false;
   std::shared_ptr<SparseBlendShapes> sparse;
-  // The first texture slot of each blend shape's frames (GPU blend shapes).
-  std::vector<int> frameSlots;
-  // Dense position and normal deltas of every frame, made on first GPU use.
+  // GPU blend shapes: the frames used so far (each blend shape's frames from
+  // frameBase[shape]; morphSlot[frame] its texture slot, or -1), packed by
+  // vertex: morphs 2 texels a delta, morphRanges each vertex's run of deltas.
+  std::vector<int> frameBase;
+  std::vector<int> morphSlot;
+  int morphSlots = 0;
   GLuint morphs = 0;
+  GLuint morphRanges = 0;
   size_t morphBytes = 0;
   // Distinct for every upload: per-renderer state made for an older upload is remade.
   uint64_t generation = 0;
@@ -56,6 +62,7 @@ struct GlRendererState {
   BlendShapeJob job;
   GLuint bones = 0;            // RGBA32F, 4 x bone count
   int boneCapacity = 0;
+  std::vector<Mat4> uploadedSkin;  // what `bones` holds
   uint64_t meshGeneration = 0;
   uint32_t lastFrame = 0;
   // The frame whose weights / bones were last applied (the shadow pass and
@@ -66,7 +73,8 @@ struct GlRendererState {
 
 class GlResources {
  public:
-  GlResources();
+  // Binds for uploads and forgets deleted textures through `state`.
+  explicit GlResources(GlState& state);
   ~GlResources();
   GlResources(const GlResources&) = delete;
   GlResources& operator=(const GlResources&) = delete;
@@ -86,11 +94,16 @@ class GlResources {
 
   // The VAO to draw `renderer` with: the mesh's own, or, with non-zero
   // blend-shape weights, one with the renderer's streamed positions and
-  // normals (weights applied on the CPU once a frame, uploaded only when they
-  // changed).
+  // normals (weights applied on the CPU once a frame; uploaded only when they
+  // changed, and only the range of vertices the old or new weights move).
   GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
-  // The delta texture of `mesh` for GPU blend shapes (made on first use).
-  GLuint Morphs(GlMesh& mesh, const engine::Mesh& source);
+  // Most texture slots of GPU blend shapes (the factors the shader gets).
+  static constexpr int kMorphSlots = 64;
+  // Makes sure the delta textures of `mesh` hold every frame of `active`
+  // (packed again, with the frames used before, when one is new). False when
+  // that would take more than kMorphSlots frames: the caller draws with the
+  // CPU path then.
+  bool Morphs(GlMesh& mesh, std::span<const ActiveFrame> active);
   // Uploads the skinning matrices of `rendererId` and returns their texture.
   GLuint Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame);
 
@@ -123,9 +136,11 @@ class GlResources {
     GLuint id = 0;
   };
   GlRendererState& State(int32_t rendererId);
-  static void FreeMesh(GlMesh& m);
-  static void FreeState(GlRendererState& s);
+  void DeleteTexture(GLuint& texture);
+  void FreeMesh(GlMesh& m);
+  void FreeState(GlRendererState& s);
 
+  GlState& state_;
   std::unordered_map<int32_t, MeshEntry> meshes_;
   std::unordered_map<int32_t, TextureEntry> textures_;
   std::unordered_map<const ui::Font*, FontEntry> fonts_;

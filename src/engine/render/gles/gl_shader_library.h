@@ -4,8 +4,9 @@
 // a_joints, a_weights), the transform uniforms and TavoWorldVertex(), which
 // applies skinning (bone matrices in a float texture, 4 texels a bone).
 // Blend shapes are applied to a_position / a_normal by the renderer on the
-// CPU, or here from the delta texture (BlendShapeMode::Gpu): up to 64 active
-// frames, their texture slots and factors packed four to a vector.
+// CPU, or here from sparse delta textures (BlendShapeMode::Gpu): each
+// vertex adds its own deltas of up to 64 frames in use, their factors packed
+// four to a vector.
 // Fragment stage: tavo_FragColor, the directional light, the ambient colour,
 // the camera position and TavoShadow() (3x3 PCF on the light's shadow map).
 // Material properties reach a shader as uniforms of the same name
@@ -27,16 +28,15 @@ uniform mat4 tavo_ViewProj;
 uniform mat4 tavo_LightViewProj;
 uniform int tavo_BoneCount;
 uniform highp sampler2D tavo_Bones;
+// GPU blend shapes: for each vertex, its run of deltas (first, count) in
+// tavo_MorphRanges; each delta two texels of tavo_Morphs (position and the
+// texture slot of its frame, normal); tavo_MorphFactors the factor of each
+// slot (0 for frames not in use). tavo_MorphCount 0: no blend shapes here.
 uniform int tavo_MorphCount;
-uniform int tavo_MorphVertexCount;
-uniform ivec4 tavo_MorphSlots[16];
 uniform vec4 tavo_MorphFactors[16];
+uniform highp isampler2D tavo_MorphRanges;
 uniform highp sampler2D tavo_Morphs;
-// Texel `c` (0 position, 1 normal) of vertex `v` in frame slot `slot`.
-vec3 TavoMorphDelta(int slot, int v, int c) {
-  int i = (slot * tavo_MorphVertexCount + v) * 2 + c;
-  return texelFetch(tavo_Morphs, ivec2(i % 2048, i / 2048), 0).xyz;
-}
+vec4 TavoMorphTexel(int i) { return texelFetch(tavo_Morphs, ivec2(i % 2048, i / 2048), 0); }
 struct TavoVertexData { vec3 position; vec3 normal; vec4 tangent; vec2 uv; };
 mat4 TavoBone(int i) {
   return mat4(texelFetch(tavo_Bones, ivec2(0, i), 0), texelFetch(tavo_Bones, ivec2(1, i), 0),
@@ -53,11 +53,16 @@ TavoVertexData TavoWorldVertex() {
   }
   vec3 pos = a_position;
   vec3 nrm = a_normal;
-  for (int k = 0; k < tavo_MorphCount; ++k) {
-    int slot = tavo_MorphSlots[k / 4][k % 4];
-    float f = tavo_MorphFactors[k / 4][k % 4];
-    pos += TavoMorphDelta(slot, gl_VertexID, 0) * f;
-    nrm += TavoMorphDelta(slot, gl_VertexID, 1) * f;
+  if (tavo_MorphCount > 0) {
+    ivec2 run = texelFetch(tavo_MorphRanges, ivec2(gl_VertexID % 2048, gl_VertexID / 2048), 0).xy;
+    for (int k = 0; k < run.y; ++k) {
+      int i = (run.x + k) * 2;
+      vec4 d = TavoMorphTexel(i);
+      int slot = int(d.w);
+      float f = tavo_MorphFactors[slot / 4][slot % 4];
+      pos += d.xyz * f;
+      nrm += TavoMorphTexel(i + 1).xyz * f;
+    }
   }
   TavoVertexData v;
   v.position = (m * vec4(pos, 1.0)).xyz;

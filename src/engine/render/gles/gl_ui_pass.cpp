@@ -1,6 +1,7 @@
 #include "render/gles/gl_ui_pass.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "render/gles/gl_program.h"
 
@@ -30,42 +31,49 @@ UiPass::~UiPass() {
 }
 
 void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight, ProgramCache& programs,
-                  GlResources& resources) {
+                  GlResources& resources, GlState& state) {
   if (list.Empty()) return;
   GlProgram* p = programs.Ui();
   if (p == nullptr) return;
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, screenWidth, screenHeight);
   glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
+  state.Cull(GL_NONE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+  state.BindVertexArray(vao_);
   const size_t bytes = list.vertices.size() * sizeof(ui::UiVertex);
-  if (bytes > capacity_) {
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), list.vertices.data(), GL_STREAM_DRAW);
-    capacity_ = bytes;
-  } else {
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), list.vertices.data());
+  const auto* data = reinterpret_cast<const uint8_t*>(list.vertices.data());
+  // The same vertices as the buffer holds (a UI that did not change): nothing to send.
+  if (held_.size() != bytes || std::memcmp(held_.data(), data, bytes) != 0) {
+    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
+    if (bytes > capacity_) {
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
+      capacity_ = bytes;
+    } else {
+      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    }
+    held_.assign(data, data + bytes);
+    state.Counted(2);
+    state.Uploaded(bytes);
   }
-  glUseProgram(p->Id());
-  glUniform2f(p->Uniform("u_screen"), static_cast<float>(screenWidth), static_cast<float>(screenHeight));
-  glUniform1i(p->Uniform("u_texture"), 0);
-  glActiveTexture(GL_TEXTURE0);
+  state.UseProgram(p->Id());
+  state.Uniform2f(p->Uniform("u_screen"), static_cast<float>(screenWidth), static_cast<float>(screenHeight));
+  state.Uniform1i(p->Uniform("u_texture"), 0);
   for (const ui::UiBatch& b : list.batches) {
     int mode = 0;
     if (b.font) {
-      glBindTexture(GL_TEXTURE_2D, resources.FontAtlas(b.font));
+      state.BindTexture(0, resources.FontAtlas(b.font));
       mode = 2;
     } else if (b.texture) {
-      glBindTexture(GL_TEXTURE_2D, resources.Texture(b.texture));
+      state.BindTexture(0, resources.Texture(b.texture));
       mode = 1;
     }
-    glUniform1i(p->Uniform("u_mode"), mode);
+    state.Uniform1i(p->Uniform("u_mode"), mode);
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
+    state.Draw();
   }
-  glBindVertexArray(0);
+  state.BindVertexArray(0);
   glDisable(GL_BLEND);
 }
 

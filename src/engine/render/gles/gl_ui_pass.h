@@ -1,6 +1,9 @@
 // Draws UI draw lists onto the default framebuffer (private to the backend).
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include <GLES3/gl3.h>
 
 #include "engine/ui/ui_draw_list.h"
@@ -18,12 +21,14 @@ class UiPass {
 
   // Draws `list` over the whole screen, alpha-blended, in order.
   void Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight, ProgramCache& programs,
-            GlResources& resources);
+            GlResources& resources, GlState& state);
 
  private:
   GLuint vao_ = 0;
   GLuint vbo_ = 0;
   size_t capacity_ = 0;
+  // What the vertex buffer holds.
+  std::vector<uint8_t> held_;
 };
 
 }  // namespace engine::render::gles

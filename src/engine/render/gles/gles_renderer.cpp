@@ -38,8 +38,6 @@ bool IsTransparent(const Material* m) {
   return m != nullptr && m->HasFloat("_Surface") && m->GetFloat("_Surface") >= 1.0f;
 }
 
-constexpr size_t kMaxGpuFrames = 64;
-
 Vec3 SrgbToLinear(const Vec3& c) { return glm::pow(glm::max(c, Vec3(0.0f)), Vec3(2.2f)); }
 
 bool HasExtension(const char* name) {
@@ -56,6 +54,8 @@ bool HasExtension(const char* name) {
 
 struct GlesRenderer::Impl {
   std::unique_ptr<EglContext> egl;
+  GlState state;
+  FrameCounters lastCounters;
   std::unique_ptr<GlResources> resources;
   std::unique_ptr<ProgramCache> programs;
   std::unique_ptr<PostChain> post;
@@ -63,9 +63,11 @@ struct GlesRenderer::Impl {
   FrameScene scene;
   ui::UiDrawList uiList;
   std::vector<ActiveFrame> morphFrames;
-  std::vector<GLint> morphSlots;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
+  // A rasterizer on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): blend
+  // shapes cost less on the CPU path there (BlendShapeMode::Auto).
+  bool softwareRasterizer = false;
   // Whether the framebuffer reads back as BGRA without conversion: asked once.
   std::optional<bool> readsBgra;
   // The shadow map.
@@ -98,7 +100,7 @@ struct GlesRenderer::Impl {
   // release, from what the assets hold.
   bool GpuReady() const { return resources != nullptr; }
   void MakeGpuObjects() {
-    resources = std::make_unique<GlResources>();
+    resources = std::make_unique<GlResources>(state);
     programs = std::make_unique<ProgramCache>();
     post = std::make_unique<PostChain>(hdr);
     ui = std::make_unique<UiPass>();
@@ -110,6 +112,8 @@ struct GlesRenderer::Impl {
     resources.reset();
     glDeleteFramebuffers(1, &shadowFbo);
     glDeleteTextures(1, &shadowTex);
+    // Every object the cache knew is gone (and with a new context, its state).
+    state.Reset();
     shadowFbo = shadowTex = 0;
     shadowSize = 0;
     readsBgra.reset();
@@ -126,6 +130,9 @@ struct GlesRenderer::Impl {
   void Draw();
 
   void EnsureShadowMap(int size);
+  // Once the frame is drawn its depth buffers are not read again (the next
+  // frame clears them first): a tile-based GPU need not write them back.
+  void InvalidateDepth();
   bool ShadowPass(ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
   void DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh);
@@ -142,6 +149,9 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
   if (!impl->egl) return nullptr;
   Log::Info("Graphics: " + impl->egl->VersionText() + " on " + impl->egl->RendererName());
   impl->hdr = HasExtension("GL_EXT_color_buffer_float") || HasExtension("GL_EXT_color_buffer_half_float");
+  const std::string& gpu = impl->egl->RendererName();
+  impl->softwareRasterizer = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
+                             gpu.find("SwiftShader") != std::string::npos;
   impl->NoteSize();
   impl->MakeGpuObjects();
   return std::unique_ptr<GlesRenderer>(new GlesRenderer(std::move(impl)));
@@ -149,11 +159,12 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
 
 void GlesRenderer::Impl::EnsureShadowMap(int size) {
   if (shadowTex != 0 && shadowSize == size) return;
+  state.ForgetTexture(shadowTex);
   glDeleteFramebuffers(1, &shadowFbo);
   glDeleteTextures(1, &shadowTex);
   shadowSize = size;
   glGenTextures(1, &shadowTex);
-  glBindTexture(GL_TEXTURE_2D, shadowTex);
+  state.BindForUpload(shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
@@ -166,6 +177,18 @@ void GlesRenderer::Impl::EnsureShadowMap(int size) {
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
   const GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
+}
+
+void GlesRenderer::Impl::InvalidateDepth() {
+  if (shadowFbo != 0) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+  }
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  const GLenum screen[] = {GL_DEPTH, GL_STENCIL};
+  glInvalidateFramebuffer(GL_FRAMEBUFFER, 2, screen);
+  state.Counted(4);
 }
 
 // Fits an orthographic light view around everything that casts or receives a
@@ -209,7 +232,7 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
+  state.Cull(GL_NONE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
   GlProgram* depth = programs->Depth();
@@ -220,6 +243,7 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
+  state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * 4, 0);
   view.shadowOn = true;
   view.shadowMap = shadowTex;
   return true;
@@ -229,32 +253,33 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
                                   bool transparentPass) {
   GlMesh* gm = resources->Mesh(item.mesh);
   if (gm == nullptr) return;
-  // GPU blend shapes: the active frames go to the vertex shader with the
-  // mesh's own vertices (more than 64 frames fall back to the CPU for this draw).
+  // GPU blend shapes: the factors of the frames in use go to the vertex
+  // shader with the mesh's own vertices (a mesh that would need more than
+  // GlResources::kMorphSlots frames packed falls back to the CPU for this draw).
   morphFrames.clear();
   bool gpu_morph = false;
-  if (gm->sparse && item.weights != nullptr && RenderSettings::GetBlendShapeMode() == BlendShapeMode::Gpu) {
+  const BlendShapeMode mode = RenderSettings::GetBlendShapeMode();
+  const bool on_gpu = mode == BlendShapeMode::Gpu || (mode == BlendShapeMode::Auto && !softwareRasterizer);
+  if (gm->sparse && item.weights != nullptr && on_gpu) {
     gm->sparse->ActiveFrames(*item.weights, morphFrames);
-    gpu_morph = morphFrames.size() <= kMaxGpuFrames;
+    gpu_morph = resources->Morphs(*gm, morphFrames);
     if (!gpu_morph) morphFrames.clear();
   }
   const GLuint vao = gpu_morph ? gm->vao
                                : resources->Vertices(item.renderer->InstanceId(), *gm, *item.mesh, item.weights, frame);
   gpu_morph = gpu_morph && !morphFrames.empty();
   if (gpu_morph) {
-    morphSlots.assign(kMaxGpuFrames, 0);
-    morphFactors.assign(kMaxGpuFrames, 0.0f);
-    for (size_t k = 0; k < morphFrames.size(); ++k) {
-      morphSlots[k] = gm->frameSlots[static_cast<size_t>(morphFrames[k].shape)] + morphFrames[k].frame;
-      morphFactors[k] = morphFrames[k].factor;
+    morphFactors.assign(GlResources::kMorphSlots, 0.0f);
+    for (const ActiveFrame& a : morphFrames) {
+      const int slot = gm->morphSlot[static_cast<size_t>(gm->frameBase[static_cast<size_t>(a.shape)] + a.frame)];
+      morphFactors[static_cast<size_t>(slot)] = a.factor;
     }
-    glActiveTexture(GL_TEXTURE0 + kUnitMorphs);
-    glBindTexture(GL_TEXTURE_2D, resources->Morphs(*gm, *item.mesh));
-    glActiveTexture(GL_TEXTURE0);
+    state.BindTexture(kUnitMorphs, gm->morphs);
+    state.BindTexture(kUnitMorphRanges, gm->morphRanges);
   }
   const bool skinned = gm->skinned && !item.skin.empty();
   const GLuint bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : 0;
-  glBindVertexArray(vao);
+  state.BindVertexArray(vao);
   for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
     const SubMeshDescriptor& sm = gm->subMeshes[i];
     if (sm.indexCount == 0) continue;
@@ -264,56 +289,46 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     if (forced == nullptr && IsTransparent(mat) != transparentPass) continue;
     GlProgram* p = forced != nullptr ? forced : programs->ForMaterial(mat);
     if (p == nullptr) continue;
-    glUseProgram(p->Id());
-    const Mat4 model = item.model;
-    glUniformMatrix4fv(p->Uniform("tavo_Model"), 1, GL_FALSE, &model[0][0]);
-    glUniformMatrix4fv(p->Uniform("tavo_ViewProj"), 1, GL_FALSE, &view.viewProj[0][0]);
-    glUniformMatrix4fv(p->Uniform("tavo_LightViewProj"), 1, GL_FALSE, &view.lightViewProj[0][0]);
-    glUniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
-    glUniform1i(p->Uniform("tavo_MorphCount"), static_cast<GLint>(morphFrames.size()));
+    state.UseProgram(p->Id());
+    state.UniformMatrix4(p->Uniform("tavo_Model"), item.model);
+    state.UniformMatrix4(p->Uniform("tavo_ViewProj"), view.viewProj);
+    state.UniformMatrix4(p->Uniform("tavo_LightViewProj"), view.lightViewProj);
+    state.Uniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
+    state.Uniform1i(p->Uniform("tavo_MorphCount"), static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
-      glUniform1i(p->Uniform("tavo_MorphVertexCount"), gm->vertexCount);
-      glUniform4iv(p->Uniform("tavo_MorphSlots[0]"), 16, morphSlots.data());
-      glUniform4fv(p->Uniform("tavo_MorphFactors[0]"), 16, morphFactors.data());
-      glUniform1i(p->Uniform("tavo_Morphs"), kUnitMorphs);
+      state.Uniform4fv(p->Uniform("tavo_MorphFactors[0]"), GlResources::kMorphSlots / 4, morphFactors.data());
+      state.Uniform1i(p->Uniform("tavo_Morphs"), kUnitMorphs);
+      state.Uniform1i(p->Uniform("tavo_MorphRanges"), kUnitMorphRanges);
     }
-    glActiveTexture(GL_TEXTURE0 + kUnitBones);
-    glBindTexture(GL_TEXTURE_2D, skinned ? bones : resources->White());
-    glUniform1i(p->Uniform("tavo_Bones"), kUnitBones);
-    glActiveTexture(GL_TEXTURE0 + kUnitShadow);
+    state.BindTexture(kUnitBones, skinned ? bones : resources->White());
+    state.Uniform1i(p->Uniform("tavo_Bones"), kUnitBones);
     const bool receive = view.shadowOn && item.receiveShadows;
-    glBindTexture(GL_TEXTURE_2D, receive ? view.shadowMap : resources->NoShadow());
-    glUniform1i(p->Uniform("tavo_ShadowMap"), kUnitShadow);
-    glUniform1i(p->Uniform("tavo_ShadowOn"), receive ? 1 : 0);
-    glUniform1f(p->Uniform("tavo_ShadowStrength"), scene.light.shadowStrength);
+    state.BindTexture(kUnitShadow, receive ? view.shadowMap : resources->NoShadow());
+    state.Uniform1i(p->Uniform("tavo_ShadowMap"), kUnitShadow);
+    state.Uniform1i(p->Uniform("tavo_ShadowOn"), receive ? 1 : 0);
+    state.Uniform1f(p->Uniform("tavo_ShadowStrength"), scene.light.shadowStrength);
     const Vec3 ld = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
     const Vec3 lc = scene.light.present ? scene.light.color : Vec3(0.0f);
     const Vec3 amb = RenderSettings::AmbientColor();
-    glUniform3f(p->Uniform("tavo_LightDir"), ld.x, ld.y, ld.z);
-    glUniform3f(p->Uniform("tavo_LightColor"), lc.x, lc.y, lc.z);
-    glUniform3f(p->Uniform("tavo_Ambient"), amb.x, amb.y, amb.z);
-    glUniform3f(p->Uniform("tavo_CameraPos"), view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
-    glActiveTexture(GL_TEXTURE0);
+    state.Uniform3f(p->Uniform("tavo_LightDir"), ld.x, ld.y, ld.z);
+    state.Uniform3f(p->Uniform("tavo_LightColor"), lc.x, lc.y, lc.z);
+    state.Uniform3f(p->Uniform("tavo_Ambient"), amb.x, amb.y, amb.z);
+    state.Uniform3f(p->Uniform("tavo_CameraPos"), view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
     if (forced == nullptr) {
-      ProgramCache::ApplyMaterial(*p, mat, *resources);
+      ProgramCache::ApplyMaterial(*p, mat, *resources, state);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
       const float cull = mat != nullptr && mat->HasFloat("_Cull") ? mat->GetFloat("_Cull") : 2.0f;
-      if (cull < 0.5f) {
-        glDisable(GL_CULL_FACE);
-      } else {
-        glEnable(GL_CULL_FACE);
-        glCullFace(cull < 1.5f ? GL_FRONT : GL_BACK);
-      }
+      state.Cull(cull < 0.5f ? GL_NONE : cull < 1.5f ? GL_FRONT : GL_BACK);
     }
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
+    state.Draw();
   }
-  glBindVertexArray(0);
 }
 
 void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
   ui::BuildUiDrawList(camera, sw, sh, uiList);
-  ui->Draw(uiList, sw, sh, *programs, *resources);
+  ui->Draw(uiList, sw, sh, *programs, *resources, state);
 }
 
 void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh) {
@@ -325,6 +340,8 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
   const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
   post->BeginScene(rw, rh);
+  // The post chain binds its targets, programs and textures itself.
+  state.ForgetBindings();
   const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glDepthMask(GL_TRUE);
@@ -340,6 +357,7 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
       break;
   }
   ViewUniforms view = lightView;
+  if (view.shadowOn) state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * 4);
   view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
   view.cameraPos = camera.transform()->Position();
   glEnable(GL_DEPTH_TEST);
@@ -359,9 +377,10 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   for (const RenderItem* item : order) DrawItem(*item, nullptr, view, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
-  glDisable(GL_CULL_FACE);
+  state.Cull(GL_NONE);
   const PostProcessSettings effects = RenderSettings::Quality().Allowed(RenderSettings::ActivePostProcess());
   post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
+  state.ForgetBindings();
   if (!camera.cullUI) DrawUi(&camera, sw, sh);
   for (Camera* overlay : StackOf(camera)) {
     if (!overlay->cullUI) DrawUi(overlay, sw, sh);
@@ -371,6 +390,7 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
 void GlesRenderer::Impl::Draw() {
   ++frame;
   if (!GpuReady()) MakeGpuObjects();
+  state.ForgetBindings();
   GatherFrame(scene);
   const int sw = width;
   const int sh = height;
@@ -383,7 +403,11 @@ void GlesRenderer::Impl::Draw() {
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   for (Camera* c : scene.baseCameras) DrawCamera(*c, light_view, sw, sh);
   DrawUi(nullptr, sw, sh);
+  InvalidateDepth();
+  const PostChain::Traffic traffic = post->TakeTraffic();
+  state.TargetTraffic(traffic.written, traffic.read);
   resources->Collect(frame);
+  lastCounters = state.TakeCounters();
 }
 
 bool GlesRenderer::Impl::ReplaceContext(void* window, bool withSurface) {
@@ -508,6 +532,8 @@ void GlesRenderer::ReleaseGpuObjects() {
   if (!m.egl || m.egl->Lost()) return;  // gone with the context already
   m.DropGpuObjects();
 }
+
+FrameCounters GlesRenderer::LastFrameCounters() const { return impl_->lastCounters; }
 
 size_t GlesRenderer::GpuBytes() const {
   const Impl& m = *impl_;

@@ -20,6 +20,7 @@ class GlesRenderer final : public Renderer {
   bool ReadBack(Image& out, Layout layout) override;
   int ScreenWidth() const override;
   int ScreenHeight() const override;
+  FrameCounters LastFrameCounters() const override;
   bool SetSurface(void* nativeWindow, int width, int height) override;
   void DropSurface() override;
   bool HasSurface() const override;

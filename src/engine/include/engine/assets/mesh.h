@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/assets/blend_shape.h"
 #include "engine/math.h"
 
 namespace engine {
@@ -33,23 +34,6 @@ struct SubMeshDescriptor {
   uint32_t indexStart = 0;
   uint32_t indexCount = 0;
   friend bool operator==(const SubMeshDescriptor&, const SubMeshDescriptor&) = default;
-};
-
-// One frame of a blend shape: the offsets reached at `weight` (0..100). Each
-// delta stream is empty (no change) or VertexCount() long.
-struct BlendShapeFrame {
-  float weight = 100.0f;
-  std::vector<Vec3> deltaVertices;
-  std::vector<Vec3> deltaNormals;
-  std::vector<Vec3> deltaTangents;
-  friend bool operator==(const BlendShapeFrame&, const BlendShapeFrame&) = default;
-};
-
-// A named blend shape; frames in increasing weight.
-struct BlendShape {
-  std::string name;
-  std::vector<BlendShapeFrame> frames;
-  friend bool operator==(const BlendShape&, const BlendShape&) = default;
 };
 
 class Mesh;
@@ -79,7 +63,8 @@ class Mesh final : public Asset {
   // Ranges of `indices`; a mesh with indices and no sub-meshes draws all of
   // them as one sub-mesh (SubMeshCount() 1).
   std::vector<SubMeshDescriptor> subMeshes;
-  std::vector<BlendShape> blendShapes;
+  // Shared with the mesh's copies until one of them changes its shapes.
+  BlendShapeList blendShapes;
 
   int VertexCount() const { return static_cast<int>(vertices.size()); }
   int SubMeshCount() const;
@@ -98,7 +83,8 @@ class Mesh final : public Asset {
   // ("normals: 3 entries for 4 vertices", "index 9 past 4 vertices", ...).
   std::string Validate() const;
 
-  // An independent copy with the same name and data.
+  // A copy with the same name and data: its vertex streams are its own, its
+  // blend shapes are shared with this mesh (BlendShapeList).
   std::shared_ptr<Mesh> Copy() const;
   std::shared_ptr<Asset> Clone() const override { return Copy(); }
 
@@ -110,13 +96,15 @@ class Mesh final : public Asset {
   // With `mergeSubMeshes` all indices form one sub-mesh, otherwise each entry
   // is a sub-mesh of its own. Streams missing from some meshes are filled with
   // zeros (uv, normals, tangents, weights) when any mesh has them. Blend shapes
-  // are merged by name: a shape covers every vertex, zero where a mesh lacks it;
-  // the frame weights of its first mesh are kept. Entries without a mesh or
+  // are merged by name into sparse frames (the vertices any mesh's frame
+  // moves); the frame weights of its first mesh are kept. Entries without a mesh or
   // with a sub-mesh index out of range are skipped with a warning.
   void CombineMeshes(std::span<const CombineInstance> combine, bool mergeSubMeshes);
 
-  // Same data (name and identity aside).
-  bool SameData(const Mesh& other) const;
+  // Same data (name and identity aside). Blend shapes compare by what they
+  // do, dense or sparse alike, each delta within `deltaTolerance` (a mesh
+  // read back from a bundle: kBlendShapeDeltaError).
+  bool SameData(const Mesh& other, float deltaTolerance = 0.0f) const;
 };
 
 }  // namespace engine

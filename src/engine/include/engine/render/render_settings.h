@@ -29,8 +29,10 @@ struct RenderQuality {
 };
 
 // Blend shapes: added on the CPU into streamed vertex buffers (sparse deltas,
-// non-zero weights only), or in the vertex shader from a delta texture.
-enum class BlendShapeMode { Cpu, Gpu };
+// non-zero weights only), or in the vertex shader from sparse delta textures;
+// Auto (the default): the GPU where the renderer runs on a device GPU, the
+// CPU on a software rasterizer (docs/QUALITY.md).
+enum class BlendShapeMode { Auto, Cpu, Gpu };
 
 namespace RenderSettings {
 // The quality in force (the high level until set).

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <string_view>
 
+#include "engine/render/frame_counters.h"
 #include "engine/render/image.h"
 
 namespace engine::render {
@@ -38,6 +39,8 @@ class Renderer {
   // size of the last one (layout, camera aspect and touches keep it).
   virtual int ScreenWidth() const = 0;
   virtual int ScreenHeight() const = 0;
+  // What the last frame asked of the GPU (zeros where nothing is drawn).
+  virtual FrameCounters LastFrameCounters() const { return {}; }
 
   // The app's lifecycle: surfaces come and go, the GPU context may be lost.
   // A new or resized surface: the host's native window, or with nullptr a
