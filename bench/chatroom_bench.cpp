@@ -7,6 +7,11 @@
 // (face data, the animators, the spring bones, the name tags), side by side in
 // the same run, to show where the time goes: each piece's cost is the full
 // frame minus the frame without it.
+//
+// The living faces (smoothing, lost tracking, idle life, the speaking mouth)
+// are measured all on against all off, side by side: with six face-driven
+// players, and with three face-driven and three without face data, two of
+// them speaking.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -16,6 +21,7 @@
 #include <vector>
 
 #include "avatar/CatchFace.h"
+#include "avatar/FaceLifeSettings.h"
 #include "chatroom/ChatRoomMgr.h"
 #include "engine/assets/animator.h"
 #include "engine/dynamics/dynamics_avatar.h"
@@ -112,6 +118,16 @@ class Room {
     }
   }
 
+  // Speaking volumes for the players from `first` on (1004).
+  static void Speak(int frame, int first) {
+    nlohmann::json users = nlohmann::json::array();
+    for (int p = first; p < kPlayers; ++p) {
+      const double volume = 0.5 + 0.4 * std::sin(0.05 * frame + p);
+      users.push_back({{"id", "u" + std::to_string(p + 1)}, {"volume", std::to_string(volume)}});
+    }
+    Send(nlohmann::json({{"messageType", 1004}, {"content", {{"roomID", "bench"}, {"users", users}}}}).dump());
+  }
+
   static void Frame() {
     tavo::ModuleRuntime::RunFrame();
     engine::io::WaitForWorkers();
@@ -167,6 +183,26 @@ void BM_SeatedFrame(benchmark::State& state) {
   CountComponents(state);
 }
 
+// The six-player frame with the living faces off (range 0: 0) or on (1), with
+// `range 1` of the six players sending face data every frame and the others
+// none, the last two of them speaking (a 1004 every fifth frame).
+void BM_SixPlayersFaceLife(benchmark::State& state) {
+  const bool on = state.range(0) != 0;
+  const int tracked = static_cast<int>(state.range(1));
+  Room room(kPlayers);
+  tavo::FaceLife::SetSettings(on ? tavo::FaceLifeSettings{} : tavo::FaceLifeSettings::Off());
+  int frame = 0;
+  for (auto _ : state) {
+    room.DeliverFaces(frame, tracked);
+    if (tracked < kPlayers && frame % 5 == 0) Room::Speak(frame, kPlayers - 2);
+    ++frame;
+    tavo::ModuleRuntime::RunFrame();
+  }
+  tavo::FaceLife::SetSettings(tavo::FaceLifeSettings{});
+  state.SetLabel(std::string(on ? "living faces on, " : "living faces off, ") + std::to_string(tracked) +
+                 " with face data");
+}
+
 }  // namespace
 
 BENCHMARK(BM_EmptyRoomFrame)->Unit(benchmark::kMicrosecond);
@@ -176,6 +212,12 @@ BENCHMARK(BM_SixPlayersFrame)
     ->Arg(kAnimators)
     ->Arg(kSpringBones)
     ->Arg(kNameTags)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixPlayersFaceLife)
+    ->Args({0, kPlayers})
+    ->Args({1, kPlayers})
+    ->Args({0, 3})
+    ->Args({1, 3})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeatedFrame)->DenseRange(0, kPlayers)->Unit(benchmark::kMicrosecond);
 BENCHMARK_MAIN();

@@ -7,7 +7,8 @@
 #   scripts/bench.sh render_bench     some suites only
 # Environment: TAVO_BENCH_BUILD (default build-bench), TAVO_BENCH_REPETITIONS (default 3).
 # Results: <build>/bench-results/<suite>.json and .txt, table.md, machine.txt,
-# and docs/images/chatroom-seated-frame.png when the chat room suite ran.
+# docs/images/chatroom-seated-frame.png when the chat room suite ran, and
+# docs/images/face-smoothing.png when the smoothing suite ran.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,7 +30,7 @@ ninja -C "$build" "${suites[@]}" tavo_content tavo-host
 mkdir -p "$results"
 for suite in "${suites[@]}"; do
   echo "== $suite" >&2
-  "$build/bench/$suite" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+  TAVO_FACE_CURVES="$results" "$build/bench/$suite" --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
     --benchmark_color=false \
     --benchmark_out="$results/$suite.json" --benchmark_out_format=json > "$results/$suite.txt"
 done
@@ -50,4 +51,7 @@ cat "$results/machine.txt"
 if [ -f "$results/chatroom_bench.json" ]; then
   python3 scripts/plot_seated.py "$results/chatroom_bench.json" docs/images/chatroom-seated-frame.png ||
     echo "no plot: the chat room suite has no seated-count runs" >&2
+fi
+if [ -f "$results/s88-jawopen-15hz.csv" ]; then
+  python3 scripts/plot_face_smoothing.py "$results" docs/images/face-smoothing.png
 fi

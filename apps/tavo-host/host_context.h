@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+#include "avatar/FaceLifeSettings.h"
+
 namespace tavo_host {
 
 struct HostOptions {
@@ -27,6 +29,9 @@ struct HostOptions {
   // --texture-budget PER,TOTAL (MiB; 0: no bound)
   uint64_t texturePerMiB = 64;
   uint64_t textureTotalMiB = 1024;
+  // The living faces: --no-smoothing, --no-tracking-lost, --no-idle-life,
+  // --no-speaking-mouth, --no-face-life (all four), --tracking-timeout MS.
+  tavo::FaceLifeSettings faceLife;
 };
 
 struct HostContext {

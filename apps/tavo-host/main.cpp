@@ -124,6 +124,7 @@ int Run(const std::vector<std::string>& args) {
   settings.downloadCacheFolder = host.options.cacheFolder;
   settings.downloadCacheMaxBytes = host.options.cacheMaxBytes;
   settings.textureBudget = {host.options.texturePerMiB << 20, host.options.textureTotalMiB << 20};
+  settings.faceLife = host.options.faceLife;
   GraphicsSession graphics(host.options);
   if (!tavo::ModuleRuntime::Start(settings)) return 1;
   tavo::ClientLog::Instance().m_EnableLog = host.options.logInfo;

@@ -8,7 +8,9 @@ const char* const kUsage =
     "usage: tavo-host [--content DIR|APK] [--script FILE|-] [--frames N] [--out DIR] [--size WxH]\n"
     "                 [--render gl|none] [--blend-shapes cpu|gpu] [--realtime] [--log-info] [--log FILE]\n"
     "                 [--cache DIR] [--cache-max-bytes N]\n"
-    "                 [--texture-budget PER,TOTAL]\n";
+    "                 [--texture-budget PER,TOTAL]\n"
+    "                 [--no-smoothing] [--no-tracking-lost] [--no-idle-life] [--no-speaking-mouth]\n"
+    "                 [--no-face-life] [--tracking-timeout MS]\n";
 
 namespace {
 
@@ -107,6 +109,26 @@ std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, st
       }
       o.texturePerMiB = static_cast<uint64_t>(per);
       o.textureTotalMiB = static_cast<uint64_t>(total);
+    } else if (a == "--no-smoothing") {
+      o.faceLife.smoothing = false;
+    } else if (a == "--no-tracking-lost") {
+      o.faceLife.trackingLost = false;
+    } else if (a == "--no-idle-life") {
+      o.faceLife.idleLife = false;
+    } else if (a == "--no-speaking-mouth") {
+      o.faceLife.speakingMouth = false;
+    } else if (a == "--no-face-life") {
+      const float timeout = o.faceLife.trackingTimeout;
+      o.faceLife = tavo::FaceLifeSettings::Off();
+      o.faceLife.trackingTimeout = timeout;
+    } else if (a == "--tracking-timeout") {
+      if (!value(v)) return std::nullopt;
+      int ms = 0;
+      if (!ParseInt(v, ms) || ms < 1 || ms > 10000) {
+        error = "--tracking-timeout needs milliseconds from 1 to 10000";
+        return std::nullopt;
+      }
+      o.faceLife.trackingTimeout = static_cast<float>(ms) / 1000.0f;
     } else {
       error = "unknown argument " + a;
       return std::nullopt;

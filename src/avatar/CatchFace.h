@@ -19,6 +19,16 @@
 // large to scale is skipped like a missing one, with a warning of its own
 // naming the user and the values (once per user id; FaceValues.h).
 //
+// The living face (FaceLifeSettings, each part on by default): instead of
+// the latest record as it stands, the face shows the records smoothed on the
+// module clock (FaceRecordSmoother), eases to its idle pose when tracking is
+// lost and back when records return (FaceTrackingPresence), blinks, glances,
+// sways and breathes on its own (FaceIdleLife) and moves its mouth with the
+// chat room's speaking volume (FaceSpeakingMouth) while there is no face
+// data; where face data is present it wins. A shape the mesh lacks is then
+// reported once, when face data drives the face. With every setting off the
+// face applies the latest record as described above, exactly.
+//
 // Threads: SetFaceCatch (and anything holding the slot) may store records
 // from any thread; everything else runs on the main thread.
 #pragma once
@@ -30,6 +40,12 @@
 #include <string_view>
 
 #include "avatar/CatchFaceSlot.h"
+#include "avatar/FaceIdleLife.h"
+#include "avatar/FaceLifeSettings.h"
+#include "avatar/FacePose.h"
+#include "avatar/FaceSmoothing.h"
+#include "avatar/FaceSpeakingMouth.h"
+#include "avatar/FaceTrackingPresence.h"
 #include "engine/assets/mesh.h"
 #include "engine/assets/skinned_mesh_renderer.h"
 #include "engine/component.h"
@@ -62,6 +78,9 @@ class CatchFace final : public engine::Component {
   // The prefix of every expression shape in the head mesh.
   static constexpr std::string_view blengshapStr = "blendShape1.";
   static constexpr std::string_view kHeadBonePath = "root/Hips/Spine/Spine1/Spine2/Neck/Head";
+  // The upper spine bones that breathe.
+  static constexpr std::array<std::string_view, 2> kBreathBonePaths = {"root/Hips/Spine/Spine1",
+                                                                       "root/Hips/Spine/Spine1/Spine2"};
 
   // The head's renderer and its mesh (found on creation).
   engine::Handle<engine::SkinnedMeshRenderer> skinnedMeshRenderer;
@@ -84,6 +103,15 @@ class CatchFace final : public engine::Component {
   // once, on first use).
   int BlendShapeIndex(size_t i);
 
+  // The seed of the face's own life (blink phase, glances, speaking rhythm),
+  // from something stable about the avatar: the scene managers give the
+  // user id. Without one the model's name is used. Before the first frame.
+  void SetLifeSeed(std::string_view key);
+  // The chat room's speaking volume of this avatar's user (0 to 1).
+  void SetSpeakingVolume(float volume) { speakingMouth_.SetVolume(volume); }
+  // The share of face data in what the face shows (0: idle, 1: the records).
+  float TrackingShare() const { return presence_.Share(); }
+
   void Awake() override;
   void Start() override;
 
@@ -94,6 +122,14 @@ class CatchFace final : public engine::Component {
   void SetWeight(size_t i, float weight);
   void WarnShortRecord(const CatchFaceData& faceCatch);
   void WarnUnusableValues(const CatchFaceData& faceCatch);
+  // One frame of the living face.
+  void ApplyLiving(const FaceLifeSettings& settings);
+  // The record's values over the pose of the records before (missing or
+  // unusable values keep theirs; negative weights count as 0).
+  static void TakeRecord(const CatchFaceData& faceCatch, FacePose& pose);
+  // A shape the mesh lacks is reported once, when the pose comes from face data.
+  void ApplyPose(const FacePose& pose, bool fromRecords);
+  void Breathe(double now);
 
   std::shared_ptr<CatchFaceSlot> m_FaceCatch = std::make_shared<CatchFaceSlot>();
   // Weight index -> mesh shape index; kNotLooked until first use.
@@ -102,6 +138,26 @@ class CatchFace final : public engine::Component {
   std::set<std::string, std::less<>> warnedUsers_;
   // Users whose records with unusable values were reported already.
   std::set<std::string, std::less<>> warnedUnusableUsers_;
+
+  // The living face.
+  uint64_t lifeSeed_ = 0;
+  bool lifeSeeded_ = false;
+  bool lifeStarted_ = false;
+  uint64_t seenRecords_ = 0;  // the slot's record count at the last frame
+  FacePose recordPose_;       // the latest record's values
+  bool hasRecordPose_ = false;
+  FaceRecordSmoother smoother_;
+  FaceTrackingPresence presence_;
+  FaceIdleLife idleLife_;
+  FaceSpeakingMouth speakingMouth_;
+  std::array<bool, kWeightCount> missingReported_{};
+  struct BreathBone {
+    engine::Handle<engine::Transform> bone;
+    engine::Quat base{1.0f, 0.0f, 0.0f, 0.0f};     // the rotation without the breath
+    engine::Quat written{1.0f, 0.0f, 0.0f, 0.0f};  // what the last frame set
+    bool wrote = false;
+  };
+  std::array<BreathBone, kBreathBonePaths.size()> breathBones_;
 };
 
 }  // namespace tavo

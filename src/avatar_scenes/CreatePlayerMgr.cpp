@@ -106,6 +106,7 @@ void CreatePlayerMgr::OnModelLoaded() {
     ClientLog::Instance().LogError("LoadModle m_CharactorPoint is null");
   }
   CatchFace* face = model->AddComponent<CatchFace>();
+  if (!PlayerModel::Instance().PlayerId.empty()) face->SetLifeSeed(PlayerModel::Instance().PlayerId);
   m_CatchFace = face;
   faceTarget_.Bind(face);
   model->AddComponent<Player>()->PlayIdleAnimator(PlayerModel::Instance().PlayerSex);

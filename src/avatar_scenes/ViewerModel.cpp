@@ -4,6 +4,7 @@
 
 #include "avatar/CatchFace.h"
 #include "avatar_scenes/Player.h"
+#include "avatar_scenes/PlayerModel.h"
 #include "core/GlobalValue.h"
 #include "frame/ClientLog.h"
 
@@ -20,6 +21,7 @@ CatchFace* SetUpViewerModel(engine::GameObject* model, int32_t sex) {
     ClientLog::Instance().LogError("LoadModle " + std::string(anchorName) + " is null");
   }
   CatchFace* face = model->AddComponent<CatchFace>();
+  if (!PlayerModel::Instance().PlayerId.empty()) face->SetLifeSeed(PlayerModel::Instance().PlayerId);
   model->AddComponent<Player>()->PlayIdleAnimator(sex);
   return face;
 }

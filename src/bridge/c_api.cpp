@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "avatar/FaceLifeSettings.h"
 #include "engine/assets/decode_budget.h"
 #include "engine/log.h"
 #include "download_cache_setting.h"
@@ -208,6 +209,39 @@ TAVO_API void tavo_trim_memory(tavo_module* module, int level) {
         return 0;
       },
       0);
+}
+
+// ---- Living faces ----
+
+TAVO_API void tavo_face_life_defaults(tavo_face_life* settings) {
+  if (settings == nullptr) return;
+  const tavo::FaceLifeSettings d;
+  settings->smoothing = d.smoothing ? 1 : 0;
+  settings->tracking_lost = d.trackingLost ? 1 : 0;
+  settings->tracking_timeout_ms = static_cast<int>(d.trackingTimeout * 1000.0f + 0.5f);
+  settings->idle_life = d.idleLife ? 1 : 0;
+  settings->speaking_mouth = d.speakingMouth ? 1 : 0;
+}
+
+TAVO_API int tavo_set_face_life(tavo_module* module, const tavo_face_life* settings) {
+  return Guard(
+      "tavo_set_face_life",
+      [&] {
+        if (!Current(module) || settings == nullptr) return -1;
+        if (settings->tracking_timeout_ms < 1 || settings->tracking_timeout_ms > 10000) {
+          engine::Log::Error("tavo_set_face_life: the tracking timeout must be 1 to 10000 ms");
+          return -1;
+        }
+        tavo::FaceLifeSettings s;
+        s.smoothing = settings->smoothing != 0;
+        s.trackingLost = settings->tracking_lost != 0;
+        s.trackingTimeout = static_cast<float>(settings->tracking_timeout_ms) / 1000.0f;
+        s.idleLife = settings->idle_life != 0;
+        s.speakingMouth = settings->speaking_mouth != 0;
+        tavo::FaceLife::SetSettings(s);
+        return 0;
+      },
+      -1);
 }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "android_context.h"
+#include "avatar/FaceLifeSettings.h"
 #include "download_cache_setting.h"
 #include "engine/assets/decode_budget.h"
 #include "engine/java/jni.h"
@@ -111,6 +112,28 @@ void JNICALL SetTextureBudget(JNIEnv*, jclass, jlong perTextureBytes, jlong tota
   });
 }
 
+// Living faces.
+jboolean JNICALL SetFaceLife(JNIEnv*, jclass, jboolean smoothing, jboolean trackingLost, jint trackingTimeoutMs,
+                             jboolean idleLife, jboolean speakingMouth) {
+  bool set = false;
+  Guard("TavoModule.setFaceLife", [&] {
+    if (!tavo::bridge::InstanceRunning()) return;
+    if (trackingTimeoutMs < 1 || trackingTimeoutMs > 10000) {
+      engine::Log::Error("TavoModule.setFaceLife: the tracking timeout must be 1 to 10000 ms");
+      return;
+    }
+    tavo::FaceLifeSettings s;
+    s.smoothing = smoothing == JNI_TRUE;
+    s.trackingLost = trackingLost == JNI_TRUE;
+    s.trackingTimeout = static_cast<float>(trackingTimeoutMs) / 1000.0f;
+    s.idleLife = idleLife == JNI_TRUE;
+    s.speakingMouth = speakingMouth == JNI_TRUE;
+    tavo::FaceLife::SetSettings(s);
+    set = true;
+  });
+  return set ? JNI_TRUE : JNI_FALSE;
+}
+
 }  // namespace
 
 extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
@@ -136,6 +159,7 @@ extern "C" JNIEXPORT jint JNI_OnLoad(JavaVM* vm, void*) {
        reinterpret_cast<void*>(&SetDownloadCache)},
       {const_cast<char*>("nativeSetTextureBudget"), const_cast<char*>("(JJ)V"),
        reinterpret_cast<void*>(&SetTextureBudget)},
+      {const_cast<char*>("nativeSetFaceLife"), const_cast<char*>("(ZZIZZ)Z"), reinterpret_cast<void*>(&SetFaceLife)},
   };
   env->RegisterNatives(module, methods, sizeof(methods) / sizeof(methods[0]));
   if (engine::java::jni::CheckException(env, "RegisterNatives(com.tavo.avatar.TavoModule)")) return JNI_ERR;

@@ -224,6 +224,7 @@ void ChatRoomMgr::OnAvatarLoaded(const std::string& playerId) {
   AddPlayer(playerId, player);
   CatchFace* face = model->GetComponent<CatchFace>();
   if (face == nullptr) face = model->AddComponent<CatchFace>();
+  face->SetLifeSeed(playerId);
   impl_->faces[playerId] = face;
   PublishFaces();
   player->SetPlayerInfo(record);
@@ -432,6 +433,16 @@ void ChatRoomMgr::ChatRoomSpeaking(const PlayerSpeaking& speak) {
     speaking.push_back(std::move(person));
     // Full-width braces: the line goes out as written.
     Log().Log("正在说话的人｛0｝", {speaking.back().userID});
+  }
+  // The seated faces' mouths follow the volumes; a player not listed is silent.
+  for (const auto& [id, handle] : impl_->faces) {
+    CatchFace* face = handle.Get();
+    if (face == nullptr) continue;
+    float volume = 0.0f;
+    for (const SpeakingPerson& p : speaking) {
+      if (p.userID == id) volume = p.volume;
+    }
+    face->SetSpeakingVolume(volume);
   }
   EventMgr::Instance().FireEvent(EEventType::CHATROOM_SPEAKINGPLAYER, std::any(speaking));
 }

@@ -51,6 +51,7 @@ bool Start(const RuntimeSettings& settings) {
   engine::Application::SetMaxDeltaTime(settings.maxDeltaTime);
   engine::Application::SetDataPath(settings.packagePath);
   engine::CurrentDecodeBudget() = settings.textureBudget;
+  FaceLife::SetSettings(settings.faceLife);
   LoadPackageFonts(settings.packagePath);
   ConfigureDownloadCache(settings);
   RegisterBuiltInScenes();

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "avatar/FaceLifeSettings.h"
 #include "engine/assets/decode_budget.h"
 
 namespace tavo {
@@ -28,6 +29,8 @@ struct RuntimeSettings {
   // The longest step of one frame in seconds (a stall moves the clock by no
   // more); 0: no cap.
   double maxDeltaTime = 0.1;
+
+  FaceLifeSettings faceLife;  // the living faces (each part on by default)
 };
 
 namespace ModuleRuntime {

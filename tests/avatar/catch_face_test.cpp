@@ -1,6 +1,5 @@
-// Face driving on a model built in code: a skeleton down to the head bone and
-// a head renderer whose mesh carries the expression shapes (all but the ones a
-// case leaves out), driven through records as the host delivers them.
+// Face driving on a model built in code (face_model.h), driven through
+// records as the host delivers them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,7 +15,7 @@
 
 #include "avatar/CatchFace.h"
 #include "avatar/CatchFaceTarget.h"
-#include "engine/assets/mesh.h"
+#include "avatar/face_model.h"
 #include "engine/assets/skinned_mesh_renderer.h"
 #include "engine/game_object.h"
 #include "support/module_test.h"
@@ -24,69 +23,27 @@
 namespace tavo {
 namespace {
 
-constexpr size_t kJawOpen = 17;  // index of "jawOpen" in the host's weight vector
+using test::BuildModel;
+using test::kJawOpen;
+using test::Model;
+using test::Near;
+using test::Record;
+using test::SameRotation;
+using test::Weight;
 
-std::shared_ptr<engine::Mesh> ExpressionMesh(const std::vector<std::string>& leaveOut) {
-  auto mesh = std::make_shared<engine::Mesh>("head_mesh");
-  mesh->vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
-  mesh->indices = {0, 1, 2};
-  mesh->subMeshes.push_back({0, 3});
-  // A shape before the expressions, so mesh indices differ from weight indices.
-  mesh->blendShapes.push_back({"blendShape1.eye_2_1_stare", {engine::BlendShapeFrame{}}});
-  for (std::string_view name : CatchFace::m_bsNameAll) {
-    if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;
-    engine::BlendShape shape{std::string(CatchFace::blengshapStr) + std::string(name), {}};
-    engine::BlendShapeFrame f;
-    f.deltaVertices = {{0, 0.01f, 0}, {0, 0, 0}, {0, 0, 0}};
-    shape.frames.push_back(f);
-    mesh->blendShapes.push_back(shape);
+// Every test here pins the face driving the protocol describes: the latest
+// record applied as it stands, with the living-face settings off.
+class CatchFaceTest : public test::ModuleTest {
+ protected:
+  void SetUp() override {
+    test::ModuleTest::SetUp();
+    FaceLife::SetSettings(FaceLifeSettings::Off());
   }
-  return mesh;
-}
-
-struct Model {
-  engine::GameObject* root = nullptr;
-  engine::Transform* head = nullptr;
-  engine::SkinnedMeshRenderer* renderer = nullptr;
+  void TearDown() override {
+    FaceLife::SetSettings(FaceLifeSettings{});
+    test::ModuleTest::TearDown();
+  }
 };
-
-// root/Hips/Spine/Spine1/Spine2/Neck/Head under the model, the head bone
-// turned to (10, 20, 0) degrees, and a renderer object named `rendererName`.
-Model BuildModel(const std::string& rendererName, const std::vector<std::string>& leaveOut = {}) {
-  Model m;
-  m.root = engine::GameObject::Create("avatar");
-  engine::Transform* at = m.root->transform();
-  for (const char* bone : {"root", "Hips", "Spine", "Spine1", "Spine2", "Neck", "Head"}) {
-    at = engine::GameObject::Create(bone, at)->transform();
-  }
-  m.head = at;
-  m.head->SetLocalEulerAngles({10.0f, 20.0f, 0.0f});
-  engine::GameObject* headObject = engine::GameObject::Create(rendererName, m.root->transform());
-  m.renderer = headObject->AddComponent<engine::SkinnedMeshRenderer>();
-  m.renderer->SetSharedMesh(ExpressionMesh(leaveOut));
-  return m;
-}
-
-std::shared_ptr<const CatchFaceData> Record(std::string user, std::vector<float> euler, std::vector<float> weights) {
-  auto r = std::make_shared<CatchFaceData>();
-  r->userID = std::move(user);
-  r->eulerAngles = std::move(euler);
-  r->blendShapes = std::move(weights);
-  return r;
-}
-
-float Weight(const engine::SkinnedMeshRenderer* r, std::string_view name) {
-  return r->GetBlendShapeWeight(r->sharedMesh()->GetBlendShapeIndex(std::string(CatchFace::blengshapStr) + std::string(name)));
-}
-
-bool Near(const engine::Vec3& a, const engine::Vec3& b) { return glm::length(a - b) < 1e-3f; }
-
-// The same rotation (euler angles wrap round).
-bool SameRotation(const engine::Transform* t, const engine::Vec3& degrees) {
-  return std::abs(glm::dot(t->localRotation, engine::QuatFromEuler(degrees))) > 1.0f - 1e-5f;
-}
-
-class CatchFaceTest : public test::ModuleTest {};
 
 TEST_F(CatchFaceTest, FindsTheHeadRendererByNameAndTheHeadBone) {
   Model m = BuildModel("head");

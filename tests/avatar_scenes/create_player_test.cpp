@@ -23,6 +23,7 @@
 #include "engine/render/png_writer.h"
 #include "frame/MessageClass.h"
 #include "module_run_support.h"
+#include "support/face_life_off.h"
 #include "support/module_test.h"
 #include "ui/CreatePlayerPanel.h"
 #include "ui/UIManager.h"
@@ -215,6 +216,7 @@ TEST_F(CreatePlayerTest, ThePanelShowsItsButtonsWithTheAvatarAndConfirmAndCancel
 // Face frames from the host's tracker thread reach the creator's avatar and
 // show in the frame they were delivered before.
 TEST_F(CreatePlayerTest, FaceDataFromTheHostThreadDrivesTheCreatorsAvatar) {
+  const test::FaceLifeOff latestRecordAsItStands;  // the exact weights of each record
   Send(LoadSceneMessage("Sapsule", ""));
   Send(PlayerSelfMessage("f01", 2));
   ASSERT_TRUE(WaitForAvatar());

@@ -19,6 +19,7 @@
 #include "module_run_support.h"
 #include "resources/AssetBundleManager.h"
 #include "resources/ResourceMgr.h"
+#include "support/face_life_off.h"
 #include "support/module_test.h"
 
 namespace tavo {
@@ -123,6 +124,7 @@ TEST_F(ViewerTest, NewClothesComeFromTheSharedBundleOrTheirOwnFolderAndTheTurnIs
 // Face data goes to the manager of the scene that shows; the others hold
 // their avatars but are not moved.
 TEST_F(ViewerTest, FaceDataFromTheHostThreadMovesTheShowingViewersAvatarOnly) {
+  const test::FaceLifeOff latestRecordAsItStands;  // the exact weights of each record
   Show("chatplayer", "f01", 2);
   EXPECT_EQ(CatchFaceMgr::Instance().SceneName.load(), ESceneName::CHATPLAYER);
   engine::GameObject* model = Model(PlayerMgr::Instance().PlayerAvatar);

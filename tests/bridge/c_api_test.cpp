@@ -1,6 +1,6 @@
 // The C API as a C host uses it, against a test build of libtavo whose
 // message handler also echoes texts back ("Echo") and reports the last face
-// record ("EchoFace").
+// record ("EchoFace") and the living-face settings ("EchoFaceLife").
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -142,6 +142,39 @@ TEST_F(CApi, PausesKeepMessagesAndLeaveTheirTimeOutAndSurfacesComeAndGo) {
   EXPECT_EQ(tavo_set_surface(nullptr, nullptr, 64, 48), -1);
   tavo_pause(nullptr);
   tavo_resume(nullptr);
+}
+
+TEST_F(CApi, LivingFaceSettingsStartOnAndChangeOnlyWhenUsable) {
+  tavo_face_life s{};
+  tavo_face_life_defaults(&s);
+  EXPECT_EQ(s.smoothing + s.tracking_lost + s.idle_life + s.speaking_mouth, 4);
+  EXPECT_EQ(s.tracking_timeout_ms, 250);
+  EXPECT_EQ(tavo_set_face_life(nullptr, &s), -1) << "no module";
+  ASSERT_NE(Create(), nullptr);
+  tavo_run_frame(module);
+  const char* defaults = "smoothing=1 trackingLost=1 timeoutMs=250 idleLife=1 speakingMouth=1";
+  EXPECT_EQ(Echo("EchoFaceLife", ""), defaults);
+
+  s.smoothing = 0;
+  s.speaking_mouth = 0;
+  s.tracking_timeout_ms = 400;
+  EXPECT_EQ(tavo_set_face_life(module, &s), 0);
+  EXPECT_EQ(Echo("EchoFaceLife", ""), "smoothing=0 trackingLost=1 timeoutMs=400 idleLife=1 speakingMouth=0");
+
+  tavo_face_life bad = s;
+  bad.tracking_timeout_ms = 0;
+  EXPECT_EQ(tavo_set_face_life(module, &bad), -1);
+  bad.tracking_timeout_ms = 10001;
+  EXPECT_EQ(tavo_set_face_life(module, &bad), -1);
+  EXPECT_EQ(tavo_set_face_life(module, nullptr), -1);
+  EXPECT_EQ(Echo("EchoFaceLife", ""), "smoothing=0 trackingLost=1 timeoutMs=400 idleLife=1 speakingMouth=0")
+      << "a refused call changes nothing";
+
+  // A new module starts with the defaults again.
+  tavo_destroy(module);
+  ASSERT_NE(Create(), nullptr);
+  tavo_run_frame(module);
+  EXPECT_EQ(Echo("EchoFaceLife", ""), defaults);
 }
 
 }  // namespace

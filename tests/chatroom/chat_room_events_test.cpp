@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <any>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "avatar/CatchFace.h"
 #include "chat_room_support.h"
 #include "core/EventMgr.h"
 #include "engine/assets/skinned_mesh_renderer.h"
+#include "support/face_life_off.h"
 
 namespace tavo {
 namespace {
@@ -138,6 +143,7 @@ TEST_F(ChatRoomEventsTest, PoseIdsThatAreNotSeatedAreSkipped) {
 }
 
 TEST_F(ChatRoomEventsTest, FaceDataMovesOnlyThatPlayersFace) {
+  const test::FaceLifeOff latestRecordAsItStands;  // the exact weights of each record
   Seat(nlohmann::json::array({User(0, "a", 1), User(3, "b", 2), User(1, "c", 3)}));
   auto jawOpen = [&](const std::string& id) {
     auto* face = ModelOf(id)->GetComponent<CatchFace>();
@@ -161,6 +167,63 @@ TEST_F(ChatRoomEventsTest, FaceDataMovesOnlyThatPlayersFace) {
   Frames(1);
   EXPECT_FLOAT_EQ(jawOpen("a"), 0.0f);
   EXPECT_FLOAT_EQ(jawOpen("c"), 0.0f);
+}
+
+// With the living faces on (the default): a speaking player whose host sends
+// no face data moves its jaw with the volume; a silent neighbour's stays shut;
+// a speaking player with face data shows the face data's jaw.
+TEST_F(ChatRoomEventsTest, SpeakingPlayersWithoutFaceDataMoveTheirJaws) {
+  Seat(nlohmann::json::array({User(0, "a", 1), User(3, "b", 2), User(1, "c", 3)}));
+  auto jawOpen = [&](const std::string& id) {
+    engine::SkinnedMeshRenderer* head = ModelOf(id)->GetComponent<CatchFace>()->skinnedMeshRenderer.Get();
+    return head->GetBlendShapeWeight(head->sharedMesh()->GetBlendShapeIndex("blendShape1.jawOpen"));
+  };
+  std::vector<float> weights(51, 0.0f);
+  weights[17] = 0.1f;  // jawOpen
+  std::map<std::string, float> low, high;
+  for (int frame = 0; frame < 30; ++frame) {
+    if (frame % 5 == 0) Speak(nlohmann::json::array({{{"id", "a"}, {"volume", "0.7"}}, {{"id", "b"}, {"volume", "0.7"}}}));
+    ASSERT_TRUE(transport->DeliverFace("b", {0.0f, 0.0f, 0.0f}, weights));
+    Frames(1);
+    // From the fourth frame on: the face data has taken b's face over (100 ms).
+    if (frame < 3) continue;
+    for (const char* id : {"a", "b", "c"}) {
+      const float w = jawOpen(id);
+      low[id] = frame == 3 ? w : std::min(low[id], w);
+      high[id] = frame == 3 ? w : std::max(high[id], w);
+    }
+  }
+  EXPECT_GT(high["a"], 20.0f);
+  EXPECT_GT(high["a"] - low["a"], 5.0f) << "the jaw moves with the voice";
+  EXPECT_NEAR(high["b"], 10.0f, 1e-3f) << "face data wins";
+  EXPECT_EQ(high["c"], 0.0f) << "a silent player's mouth stays shut";
+
+  // Silence: the mouth closes.
+  Speak(nlohmann::json::array({{{"id", "c"}, {"volume", "0.0"}}}));
+  Frames(20);
+  EXPECT_LT(jawOpen("a"), 0.5f);
+}
+
+// Six seated players without face data: each blinks within 6 s of sitting
+// down, on a phase of its own.
+TEST_F(ChatRoomEventsTest, SeatedPlayersWithoutFaceDataBlinkOnTheirOwnPhases) {
+  nlohmann::json users = nlohmann::json::array();
+  for (int i = 0; i < 6; ++i) users.push_back(User(static_cast<size_t>(i % 3), "p" + std::to_string(i + 1), i + 1));
+  Seat(users);
+  std::map<std::string, int> firstBlink;
+  for (int frame = 1; frame <= 180 && firstBlink.size() < 6; ++frame) {
+    Frames(1);
+    for (int i = 1; i <= 6; ++i) {
+      const std::string id = "p" + std::to_string(i);
+      engine::SkinnedMeshRenderer* head = ModelOf(id)->GetComponent<CatchFace>()->skinnedMeshRenderer.Get();
+      const float blink = head->GetBlendShapeWeight(head->sharedMesh()->GetBlendShapeIndex("blendShape1.eyeBlink_L"));
+      if (blink > 0.0f && firstBlink.count(id) == 0) firstBlink[id] = frame;
+    }
+  }
+  ASSERT_EQ(firstBlink.size(), 6u) << "every player blinks within 6 s";
+  std::set<int> phases;
+  for (const auto& [id, frame] : firstBlink) phases.insert(frame);
+  EXPECT_EQ(phases.size(), 6u) << "six phases, also for players with the same avatar";
 }
 
 }  // namespace

@@ -37,6 +37,9 @@ CANCEL = '{"messageType":2001,"content":"取消生成"}'
 RECORDING = os.path.join(EXTERNAL, "face-tracking", "livelinkface-csv", "alex_rom_3.csv")
 LOST_TRACKING = os.path.join(EXTERNAL, "face-tracking", "livelinkface-csv", "S88-001.csv")
 WIDTH, HEIGHT = 720, 1280
+# The living faces off: the latest face record applied as it stands, for the
+# tests that check its exact weights and angles.
+PLAIN = ("--no-face-life",)
 
 
 def urls(avatar):
@@ -255,7 +258,7 @@ class AvatarScenes(unittest.TestCase):
                            (61, face(user, [0.0, 0.0, 0.0], jaw)), (61, {"dump": "zero.json"}),
                            (62, {"send": {"messageType": 1002, "content": {
                                "userID": user, "eulerAngles": [0.1, 0.0, 0.0], "blendShapes": weights_with()}}}),
-                           (62, {"dump": "message.json"})])
+                           (62, {"dump": "message.json"})], extra=PLAIN)
         head = "characterPoint/f01_base/head"
         bone = "f01_base/root/Hips/Spine/Spine1/Spine2/Neck/Head"
         before, zero, message = r.dump("before.json"), r.dump("zero.json"), r.dump("message.json")
@@ -276,7 +279,7 @@ class AvatarScenes(unittest.TestCase):
             actions.append((frame, face("user_f01", [0.0, 0.0], [0.3] * 18)))
         actions.append((70, face("tracker_2", [], [])))
         actions.append((75, {"dump": "d.json"}))
-        r = self.run_host(actions)
+        r = self.run_host(actions, extra=PLAIN)
         warnings = [l for l in r.lines("W ") if "CatchFace" in l]
         self.assertEqual(len(warnings), 2, warnings)
         self.assertEqual([l for l in r.lines("E ") if "CatchFace" in l], [])
@@ -287,7 +290,7 @@ class AvatarScenes(unittest.TestCase):
     def test_face_data_while_the_chat_player_shows_moves_its_avatar(self):
         r = self.run_host([(1, {"send": player_self("m03", 1)}), (1, {"send": load("chatplayer")}),
                            (60, face("user_m03", [0.0, 0.0, 0.0], weights_with(jawOpen=0.5))),
-                           (60, {"dump": "d.json"})])
+                           (60, {"dump": "d.json"})], extra=PLAIN)
         d = r.dump("d.json")
         self.assertEqual(d["state"]["faceScene"], "CHATPLAYER")
         self.assertEqual(find(d, "avatermale/m03_base/head")["blendShapes"]["blendShape1.jawOpen"], 50)
@@ -341,7 +344,7 @@ class AvatarScenes(unittest.TestCase):
                                          captures=[(o, "rec-%03d.png" % o) for o in shots],
                                          dumps=[(o, "rec-%03d.json" % o) for o in checks])
         actions = [(l.pop("frame"), l) for l in lines]
-        r = self.run_host(actions, frames=5, render="gl")
+        r = self.run_host(actions, frames=5, render="gl", extra=PLAIN)
         self.assertEqual(len(r.frames_of(OK)), 1)
         self.assertEqual([l for l in r.lines("E ")], [])
         jaw, blink = face_clip.EXPRESSIONS.index("jawOpen"), face_clip.EXPRESSIONS.index("eyeBlink_L")
@@ -362,6 +365,37 @@ class AvatarScenes(unittest.TestCase):
             face_clip.write_plot(clip, ["jawOpen", "eyeBlink_L", "mouthSmile_L", "browInnerUp"],
                                  os.path.join(IMAGES, "face-recording-weights.png"))
 
+    def test_rows_of_lost_tracking_ease_the_face_to_idle_and_records_take_it_back(self):
+        # The living faces on (the default): the recording's lost rows ease the
+        # face to its idle pose over about 300 ms, moving every frame, never
+        # frozen on the last expression; the rows after them take it back.
+        rows = face_clip.read_rows(LOST_TRACKING)
+        lost = next(i for i, (_, e, w) in enumerate(rows) if not w)
+        clip = face_clip.clip(rows, lost - 30, 6)
+        first_lost = min(k for k, (_, w) in clip.items() if not w)
+        back = min(k for k, (_, w) in clip.items() if w and k > first_lost)
+        watched = list(range(first_lost, first_lost + 13)) + [back + 4]
+        lines = face_clip.creator_script(urls("f02"), "user_f02", 2, clip, 60,
+                                         dumps=[(o, "f%03d.json" % o) for o in watched])
+        r = self.run_host([(l.pop("frame"), l) for l in lines], frames=5)
+        self.assertEqual([l for l in r.lines("E ")], [])
+        jaw = face_clip.EXPRESSIONS.index("jawOpen")
+
+        def shapes(o):
+            return find(r.dump("f%03d.json" % o), "characterPoint/f02_base/head").get("blendShapes", {})
+
+        easing = [shapes(o).get("blendShape1.jawOpen", 0.0) for o in watched[:-1]]
+        self.assertGreater(easing[0], 1.0, "the last tracked expression shows")
+        # The frame before the first lost row shows it unchanged; from there on it eases.
+        settle = next(i for i, v in enumerate(easing) if v == 0.0)
+        self.assertGreaterEqual(settle, 8, easing)  # about 300 ms, not a jump
+        self.assertLessEqual(settle, 11, easing)
+        for a, b in zip(easing[:settle], easing[1:settle + 1]):
+            self.assertLess(b, a, easing)  # never frozen
+        # Rows again: the face follows them (the recording's own value, 30 rows a second).
+        row = clip[max(k for k in clip if k <= back + 4)][1]
+        self.assertAlmostEqual(shapes(back + 4).get("blendShape1.jawOpen", 0.0), 100 * row[jaw], delta=2.0)
+
     def test_rows_of_lost_tracking_hold_the_face_with_one_warning(self):
         rows = face_clip.read_rows(LOST_TRACKING)
         lost = next(i for i, (_, e, w) in enumerate(rows) if not w)
@@ -370,7 +404,7 @@ class AvatarScenes(unittest.TestCase):
         last_tracked = max(k for k, (_, w) in clip.items() if w and k < first_lost)
         lines = face_clip.creator_script(urls("f02"), "user_f02", 2, clip, 60,
                                          dumps=[(first_lost + 20, "lost.json")])
-        r = self.run_host([(l.pop("frame"), l) for l in lines], frames=5)
+        r = self.run_host([(l.pop("frame"), l) for l in lines], frames=5, extra=PLAIN)
         warnings = [l for l in r.lines("W ") if "CatchFace" in l]
         self.assertEqual(len(warnings), 1, warnings)
         self.assertIn('"user_f02" has 0 of 51 weights and 0 of 3 euler angles', warnings[0])

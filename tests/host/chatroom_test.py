@@ -159,7 +159,7 @@ class ChatRoom(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_host(self, actions, frames=30, size=None, render="none"):
+    def run_host(self, actions, frames=30, size=None, render="none", extra=()):
         path = os.path.join(self.dir, "script.jsonl")
         with open(path, "w", encoding="utf-8") as f:
             for frame, action in sorted(actions, key=lambda a: a[0]):
@@ -168,6 +168,7 @@ class ChatRoom(unittest.TestCase):
                 "--frames", str(frames), "--log-info"]
         if size is not None:
             args += ["--size", "%dx%d" % size]
+        args += list(extra)
         proc = subprocess.run(args, capture_output=True, text=True, timeout=600)
         self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
         return Result(proc, self.dir)
@@ -332,7 +333,9 @@ class ChatRoom(unittest.TestCase):
         weights = [0.0] * 51
         weights[17] = 0.5  # jawOpen
         face = {"face": {"userID": "u2", "eulerAngles": [0.0, 0.0, 0.0], "blendShapes": weights}}
-        r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, face), (151, {"dump": "face.json"})])
+        # The living faces off: the record's exact weight in the frame it arrives before.
+        r = self.run_host([(1, ENTER), (2, roster(six(self.kit))), (150, face), (151, {"dump": "face.json"})],
+                          extra=("--no-face-life",))
         moved = {}
         for path, o in objects(r.dump("face.json")).items():
             if path.endswith("_base/head"):

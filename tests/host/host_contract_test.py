@@ -57,6 +57,7 @@ class HostContract(unittest.TestCase):
     def test_unusable_arguments_and_unreadable_script_exit_two(self):
         for args in (["--frames", "x"], ["--size", "10"], ["--render", "vulkan"], ["--bogus"],
                      ["--texture-budget", "64"], ["--texture-budget", "-1,10"],
+                     ["--tracking-timeout", "0"], ["--tracking-timeout", "10001"], ["--tracking-timeout"],
                      ["--script", os.path.join(self.dir, "missing.jsonl")]):
             r = run(args, cwd=self.dir)
             self.assertEqual(r.returncode, 2, args)

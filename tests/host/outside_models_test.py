@@ -56,12 +56,12 @@ def viewer_script(folder, extra=()):
     return lines + list(extra)
 
 
-def run_host(out, lines, frames=1, render="gl"):
+def run_host(out, lines, frames=1, render="gl", extra=()):
     script = os.path.join(out, "script.jsonl")
     with open(script, "w", encoding="utf-8") as f:
         f.writelines(json.dumps(l, ensure_ascii=False) + "\n" for l in lines)
     proc = subprocess.run([HOST, "--content", CONTENT, "--script", script, "--out", out, "--render", render,
-                           "--frames", str(frames), "--size", "%dx%d" % (WIDTH, HEIGHT)],
+                           "--frames", str(frames), "--size", "%dx%d" % (WIDTH, HEIGHT)] + list(extra),
                           capture_output=True, text=True, timeout=900)
     return proc
 
@@ -221,11 +221,15 @@ class OutsideModels(unittest.TestCase):
         self.assertEqual(len(lost), 3, "S88 loses tracking three times")
         checks = sorted({first, first + 100, lost[0] - 1, lost[0] + 5, 1000, last - 1, last})
         dumps = [{"frame": f, "dump": "f%d.json" % f} for f in checks]
-        proc = run_host(out, viewer_script(os.path.join(out, "avatar"), actions + dumps), render="none")
+        # Weight for weight: the latest record as it stands (the living faces off
+        # where the host has them), held over the rows of lost tracking.
+        usage = subprocess.run([HOST, "--bogus"], capture_output=True, text=True).stderr
+        plain = ["--no-face-life"] if "--no-face-life" in usage else []
+        proc = run_host(out, viewer_script(os.path.join(out, "avatar"), actions + dumps), render="none", extra=plain)
         self.assertEqual(proc.returncode, 0, proc.stderr[-2000:])
         errors = [l for l in proc.stderr.splitlines() if l.startswith("E ")]
         self.assertEqual(errors, [], "no error line, once or per frame")
-        smoothing = "smooth" in subprocess.run([HOST, "--bogus"], capture_output=True, text=True).stderr
+        smoothing = not plain and "smooth" in usage
         held = None
         for frame in range(first, last + 1):
             if frame in recorded and recorded[frame]["blendShapes"]:

@@ -88,6 +88,13 @@ public final class JvmHostTest {
             for (Thread t : Thread.getAllStackTraces().keySet()) {
                 check(!t.getName().equals("tavo native"), "the native thread was detached as it ended");
             }
+            // The living-face settings: on by default, set as a whole, a bad timeout refused.
+            checkEquals("smoothing=1 trackingLost=1 timeoutMs=250 idleLife=1 speakingMouth=1",
+                        echo("EchoFaceLife", ""), "living faces on by default");
+            check(TavoModule.setFaceLife(true, false, 500, false, true), "setFaceLife");
+            check(!TavoModule.setFaceLife(true, true, 0, true, true), "a timeout of 0 is refused");
+            checkEquals("smoothing=1 trackingLost=0 timeoutMs=500 idleLife=0 speakingMouth=1",
+                        echo("EchoFaceLife", ""), "the settings as set");
             // The host's method throws: the module logs and clears the exception and goes on.
             TavoModule.sendMessage("AppMessageHandler", "Echo", AvatarMessenger.REFUSED);
             checkEquals("after", echo("Echo", "after"), "a send after a Java exception");
@@ -136,6 +143,7 @@ public final class JvmHostTest {
         if (probe) checkEquals(faceJson("new", euler, weights), echo("EchoFace", ""), "the new proxy delivers");
 
         TavoModule.destroy();
+        check(!TavoModule.setFaceLife(true, true, 250, true, true), "setFaceLife without a module");
         System.out.println("JvmHostTest: all checks passed" + (probe ? " (probe)" : ""));
     }
 }

@@ -5,11 +5,14 @@
 //   "EchoFromThread": sends the text back from a new native thread (which the
 //                     JNI layer attaches to the VM, and detaches as it ends);
 //   "EchoClock": sends {"frame","time","surface":[W, H] or null} (the
-//                module clock and the renderer's surface).
+//                module clock and the renderer's surface);
+//   "EchoFaceLife": sends the living-face settings as
+//                   "smoothing=1 trackingLost=1 timeoutMs=250 idleLife=1 speakingMouth=1".
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include "avatar/FaceLifeSettings.h"
 #include "engine/application.h"
 #include "engine/json/write.h"
 #include "engine/render/graphics.h"
@@ -41,6 +44,13 @@ struct ProbeMethods {
       tavo::AppBridge::sendMessageToAvatarAppAndro(
           "{\"frame\":" + std::to_string(engine::Application::FrameCount()) +
           ",\"time\":" + std::to_string(engine::Application::RealtimeSinceStartup()) + ",\"surface\":" + surface + "}");
+    });
+    engine::RegisterMessageMethod("AppMessageHandler", "EchoFaceLife", [](engine::Component&, std::string_view) {
+      const tavo::FaceLifeSettings& s = tavo::FaceLife::Settings();
+      tavo::AppBridge::sendMessageToAvatarAppAndro(
+          "smoothing=" + std::to_string(s.smoothing) + " trackingLost=" + std::to_string(s.trackingLost) +
+          " timeoutMs=" + std::to_string(static_cast<int>(s.trackingTimeout * 1000.0f + 0.5f)) +
+          " idleLife=" + std::to_string(s.idleLife) + " speakingMouth=" + std::to_string(s.speakingMouth));
     });
   }
 };

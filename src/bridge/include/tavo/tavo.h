@@ -127,6 +127,25 @@ TAVO_API void tavo_trim_memory(tavo_module* module, int level);
 TAVO_API void tavo_set_texture_budget(tavo_module* module, unsigned long long per_texture_bytes,
                                       unsigned long long total_bytes);
 
+/* ---- Living faces ----
+ * What the module adds to the host's face frames. Every part is
+ * on by default (at tavo_create); with all four off a face applies the latest
+ * frame as it stands, every frame. */
+typedef struct tavo_face_life {
+  int smoothing;           /* 1: frames interpolated on the module clock, one host interval behind */
+  int tracking_lost;       /* 1: an empty frame, or none for tracking_timeout_ms, eases the face to idle */
+  int tracking_timeout_ms; /* 1 to 10000 (default 250) */
+  int idle_life;           /* 1: blinks, glances, head sway and breathing while there is no face data */
+  int speaking_mouth;      /* 1: the mouth follows the chat room's speaking volume while there is no face data */
+} tavo_face_life;
+
+/* Fills `settings` with the defaults: every part on, 250 ms. */
+TAVO_API void tavo_face_life_defaults(tavo_face_life* settings);
+/* Sets the living-face settings from the next frame on; main thread. Returns 0,
+ * or -1 for NULL arguments, a module that is not the running one, or a
+ * timeout out of range (nothing changes then). */
+TAVO_API int tavo_set_face_life(tavo_module* module, const tavo_face_life* settings);
+
 #ifdef __cplusplus
 }
 #endif

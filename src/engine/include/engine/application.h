@@ -3,7 +3,7 @@
 // Two clocks: the fixed-step clock (headless runs and tests) advances the
 // simulated real time by exactly 1 / target frame rate each frame, so runs are
 // repeatable; the wall clock measures real time between frames (live runs).
-// Main thread only.
+// Main thread only, but for TimeForOtherThreads.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +25,13 @@ int32_t FrameCount();
 float DeltaTime();
 // Seconds since start-up, at the start of the current frame.
 double RealtimeSinceStartup();
+
+// The module clock as another thread sees it now, in the seconds of
+// RealtimeSinceStartup: on the fixed-step clock the start of the frame that
+// runs or ran last (so runs repeat exactly); on the wall clock that time plus
+// the wall time passed since (standing still while paused). Published
+// atomically; any thread.
+double TimeForOtherThreads();
 
 // The app package root: a folder on desktop, the APK on Android.
 void SetDataPath(std::string path);

@@ -150,6 +150,21 @@ public final class TavoModule {
 
     private static native void nativeSetTextureBudget(long perTextureBytes, long totalBytes);
 
+    /**
+     * Living faces, after create and on the thread that runs the frames: what the module adds to
+     * the host's face frames. Every part is on by default; with all four off a face applies the
+     * latest frame as it stands. {@code smoothing}: frames interpolated on the module clock, one
+     * host interval behind; {@code trackingLost}: an empty frame, or none for
+     * {@code trackingTimeoutMs} (1 to 10000, default 250), eases the face to idle;
+     * {@code idleLife}: blinks, glances, head sway and breathing while there is no face data;
+     * {@code speakingMouth}: the mouth follows the chat room's speaking volume while there is no
+     * face data. False (nothing changes) before create or for a timeout out of range.
+     */
+    public static boolean setFaceLife(boolean smoothing, boolean trackingLost, int trackingTimeoutMs,
+                                      boolean idleLife, boolean speakingMouth) {
+        return nativeSetFaceLife(smoothing, trackingLost, trackingTimeoutMs, idleLife, speakingMouth);
+    }
+
     private static native boolean nativeCreate(String packagePath, int width, int height, int renderer,
                                                boolean realtime, String messengerClass, String callbackInterface);
 
@@ -176,4 +191,7 @@ public final class TavoModule {
     private static native void nativeSurfaceLost();
 
     private static native void nativeTrimMemory(int level);
+
+    private static native boolean nativeSetFaceLife(boolean smoothing, boolean trackingLost, int trackingTimeoutMs,
+                                                    boolean idleLife, boolean speakingMouth);
 }
