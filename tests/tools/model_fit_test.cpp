@@ -1,5 +1,5 @@
 // Fitting outside models to the module's conventions: ARKit shape names,
-// scale and turn baked at import, the part checks, and the avatar command.
+// scale and turn baked at import, the avatar-piece checks, and the avatar command.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -11,7 +11,7 @@
 // A model with ARKit expression shapes and no skin is a head: it is placed
 // under the module's skeleton at the sample avatars' head height. Unless the
 // caller sets them, the scale and the turn about +Y are chosen so that the
-// model passes the part checks (avatar_checks.h). Everything left out is
+// model passes the avatar-piece checks (avatar_checks.h). Everything left out is
 // named, with the reason, on `note`.
 #pragma once
 

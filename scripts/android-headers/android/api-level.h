@@ -1,4 +1,4 @@
-// The NDK's <android/api-level.h>, the part of its public API this module
+// The NDK's <android/api-level.h>, those of its declarations this module
 // uses: Debian packages no copy of it. The NDK declares the function for API
 // 29 on and defines it inline (from the system property) below that; to a
 // caller both are this declaration.

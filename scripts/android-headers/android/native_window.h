@@ -1,4 +1,4 @@
-// The NDK's <android/native_window.h>, the part of its public API this module
+// The NDK's <android/native_window.h>, those of its declarations this module
 // uses or that <android/native_window_jni.h> needs: Debian packages the JNI
 // header but not this one. Each declaration is as the NDK declares it.
 #pragma once
