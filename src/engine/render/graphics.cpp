@@ -8,6 +8,7 @@
 #include "engine/player_loop.h"
 #include "engine/render/capture.h"
 #include "render/gles/gles_renderer.h"
+#include "render/mesh_deform.h"
 #include "render/null_renderer.h"
 
 namespace engine::render::Graphics {
@@ -30,6 +31,7 @@ void EndOfFrame() {
   if (!s.renderer) return;
   s.renderer->RenderFrame();
   ScreenCapture::ServeFrame();
+  MeshDeform::Collect();
 }
 
 }  // namespace

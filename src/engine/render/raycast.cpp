@@ -2,26 +2,30 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "engine/assets/mesh_renderer.h"
 #include "engine/assets/skinned_mesh_renderer.h"
 #include "engine/game_object.h"
+#include "render/mesh_deform.h"
 
 namespace engine::render {
 namespace {
 
-bool BoxOf(const Mesh& mesh, const Mat4& model, Bounds& out) {
-  if (mesh.vertices.empty()) return false;
-  out.min = out.max = Vec3(model * Vec4(mesh.vertices[0], 1.0f));
-  for (const Vec3& v : mesh.vertices) out.Encapsulate(Vec3(model * Vec4(v, 1.0f)));
+bool BoxOf(std::span<const Vec3> vertices, const Mat4& model, Bounds& out) {
+  if (vertices.empty()) return false;
+  out.min = out.max = Vec3(model * Vec4(vertices[0], 1.0f));
+  for (const Vec3& v : vertices) out.Encapsulate(Vec3(model * Vec4(v, 1.0f)));
   return true;
 }
 
-// The skinned box: each vertex placed by its weighted bone matrices (bone
-// transform times bind pose), as the renderer draws it. A destroyed bone, or
-// a vertex without weights, follows the renderer's own transform.
-bool SkinnedBoxOf(const SkinnedMeshRenderer& r, const Mesh& mesh, const Mat4& model, Bounds& out) {
-  const size_t n = mesh.vertices.size();
+// The skinned box: each vertex (moved by the blend shapes first) placed by its
+// weighted bone matrices (bone transform times bind pose), as the renderer
+// draws it. A destroyed bone, or a vertex without weights, follows the
+// renderer's own transform.
+bool SkinnedBoxOf(const SkinnedMeshRenderer& r, const Mesh& mesh, std::span<const Vec3> vertices, const Mat4& model,
+                  Bounds& out) {
+  const size_t n = vertices.size();
   if (n == 0) return false;
   std::vector<Mat4> skin(mesh.bindposes.size(), model);
   const size_t bound = std::min(mesh.bindposes.size(), r.bones.size());
@@ -29,7 +33,7 @@ bool SkinnedBoxOf(const SkinnedMeshRenderer& r, const Mesh& mesh, const Mat4& mo
     if (Transform* b = r.bones[i].Get()) skin[i] = b->LocalToWorldMatrix() * mesh.bindposes[i];
   }
   for (size_t v = 0; v < n; ++v) {
-    const Vec4 p(mesh.vertices[v], 1.0f);
+    const Vec4 p(vertices[v], 1.0f);
     const BoneWeight& w = mesh.boneWeights[v];
     Vec3 sum(0.0f);
     float total = 0.0f;
@@ -84,11 +88,19 @@ bool RendererBounds(const engine::Renderer& renderer, Bounds& out) {
     if (!mesh || mesh->Destroyed()) return false;
     const bool skinnedMesh = !mesh->bindposes.empty() && !skinned->bones.empty() &&
                              mesh->boneWeights.size() == mesh->vertices.size();
-    return skinnedMesh ? SkinnedBoxOf(*skinned, *mesh, model, out) : BoxOf(*mesh, model, out);
+    // The vertices the renderers draw: deformed by the blend shapes (the same
+    // deformation the CPU path draws), else the mesh's own.
+    std::span<const Vec3> vertices = mesh->vertices;
+    if (mesh->BlendShapeCount() > 0) {
+      if (const DeformedVertices* d = MeshDeform::Deformed(*skinned, mesh, skinned->BlendShapeWeights())) {
+        vertices = d->positions;
+      }
+    }
+    return skinnedMesh ? SkinnedBoxOf(*skinned, *mesh, vertices, model, out) : BoxOf(vertices, model, out);
   }
   const MeshFilter* filter = renderer.gameObject()->GetComponent<MeshFilter>();
   if (filter == nullptr || !filter->sharedMesh || filter->sharedMesh->Destroyed()) return false;
-  return BoxOf(*filter->sharedMesh, model, out);
+  return BoxOf(filter->sharedMesh->vertices, model, out);
 }
 
 std::vector<RaycastHit> RaycastAll(const Ray& ray, float maxDistance) {

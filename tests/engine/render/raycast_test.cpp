@@ -124,6 +124,38 @@ TEST_F(RaycastTest, SkinnedBoxesFollowTheBones) {
   EXPECT_NEAR(box.Center().y, 0.0f, 1e-4f);
 }
 
+TEST_F(RaycastTest, SkinnedBoxesFollowTheBlendShapesBeforeTheBones) {
+  GameObject* root = GameObject::Create("model");
+  GameObject* bone = GameObject::Create("bone", root->transform());
+  GameObject* skin = GameObject::Create("skin", root->transform());
+  auto* r = skin->AddComponent<SkinnedMeshRenderer>();
+  auto mesh = CubeMesh(true);
+  mesh->indices = {0, 1, 2, 1, 3, 2};
+  // One shape lifts the top front right corner 4 m.
+  BlendShapeFrame lift;
+  lift.deltaVertices = {{0.0f, 4.0f, 0.0f}};
+  lift.vertexIndices = {7};
+  mesh->blendShapes.push_back(BlendShape{"lift", {lift}});
+  r->SetSharedMesh(mesh);
+  r->bones.push_back(bone->transform());
+  bone->transform()->localPosition = {10, 0, 0};
+
+  // Each weight as the renderers draw it; the bone carries the moved corner.
+  struct Case {
+    float weight;
+    float top;
+  };
+  for (const Case c : {Case{0.0f, 0.5f}, Case{50.0f, 2.5f}, Case{100.0f, 4.5f}, Case{0.0f, 0.5f}}) {
+    r->SetBlendShapeWeight(0, c.weight);
+    Bounds box;
+    ASSERT_TRUE(RendererBounds(*r, box));
+    EXPECT_NEAR(box.max.y, c.top, 1e-4f) << "weight " << c.weight;
+    EXPECT_NEAR(box.Center().x, 10.0f, 1e-4f) << "weight " << c.weight;
+    RaycastHit hit;
+    EXPECT_EQ(Raycast(RayAt({10, 3, -5}, {0, 0, 1}), hit), c.top > 3.0f) << "weight " << c.weight;
+  }
+}
+
 TEST_F(RaycastTest, RenderersWithoutVerticesHaveNoBox) {
   GameObject* g = GameObject::Create("empty");
   auto* r = g->AddComponent<MeshRenderer>();

@@ -135,6 +135,23 @@ GlProgram::GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(nam
     if (n.empty() || n[0] != '_') continue;
     material_uniforms_.push_back({n, type, glGetUniformLocation(id_, n.c_str())});
   }
+  const auto at = [&](const char* uniform) { return glGetUniformLocation(id_, uniform); };
+  draw_.model = at("tavo_Model");
+  draw_.viewProj = at("tavo_ViewProj");
+  draw_.lightViewProj = at("tavo_LightViewProj");
+  draw_.boneCount = at("tavo_BoneCount");
+  draw_.bones = at("tavo_Bones");
+  draw_.morphCount = at("tavo_MorphCount");
+  draw_.morphFactors = at("tavo_MorphFactors[0]");
+  draw_.morphs = at("tavo_Morphs");
+  draw_.morphRanges = at("tavo_MorphRanges");
+  draw_.shadowMap = at("tavo_ShadowMap");
+  draw_.shadowOn = at("tavo_ShadowOn");
+  draw_.shadowStrength = at("tavo_ShadowStrength");
+  draw_.lightDir = at("tavo_LightDir");
+  draw_.lightColor = at("tavo_LightColor");
+  draw_.ambient = at("tavo_Ambient");
+  draw_.cameraPos = at("tavo_CameraPos");
 }
 
 GlProgram::~GlProgram() { glDeleteProgram(id_); }

@@ -50,6 +50,27 @@ struct ActiveUniform {
   GLint location = -1;
 };
 
+// The locations of the engine's own per-draw uniforms (gl_shader_library.h),
+// resolved once when the program is linked; -1 where the program has none.
+struct DrawUniforms {
+  GLint model = -1;
+  GLint viewProj = -1;
+  GLint lightViewProj = -1;
+  GLint boneCount = -1;
+  GLint bones = -1;
+  GLint morphCount = -1;
+  GLint morphFactors = -1;
+  GLint morphs = -1;
+  GLint morphRanges = -1;
+  GLint shadowMap = -1;
+  GLint shadowOn = -1;
+  GLint shadowStrength = -1;
+  GLint lightDir = -1;
+  GLint lightColor = -1;
+  GLint ambient = -1;
+  GLint cameraPos = -1;
+};
+
 class GlProgram {
  public:
   // Compiles and links; nullptr after error lines naming `name` on failure.
@@ -65,6 +86,7 @@ class GlProgram {
   const std::string& Name() const { return name_; }
   // The location of a uniform (-1 when the program has none of that name); cached.
   GLint Uniform(const std::string& name);
+  const DrawUniforms& Draw() const { return draw_; }
   // The active uniforms whose names start with "_": the material properties.
   const std::vector<ActiveUniform>& MaterialUniforms() const { return material_uniforms_; }
 
@@ -74,6 +96,7 @@ class GlProgram {
   std::string name_;
   std::unordered_map<std::string, GLint> uniforms_;
   std::vector<ActiveUniform> material_uniforms_;
+  DrawUniforms draw_;
 };
 
 }  // namespace engine::render::gles

@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "render/gles/gl_program.h"
+#include "render/mesh_deform.h"
 
 namespace engine::render::gles {
 namespace {
@@ -155,14 +156,10 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   g.generation = ++uploads_;
   g.vertexCount = m.VertexCount();
   for (int i = 0; i < m.SubMeshCount(); ++i) g.subMeshes.push_back(m.GetSubMesh(i));
-  g.boundsMin = g.boundsMax = m.vertices[0];
-  for (const Vec3& v : m.vertices) {
-    g.boundsMin = glm::min(g.boundsMin, v);
-    g.boundsMax = glm::max(g.boundsMax, v);
-  }
   g.skinned = !m.boneWeights.empty() && !m.bindposes.empty();
-  if (m.BlendShapeCount() > 0) {
-    g.sparse = std::make_shared<SparseBlendShapes>(m);
+  const MeshShape* shape = MeshDeform::Shape(mesh);
+  if (shape != nullptr && shape->sparse) {
+    g.sparse = shape->sparse;
     int frames = 0;
     for (const auto& shape : g.sparse->Shapes()) {
       g.frameBase.push_back(frames);
@@ -271,61 +268,63 @@ GLuint GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
 
 GlRendererState& GlResources::State(int32_t rendererId) { return states_[rendererId]; }
 
-GLuint GlResources::Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame) {
-  if (!mesh.sparse || weights == nullptr) return mesh.vao;
-  GlRendererState& s = State(rendererId);
+GLuint GlResources::Vertices(const RenderItem& item, const GlMesh& mesh, uint32_t frame) {
+  if (!mesh.sparse || item.weights == nullptr) return mesh.vao;
+  GlRendererState& s = State(item.renderer->InstanceId());
   s.lastFrame = frame;
-  if (s.vao == 0 || s.meshGeneration != mesh.generation) {
+  if (s.vao != 0 && s.meshGeneration == mesh.generation && s.morphFrame == frame) return s.vao;
+  DeformedVertices* d = MeshDeform::Deformed(*item.renderer, item.mesh, *item.weights);
+  if (d == nullptr) return mesh.vao;
+  const size_t n = d->positions.size();
+  const bool own_normals = !d->normals.empty();
+  if (s.vao == 0 || s.meshGeneration != mesh.generation || s.streamedVertices != n ||
+      (s.normals != 0) != own_normals) {
     glDeleteVertexArrays(1, &s.vao);
     const GLuint old[] = {s.positions, s.normals};
     glDeleteBuffers(2, old);
     state_.ForgetVertexArray(s.vao);
     s.meshGeneration = mesh.generation;
-    s.morphFrame = 0;
-    s.job.Invalidate();
-    const auto n = static_cast<size_t>(mesh.vertexCount);
-    s.cpuPositions.assign(n, Vec3(0.0f));
-    s.cpuNormals.assign(source.normals.empty() ? 0 : n, Vec3(0.0f));
+    s.streamedVertices = n;
     glGenVertexArrays(1, &s.vao);
     GLuint b[2];
     glGenBuffers(2, b);
     s.positions = b[0];
-    s.normals = b[1];
+    s.normals = 0;
     state_.BindVertexArray(s.vao);
     glBindBuffer(GL_ARRAY_BUFFER, s.positions);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), source.vertices.data(),
-                 GL_DYNAMIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), d->positions.data(), GL_DYNAMIC_DRAW);
     BindVec3(kAttrPosition, s.positions);
-    if (s.cpuNormals.empty()) {
-      BindVec3(kAttrNormal, mesh.normals);
-    } else {
+    if (own_normals) {
+      s.normals = b[1];
       glBindBuffer(GL_ARRAY_BUFFER, s.normals);
-      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), source.normals.data(),
-                   GL_DYNAMIC_DRAW);
+      glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), d->normals.data(), GL_DYNAMIC_DRAW);
       BindVec3(kAttrNormal, s.normals);
+    } else {
+      glDeleteBuffers(1, &b[1]);
+      BindVec3(kAttrNormal, mesh.normals);
     }
     BindRest(mesh.rest);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
     state_.BindVertexArray(0);
+    state_.Uploaded(n * sizeof(Vec3) * (own_normals ? 2 : 1));
+    s.uploadedVersion = d->version;
+    d->TakeChanged();
   }
-  if (s.morphFrame == frame) return s.vao;
   s.morphFrame = frame;
-  const std::span<const Vec3> base_normals =
-      s.cpuNormals.empty() ? std::span<const Vec3>() : std::span<const Vec3>(source.normals);
-  if (s.job.Apply(*mesh.sparse, *weights, source.vertices, base_normals, s.cpuPositions, s.cpuNormals)) {
-    // Only the vertices the last or the new weights move can differ from what the buffers hold.
-    const auto [first, end] = s.job.ChangedRange();
-    const auto offset = static_cast<GLintptr>(first * sizeof(Vec3));
-    const auto bytes = static_cast<GLsizeiptr>((end - first) * sizeof(Vec3));
-    if (bytes > 0) {
-      glBindBuffer(GL_ARRAY_BUFFER, s.positions);
-      glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, s.cpuPositions.data() + first);
+  if (s.uploadedVersion == d->version) return s.vao;
+  s.uploadedVersion = d->version;
+  // Only the vertices the deformation changed since the last upload can differ.
+  const auto [first, end] = d->TakeChanged();
+  const auto offset = static_cast<GLintptr>(first * sizeof(Vec3));
+  const auto bytes = static_cast<GLsizeiptr>((end - first) * sizeof(Vec3));
+  if (bytes > 0) {
+    glBindBuffer(GL_ARRAY_BUFFER, s.positions);
+    glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, d->positions.data() + first);
+    state_.Uploaded(static_cast<uint64_t>(bytes));
+    if (own_normals) {
+      glBindBuffer(GL_ARRAY_BUFFER, s.normals);
+      glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, d->normals.data() + first);
       state_.Uploaded(static_cast<uint64_t>(bytes));
-      if (!s.cpuNormals.empty()) {
-        glBindBuffer(GL_ARRAY_BUFFER, s.normals);
-        glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, s.cpuNormals.data() + first);
-        state_.Uploaded(static_cast<uint64_t>(bytes));
-      }
     }
   }
   return s.vao;
@@ -477,7 +476,7 @@ size_t GlResources::GpuBytes() const {
     if (e.id != 0) total += static_cast<size_t>(ui::Font::kAtlasSize) * ui::Font::kAtlasSize;
   }
   for (const auto& [id, st] : states_) {
-    if (st.vao != 0) total += (st.cpuPositions.size() + st.cpuNormals.size()) * sizeof(Vec3);
+    if (st.vao != 0) total += st.streamedVertices * sizeof(Vec3) * (st.normals != 0 ? 2 : 1);
     if (st.bones != 0) total += static_cast<size_t>(st.boneCapacity) * 4 * sizeof(Vec4);
   }
   return total;

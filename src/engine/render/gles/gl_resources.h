@@ -20,6 +20,7 @@
 #include "engine/assets/texture2d.h"
 #include "engine/render/blend_shapes.h"
 #include "engine/ui/font.h"
+#include "render/frame_scene.h"
 #include "render/gles/gl_state.h"
 
 namespace engine::render::gles {
@@ -34,10 +35,8 @@ struct GlMesh {
   GLuint indices = 0;
   int vertexCount = 0;
   std::vector<SubMeshDescriptor> subMeshes;
-  // Mesh-space bounds.
-  Vec3 boundsMin{0.0f};
-  Vec3 boundsMax{0.0f};
   bool skinned = false;
+  // The mesh's blend shapes, as the frame step derived them (mesh_deform.h).
   std::shared_ptr<SparseBlendShapes> sparse;
   // GPU blend shapes: the frames used so far (each blend shape's frames from
   // frameBase[shape]; morphSlot[frame] its texture slot, or -1), packed by
@@ -56,10 +55,10 @@ struct GlMesh {
 struct GlRendererState {
   GLuint vao = 0;              // the mesh's rest buffer with this renderer's positions/normals
   GLuint positions = 0;
-  GLuint normals = 0;
-  std::vector<Vec3> cpuPositions;
-  std::vector<Vec3> cpuNormals;
-  BlendShapeJob job;
+  GLuint normals = 0;             // 0: the mesh's own normals
+  size_t streamedVertices = 0;
+  // The version of the deformed vertices the buffers hold.
+  uint64_t uploadedVersion = 0;
   GLuint bones = 0;            // RGBA32F, 4 x bone count
   int boneCapacity = 0;
   std::vector<Mat4> uploadedSkin;  // what `bones` holds
@@ -92,11 +91,11 @@ class GlResources {
   // A 1 x 1 depth texture that reads as "lit" when shadows are off.
   GLuint NoShadow() const { return no_shadow_; }
 
-  // The VAO to draw `renderer` with: the mesh's own, or, with non-zero
-  // blend-shape weights, one with the renderer's streamed positions and
-  // normals (weights applied on the CPU once a frame; uploaded only when they
-  // changed, and only the range of vertices the old or new weights move).
-  GLuint Vertices(int32_t rendererId, const GlMesh& mesh, const engine::Mesh& source, const std::vector<float>* weights, uint32_t frame);
+  // The VAO to draw an item with blend-shape weights on the CPU path: the
+  // mesh's own when it has no blend shapes, otherwise one with the renderer's
+  // streamed positions and normals (deformed by the frame step once a frame;
+  // uploaded only when they changed, and only the vertices that changed).
+  GLuint Vertices(const RenderItem& item, const GlMesh& mesh, uint32_t frame);
   // Most texture slots of GPU blend shapes (the factors the shader gets).
   static constexpr int kMorphSlots = 64;
   // Makes sure the delta textures of `mesh` hold every frame of `active`

@@ -13,11 +13,13 @@
 #include "engine/transform.h"
 #include "engine/ui/ui_draw_list.h"
 #include "render/frame_scene.h"
+#include "render/frame_step.h"
 #include "render/gles/egl_context.h"
 #include "render/gles/gl_post.h"
 #include "render/gles/gl_program_cache.h"
 #include "render/gles/gl_resources.h"
 #include "render/gles/gl_ui_pass.h"
+#include "render/mesh_deform.h"
 
 namespace engine::render::gles {
 namespace {
@@ -62,6 +64,7 @@ struct GlesRenderer::Impl {
   std::unique_ptr<UiPass> ui;
   FrameScene scene;
   ui::UiDrawList uiList;
+  std::vector<const RenderItem*> backToFront;
   std::vector<ActiveFrame> morphFrames;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
@@ -191,41 +194,13 @@ void GlesRenderer::Impl::InvalidateDepth() {
   state.Counted(4);
 }
 
-// Fits an orthographic light view around everything that casts or receives a
-// shadow and draws the casters' depth.
+// Draws the casters' depth from the light's view the frame step fitted.
 bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
-  const DirectionalLight& light = scene.light;
   const int size = RenderSettings::Quality().shadowMapSize;
-  if (!light.present || !light.shadows || size <= 0) return false;
-  Vec3 lo(1e30f);
-  Vec3 hi(-1e30f);
-  bool any_caster = false;
-  for (const RenderItem& item : scene.items) {
-    const GlMesh* gm = resources->Mesh(item.mesh);
-    if (gm == nullptr || (!item.castShadows && !item.receiveShadows)) continue;
-    any_caster = any_caster || item.castShadows;
-    const bool skinned = gm->skinned && !item.skin.empty();
-    // A skinned mesh is bounded by its bind-space box carried by every bone.
-    const size_t matrices = skinned ? item.skin.size() : 1;
-    for (size_t m = 0; m < matrices; ++m) {
-      const Mat4& M = skinned ? item.skin[m] : item.model;
-      for (int c = 0; c < 8; ++c) {
-        const Vec3 p((c & 1) ? gm->boundsMax.x : gm->boundsMin.x, (c & 2) ? gm->boundsMax.y : gm->boundsMin.y,
-                     (c & 4) ? gm->boundsMax.z : gm->boundsMin.z);
-        const Vec3 w = Vec3(M * Vec4(p, 1.0f));
-        lo = glm::min(lo, w);
-        hi = glm::max(hi, w);
-      }
-    }
-  }
-  if (!any_caster) return false;
-  const Vec3 center = (lo + hi) * 0.5f;
-  const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.01f);
-  const Vec3 dir = light.direction;
-  const Vec3 up = std::abs(dir.y) > 0.99f ? Vec3(0.0f, 0.0f, 1.0f) : Vec3(0.0f, 1.0f, 0.0f);
-  const Mat4 lview = glm::lookAtLH(center - dir * radius * 2.0f, center, up);
-  const Mat4 lproj = glm::orthoLH_NO(-radius, radius, -radius, radius, radius * 0.5f, radius * 3.5f);
-  view.lightViewProj = lproj * lview;
+  if (size <= 0) return false;
+  const std::optional<Mat4> light_view = FitShadowView(scene);
+  if (!light_view) return false;
+  view.lightViewProj = *light_view;
   EnsureShadowMap(size);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
   glViewport(0, 0, size, size);
@@ -265,8 +240,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     gpu_morph = resources->Morphs(*gm, morphFrames);
     if (!gpu_morph) morphFrames.clear();
   }
-  const GLuint vao = gpu_morph ? gm->vao
-                               : resources->Vertices(item.renderer->InstanceId(), *gm, *item.mesh, item.weights, frame);
+  const GLuint vao = gpu_morph || item.weights == nullptr ? gm->vao : resources->Vertices(item, *gm, frame);
   gpu_morph = gpu_morph && !morphFrames.empty();
   if (gpu_morph) {
     morphFactors.assign(GlResources::kMorphSlots, 0.0f);
@@ -290,30 +264,31 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     GlProgram* p = forced != nullptr ? forced : programs->ForMaterial(mat);
     if (p == nullptr) continue;
     state.UseProgram(p->Id());
-    state.UniformMatrix4(p->Uniform("tavo_Model"), item.model);
-    state.UniformMatrix4(p->Uniform("tavo_ViewProj"), view.viewProj);
-    state.UniformMatrix4(p->Uniform("tavo_LightViewProj"), view.lightViewProj);
-    state.Uniform1i(p->Uniform("tavo_BoneCount"), skinned ? static_cast<GLint>(item.skin.size()) : 0);
-    state.Uniform1i(p->Uniform("tavo_MorphCount"), static_cast<GLint>(morphFrames.size()));
+    const DrawUniforms& u = p->Draw();
+    state.UniformMatrix4(u.model, item.model);
+    state.UniformMatrix4(u.viewProj, view.viewProj);
+    state.UniformMatrix4(u.lightViewProj, view.lightViewProj);
+    state.Uniform1i(u.boneCount, skinned ? static_cast<GLint>(item.skin.size()) : 0);
+    state.Uniform1i(u.morphCount, static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
-      state.Uniform4fv(p->Uniform("tavo_MorphFactors[0]"), GlResources::kMorphSlots / 4, morphFactors.data());
-      state.Uniform1i(p->Uniform("tavo_Morphs"), kUnitMorphs);
-      state.Uniform1i(p->Uniform("tavo_MorphRanges"), kUnitMorphRanges);
+      state.Uniform4fv(u.morphFactors, GlResources::kMorphSlots / 4, morphFactors.data());
+      state.Uniform1i(u.morphs, kUnitMorphs);
+      state.Uniform1i(u.morphRanges, kUnitMorphRanges);
     }
     state.BindTexture(kUnitBones, skinned ? bones : resources->White());
-    state.Uniform1i(p->Uniform("tavo_Bones"), kUnitBones);
+    state.Uniform1i(u.bones, kUnitBones);
     const bool receive = view.shadowOn && item.receiveShadows;
     state.BindTexture(kUnitShadow, receive ? view.shadowMap : resources->NoShadow());
-    state.Uniform1i(p->Uniform("tavo_ShadowMap"), kUnitShadow);
-    state.Uniform1i(p->Uniform("tavo_ShadowOn"), receive ? 1 : 0);
-    state.Uniform1f(p->Uniform("tavo_ShadowStrength"), scene.light.shadowStrength);
+    state.Uniform1i(u.shadowMap, kUnitShadow);
+    state.Uniform1i(u.shadowOn, receive ? 1 : 0);
+    state.Uniform1f(u.shadowStrength, scene.light.shadowStrength);
     const Vec3 ld = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
     const Vec3 lc = scene.light.present ? scene.light.color : Vec3(0.0f);
     const Vec3 amb = RenderSettings::AmbientColor();
-    state.Uniform3f(p->Uniform("tavo_LightDir"), ld.x, ld.y, ld.z);
-    state.Uniform3f(p->Uniform("tavo_LightColor"), lc.x, lc.y, lc.z);
-    state.Uniform3f(p->Uniform("tavo_Ambient"), amb.x, amb.y, amb.z);
-    state.Uniform3f(p->Uniform("tavo_CameraPos"), view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
+    state.Uniform3f(u.lightDir, ld.x, ld.y, ld.z);
+    state.Uniform3f(u.lightColor, lc.x, lc.y, lc.z);
+    state.Uniform3f(u.ambient, amb.x, amb.y, amb.z);
+    state.Uniform3f(u.cameraPos, view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
     if (forced == nullptr) {
       ProgramCache::ApplyMaterial(*p, mat, *resources, state);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
@@ -366,15 +341,11 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   glDisable(GL_BLEND);
   for (const RenderItem& item : scene.items) DrawItem(item, nullptr, view, false);
   // Transparent surfaces, farthest first, blended, without depth writes.
-  std::vector<const RenderItem*> order;
-  for (const RenderItem& item : scene.items) order.push_back(&item);
-  std::stable_sort(order.begin(), order.end(), [&](const RenderItem* a, const RenderItem* b) {
-    return glm::distance(Vec3(a->model[3]), view.cameraPos) > glm::distance(Vec3(b->model[3]), view.cameraPos);
-  });
+  BackToFront(scene, view.cameraPos, backToFront);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (const RenderItem* item : order) DrawItem(*item, nullptr, view, true);
+  for (const RenderItem* item : backToFront) DrawItem(*item, nullptr, view, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   state.Cull(GL_NONE);
