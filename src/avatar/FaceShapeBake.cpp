@@ -142,6 +142,7 @@ void BakeBlendShapes(engine::Mesh& mesh, std::span<const BakeEntry> entries) {
   bakePositions.Flush();
   bakeNormals.Flush();
   bakeTangents.Flush();
+  mesh.MarkModified();
   mesh.vertices = std::move(positions);
   if (hasNormals) mesh.normals = std::move(normals);
   if (hasTangents) {
@@ -169,6 +170,7 @@ void BakeBlendShapesReference(engine::Mesh& mesh, std::span<const BakeEntry> ent
       }
     }
   }
+  mesh.MarkModified();
   mesh.vertices = std::move(positions);
   mesh.normals = std::move(normals);
   mesh.tangents = std::move(tangents);

@@ -192,6 +192,7 @@ void Mesh::CombineMeshes(std::span<const CombineInstance> combine, bool mergeSub
   std::vector<BlendShape> shapes;
   MergeBlendShapes(pieces, shapes);
 
+  MarkModified();
   vertices = std::move(out.vertices);
   normals = std::move(out.normals);
   tangents = std::move(out.tangents);

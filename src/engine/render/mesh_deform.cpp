@@ -8,20 +8,19 @@ namespace {
 // Entries nobody asked for in this many collections are dropped.
 constexpr uint32_t kIdleCollections = 3;
 
-// What identifies a mesh's contents: replaced or resized vertices, or other
-// shapes, make the derived data stale.
+// What identifies a mesh's contents: a change made known (Mesh::MarkModified)
+// or other stream sizes make the derived data stale.
 struct MeshKey {
-  const void* vertices = nullptr;
+  uint64_t modifications = 0;
   size_t vertexCount = 0;
   size_t normalCount = 0;
-  const void* shapes = nullptr;
+  size_t indexCount = 0;
   size_t shapeCount = 0;
   friend bool operator==(const MeshKey&, const MeshKey&) = default;
 };
 
 MeshKey KeyOf(const Mesh& m) {
-  return {m.vertices.data(), m.vertices.size(), m.normals.size(), m.blendShapes.Shared().get(),
-          m.blendShapes.size()};
+  return {m.Modifications(), m.vertices.size(), m.normals.size(), m.indices.size(), m.blendShapes.size()};
 }
 
 struct ShapeEntry {

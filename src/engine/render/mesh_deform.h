@@ -9,8 +9,8 @@
 // (the null renderer) deform nothing.
 //
 // Entries are keyed by instance id and hold weak references. A mesh's entry is
-// derived again when its vertices were replaced or resized (as the GPU copies
-// follow it). Collect(), once a frame, drops the entries of destroyed meshes
+// derived again when the mesh changed (Mesh::MarkModified, or other stream
+// sizes), as its GPU copy is. Collect(), once a frame, drops the entries of destroyed meshes
 // and renderers, and the vertices of renderers nobody asked for lately. Main
 // thread only.
 #pragma once

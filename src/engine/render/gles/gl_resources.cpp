@@ -138,12 +138,12 @@ void GlResources::FreeState(GlRendererState& s) {
 GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   const engine::Mesh& m = *mesh;
   MeshEntry& e = meshes_[m.InstanceId()];
-  const bool same = !e.asset.expired() && e.verticesData == m.vertices.data() &&
+  const bool same = !e.asset.expired() && e.modifications == m.Modifications() &&
                     e.vertexCount == m.vertices.size() && e.indexCount == m.indices.size();
   if (same) return e.invalid ? nullptr : &e.gl;
   FreeMesh(e.gl);
   e.asset = mesh;
-  e.verticesData = m.vertices.data();
+  e.modifications = m.Modifications();
   e.vertexCount = m.vertices.size();
   e.indexCount = m.indices.size();
   e.invalid = false;

@@ -3,9 +3,9 @@
 //
 // Entries are keyed by the asset's instance id and hold a weak reference to
 // it: an asset that was destroyed or let go is freed at the next Collect().
-// A mesh or texture is uploaded on first use and again when its sizes or its
-// data change (replaced vectors; a texture's new image); editing the contents
-// of an uploaded asset in place is not noticed. A texture whose CPU pixels were
+// A mesh or texture is uploaded on first use and again when it changed: a
+// mesh's change count (Mesh::MarkModified) or its vertex or index count, a
+// texture's pixels version or size. A texture whose CPU pixels were
 // released keeps its GPU copy; they are read again only to upload it anew. Main thread, with the context current.
 #pragma once
 
@@ -116,7 +116,7 @@ class GlResources {
  private:
   struct MeshEntry {
     std::weak_ptr<engine::Mesh> asset;
-    const void* verticesData = nullptr;
+    uint64_t modifications = 0;
     size_t vertexCount = 0;
     size_t indexCount = 0;
     bool invalid = false;

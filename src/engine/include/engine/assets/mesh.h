@@ -105,6 +105,17 @@ class Mesh final : public Asset {
   // do, dense or sparse alike, each delta within `deltaTolerance` (a mesh
   // read back from a bundle: kBlendShapeDeltaError).
   bool SameData(const Mesh& other, float deltaTolerance = 0.0f) const;
+
+  // Counts the changes of the contents that renderers must see: code that
+  // changes a mesh that may have been drawn already (replaces or edits its
+  // streams, indices or shapes) calls MarkModified() after it; the renderers
+  // derive and upload the mesh again then. A change of the vertex or index
+  // count is seen without it.
+  uint64_t Modifications() const { return modifications_; }
+  void MarkModified() { ++modifications_; }
+
+ private:
+  uint64_t modifications_ = 0;
 };
 
 }  // namespace engine
