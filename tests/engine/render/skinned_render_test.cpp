@@ -217,6 +217,33 @@ TEST_F(SkinnedRender, FramesSendOnlyWhatChanged) {
   EXPECT_EQ(gpu.uniformCalls, 1u) << "the factors";
 }
 
+// An edit in place reaches the picture once the mesh is marked modified: its
+// GPU copy and its blend-shape deformation start from the new vertices, as a
+// fresh mesh with the same data would.
+TEST_F(SkinnedRender, MarkedEditsInPlaceAreDrawn) {
+  test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
+  test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
+  GameObject* head = GameObject::Create("head");
+  auto* smr = head->AddComponent<SkinnedMeshRenderer>();
+  auto face = Face();
+  smr->SetSharedMesh(face);
+  smr->bones = {head->transform()};
+  smr->sharedMaterials = {test::ColorMaterial(test::ContentShader("Skin_SSS"), {0.9f, 0.7f, 0.6f, 1})};
+  const int jaw = face->GetBlendShapeIndex("jawOpen");
+  smr->SetBlendShapeWeight(jaw, 60.0f);
+  const Image before = Frame();
+
+  for (Vec3& v : face->vertices) v.x *= 1.4f;
+  face->MarkModified();
+  const Image wider = Frame();
+  EXPECT_GT(test::Compare(wider, before, 0).maxAbs, 0);
+  EXPECT_GE(Graphics::Current()->LastFrameCounters().bytesUploaded, face->vertices.size() * sizeof(Vec3));
+
+  smr->SetSharedMesh(face->Copy());
+  smr->SetBlendShapeWeight(jaw, 60.0f);
+  EXPECT_EQ(test::Compare(Frame(), wider, 0).maxAbs, 0);
+}
+
 // The two places blend shapes can be applied draw the same face.
 TEST_F(SkinnedRender, GpuAndCpuBlendShapesDrawTheSameFace) {
   test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
