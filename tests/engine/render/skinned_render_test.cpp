@@ -292,6 +292,8 @@ TEST_F(SkinnedRender, BentColumnFollowsItsUpperBone) {
   const Image straight = Frame();
   upper->transform()->SetLocalEulerAngles({0, 0, -60});  // roll: the top leans to +X (screen right)
   const Image bent = Frame();
+  EXPECT_EQ(Graphics::Current()->LastFrameCounters().bytesUploaded, 3 * sizeof(Vec4))
+      << "only the bone that moved is sent: its three rows";
   // The lower half (below the joint, on screen below row ~ the joint's) does not move.
   const glm::ivec4 box = test::DiffBox(straight, bent, 24);
   ASSERT_LE(box.x, box.z);

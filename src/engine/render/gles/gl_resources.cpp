@@ -405,19 +405,33 @@ GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uin
   s.bonesFrame = frame;
   // A pose that did not move since the last upload is there already.
   if (s.bones != 0 && s.boneCapacity == static_cast<int>(skin.size()) && s.uploadedSkin == skin) return s.bones;
-  s.uploadedSkin = skin;
   const int n = static_cast<int>(skin.size());
+  // Only the bones from the first to the last that moved are sent again.
+  size_t first = 0;
+  size_t end = skin.size();
+  if (s.bones != 0 && s.boneCapacity == n) {
+    while (first < end && skin[first] == s.uploadedSkin[first]) ++first;
+    while (end > first && skin[end - 1] == s.uploadedSkin[end - 1]) --end;
+  }
+  s.uploadedSkin = skin;
+  // Skin matrices are affine: each bone's texture row holds the top three
+  // rows of its matrix, one texel each (glm is column-major: m[column][row]).
+  s.packedBones.resize(3 * (end - first));
+  for (size_t b = first; b < end; ++b) {
+    const Mat4& m = skin[b];
+    for (int r = 0; r < 3; ++r) s.packedBones[3 * (b - first) + static_cast<size_t>(r)] = Vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
+  }
   if (s.bones == 0) glGenTextures(1, &s.bones);
   state_.BindForUpload(s.bones);
-  state_.Uploaded(skin.size() * sizeof(Mat4));
+  state_.Uploaded(s.packedBones.size() * sizeof(Vec4));
   if (s.boneCapacity != n) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 4, n, 0, GL_RGBA, GL_FLOAT, skin.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, n, 0, GL_RGBA, GL_FLOAT, s.packedBones.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     s.boneCapacity = n;
   } else {
-    // glm matrices are column-major: each bone's row of 4 texels holds its columns.
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 4, n, GL_RGBA, GL_FLOAT, skin.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), 3, static_cast<GLsizei>(end - first), GL_RGBA,
+                    GL_FLOAT, s.packedBones.data());
   }
   return s.bones;
 }
@@ -477,7 +491,7 @@ size_t GlResources::GpuBytes() const {
   }
   for (const auto& [id, st] : states_) {
     if (st.vao != 0) total += st.streamedVertices * sizeof(Vec3) * (st.normals != 0 ? 2 : 1);
-    if (st.bones != 0) total += static_cast<size_t>(st.boneCapacity) * 4 * sizeof(Vec4);
+    if (st.bones != 0) total += static_cast<size_t>(st.boneCapacity) * 3 * sizeof(Vec4);
   }
   return total;
 }

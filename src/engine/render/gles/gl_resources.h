@@ -59,9 +59,10 @@ struct GlRendererState {
   size_t streamedVertices = 0;
   // The version of the deformed vertices the buffers hold.
   uint64_t uploadedVersion = 0;
-  GLuint bones = 0;            // RGBA32F, 4 x bone count
+  GLuint bones = 0;            // RGBA32F, 3 x bone count: the top three rows of each matrix
   int boneCapacity = 0;
   std::vector<Mat4> uploadedSkin;  // what `bones` holds
+  std::vector<Vec4> packedBones;   // the rows being sent
   uint64_t meshGeneration = 0;
   uint32_t lastFrame = 0;
   // The frame whose weights / bones were last applied (the shadow pass and

@@ -2,7 +2,8 @@
 //
 // Vertex stage: the vertex inputs (a_position, a_normal, a_tangent, a_uv,
 // a_joints, a_weights), the transform uniforms and TavoWorldVertex(), which
-// applies skinning (bone matrices in a float texture, 4 texels a bone).
+// applies skinning (affine bone matrices in a float texture, 3 texels a bone:
+// the rows of the matrix's top three rows).
 // Blend shapes are applied to a_position / a_normal by the renderer on the
 // CPU, or here from sparse delta textures (BlendShapeMode::Gpu): each
 // vertex adds its own deltas of up to 64 frames in use, their factors packed
@@ -39,8 +40,10 @@ uniform highp sampler2D tavo_Morphs;
 vec4 TavoMorphTexel(int i) { return texelFetch(tavo_Morphs, ivec2(i % 2048, i / 2048), 0); }
 struct TavoVertexData { vec3 position; vec3 normal; vec4 tangent; vec2 uv; };
 mat4 TavoBone(int i) {
-  return mat4(texelFetch(tavo_Bones, ivec2(0, i), 0), texelFetch(tavo_Bones, ivec2(1, i), 0),
-              texelFetch(tavo_Bones, ivec2(2, i), 0), texelFetch(tavo_Bones, ivec2(3, i), 0));
+  vec4 r0 = texelFetch(tavo_Bones, ivec2(0, i), 0);
+  vec4 r1 = texelFetch(tavo_Bones, ivec2(1, i), 0);
+  vec4 r2 = texelFetch(tavo_Bones, ivec2(2, i), 0);
+  return mat4(r0.x, r1.x, r2.x, 0.0, r0.y, r1.y, r2.y, 0.0, r0.z, r1.z, r2.z, 0.0, r0.w, r1.w, r2.w, 1.0);
 }
 // The vertex in world space: skinned by its bones (whose matrices already hold
 // the renderer's world transform), else moved by tavo_Model.

@@ -7,27 +7,32 @@
 
 namespace engine::render::gles {
 
-UiPass::UiPass() {
-  glGenVertexArrays(1, &vao_);
-  glGenBuffers(1, &vbo_);
-  glBindVertexArray(vao_);
-  glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-  const auto stride = static_cast<GLsizei>(sizeof(ui::UiVertex));
-  glEnableVertexAttribArray(kAttrPosition);
-  glVertexAttribPointer(kAttrPosition, 2, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(ui::UiVertex, position)));
-  glEnableVertexAttribArray(kAttrUv);
-  glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(ui::UiVertex, uv)));
-  glEnableVertexAttribArray(kAttrColor);
-  glVertexAttribPointer(kAttrColor, 4, GL_FLOAT, GL_FALSE, stride,
-                        reinterpret_cast<const void*>(offsetof(ui::UiVertex, color)));
-  glBindVertexArray(0);
+UiPass::~UiPass() {
+  for (Buffer& b : buffers_) {
+    glDeleteBuffers(1, &b.vbo);
+    glDeleteVertexArrays(1, &b.vao);
+  }
 }
 
-UiPass::~UiPass() {
-  glDeleteBuffers(1, &vbo_);
-  glDeleteVertexArrays(1, &vao_);
+UiPass::Buffer& UiPass::Next(GlState& state) {
+  if (next_ == buffers_.size()) {
+    Buffer& b = buffers_.emplace_back();
+    glGenVertexArrays(1, &b.vao);
+    glGenBuffers(1, &b.vbo);
+    state.BindVertexArray(b.vao);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    const auto stride = static_cast<GLsizei>(sizeof(ui::UiVertex));
+    glEnableVertexAttribArray(kAttrPosition);
+    glVertexAttribPointer(kAttrPosition, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(ui::UiVertex, position)));
+    glEnableVertexAttribArray(kAttrUv);
+    glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(ui::UiVertex, uv)));
+    glEnableVertexAttribArray(kAttrColor);
+    glVertexAttribPointer(kAttrColor, 4, GL_FLOAT, GL_FALSE, stride,
+                          reinterpret_cast<const void*>(offsetof(ui::UiVertex, color)));
+  }
+  return buffers_[next_++];
 }
 
 void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight, ProgramCache& programs,
@@ -41,19 +46,20 @@ void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight,
   state.Cull(GL_NONE);
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  state.BindVertexArray(vao_);
+  Buffer& buffer = Next(state);
+  state.BindVertexArray(buffer.vao);
   const size_t bytes = list.vertices.size() * sizeof(ui::UiVertex);
   const auto* data = reinterpret_cast<const uint8_t*>(list.vertices.data());
-  // The same vertices as the buffer holds (a UI that did not change): nothing to send.
-  if (held_.size() != bytes || std::memcmp(held_.data(), data, bytes) != 0) {
-    glBindBuffer(GL_ARRAY_BUFFER, vbo_);
-    if (bytes > capacity_) {
+  // The same vertices as this list's buffer holds (a UI that did not change): nothing to send.
+  if (buffer.held.size() != bytes || std::memcmp(buffer.held.data(), data, bytes) != 0) {
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    if (bytes > buffer.capacity) {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
-      capacity_ = bytes;
+      buffer.capacity = bytes;
     } else {
       glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
     }
-    held_.assign(data, data + bytes);
+    buffer.held.assign(data, data + bytes);
     state.Counted(2);
     state.Uploaded(bytes);
   }

@@ -14,21 +14,32 @@ namespace engine::render::gles {
 
 class UiPass {
  public:
-  UiPass();
+  UiPass() = default;
   ~UiPass();
   UiPass(const UiPass&) = delete;
   UiPass& operator=(const UiPass&) = delete;
 
+  // A new frame: its draw lists take the vertex buffers in the order the last
+  // frame's lists took them.
+  void BeginFrame() { next_ = 0; }
   // Draws `list` over the whole screen, alpha-blended, in order.
   void Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight, ProgramCache& programs,
             GlResources& resources, GlState& state);
 
  private:
-  GLuint vao_ = 0;
-  GLuint vbo_ = 0;
-  size_t capacity_ = 0;
-  // What the vertex buffer holds.
-  std::vector<uint8_t> held_;
+  // One vertex buffer for each draw list of a frame (each camera's canvases,
+  // then the screen's), so that a list that did not change sends nothing.
+  struct Buffer {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    size_t capacity = 0;
+    // What the vertex buffer holds.
+    std::vector<uint8_t> held;
+  };
+  Buffer& Next(GlState& state);
+
+  std::vector<Buffer> buffers_;
+  size_t next_ = 0;
 };
 
 }  // namespace engine::render::gles

@@ -362,6 +362,7 @@ void GlesRenderer::Impl::Draw() {
   ++frame;
   if (!GpuReady()) MakeGpuObjects();
   state.ForgetBindings();
+  ui->BeginFrame();
   GatherFrame(scene);
   const int sw = width;
   const int sh = height;
