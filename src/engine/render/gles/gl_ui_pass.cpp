@@ -50,18 +50,30 @@ void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight,
   state.BindVertexArray(buffer.vao);
   const size_t bytes = list.vertices.size() * sizeof(ui::UiVertex);
   const auto* data = reinterpret_cast<const uint8_t*>(list.vertices.data());
-  // The same vertices as this list's buffer holds (a UI that did not change): nothing to send.
-  if (buffer.held.size() != bytes || std::memcmp(buffer.held.data(), data, bytes) != 0) {
+  // Of the same number of vertices as the buffer holds, only those from the
+  // first to the last that changed are sent (nothing for a UI that did not change).
+  size_t first = 0;
+  size_t end = bytes;
+  if (buffer.held.size() == bytes) {
+    constexpr size_t kVertex = sizeof(ui::UiVertex);
+    const uint8_t* held = buffer.held.data();
+    while (first < end && std::memcmp(held + first, data + first, kVertex) == 0) first += kVertex;
+    while (end > first && std::memcmp(held + end - kVertex, data + end - kVertex, kVertex) == 0) end -= kVertex;
+  }
+  if (first < end) {
     glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
     if (bytes > buffer.capacity) {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
       buffer.capacity = bytes;
+      first = 0;
+      end = bytes;
     } else {
-      glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+      glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(first), static_cast<GLsizeiptr>(end - first),
+                      data + first);
     }
     buffer.held.assign(data, data + bytes);
     state.Counted(2);
-    state.Uploaded(bytes);
+    state.Uploaded(end - first);
   }
   state.UseProgram(p->Id());
   state.Uniform2f(p->Uniform("u_screen"), static_cast<float>(screenWidth), static_cast<float>(screenHeight));
