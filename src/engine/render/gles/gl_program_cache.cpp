@@ -80,7 +80,7 @@ void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResour
         state.Uniform1i(u.location, m != nullptr ? static_cast<GLint>(m->GetFloat(u.name)) : 0);
         break;
       case GL_SAMPLER_2D: {
-        GLuint tex = 0;
+        GlTexture tex;
         if (m != nullptr && m->HasTexture(u.name) && m->GetTexture(u.name)) {
           tex = resources.Texture(m->GetTexture(u.name));
         } else if (u.name.find("Bump") != std::string::npos || u.name.find("Normal") != std::string::npos) {

@@ -14,9 +14,9 @@ namespace {
 // Renderers not drawn for this many frames give their GPU state back.
 constexpr uint32_t kStateFrames = 3;
 
-GLuint MakeTexture1x1(GlState& state, const uint8_t rgba[4]) {
-  GLuint t = 0;
-  glGenTextures(1, &t);
+GlTexture MakeTexture1x1(GlState& state, const uint8_t rgba[4]) {
+  GlTexture t;
+  glGenTextures(1, t.Out());
   state.BindForUpload(t);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -51,8 +51,10 @@ struct RestVertex {
   Vec4 weights;
 };
 
-void BindRest(GLuint rest) {
-  glBindBuffer(GL_ARRAY_BUFFER, rest);
+void BindBuffer(GLenum target, GlBuffer buffer) { glBindBuffer(target, buffer.Id()); }
+
+void BindRest(GlBuffer rest) {
+  BindBuffer(GL_ARRAY_BUFFER, rest);
   const auto stride = static_cast<GLsizei>(sizeof(RestVertex));
   glEnableVertexAttribArray(kAttrTangent);
   glVertexAttribPointer(kAttrTangent, 4, GL_FLOAT, GL_FALSE, stride,
@@ -68,8 +70,8 @@ void BindRest(GLuint rest) {
                         reinterpret_cast<const void*>(offsetof(RestVertex, weights)));
 }
 
-void BindVec3(GLuint location, GLuint buffer) {
-  glBindBuffer(GL_ARRAY_BUFFER, buffer);
+void BindVec3(GLuint location, GlBuffer buffer) {
+  BindBuffer(GL_ARRAY_BUFFER, buffer);
   glEnableVertexAttribArray(location);
   glVertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, sizeof(Vec3), nullptr);
 }
@@ -89,7 +91,7 @@ GlResources::GlResources(GlState& state) : state_(state) {
   const uint8_t flat[4] = {128, 128, 255, 255};
   white_ = MakeTexture1x1(state_, white);
   flat_normal_ = MakeTexture1x1(state_, flat);
-  glGenTextures(1, &no_shadow_);
+  glGenTextures(1, no_shadow_.Out());
   state_.BindForUpload(no_shadow_);
   const float far = 1.0f;
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, 1, 1, 0, GL_DEPTH_COMPONENT, GL_FLOAT, &far);
@@ -109,30 +111,27 @@ GlResources::~GlResources() {
   DeleteTexture(no_shadow_);
 }
 
-void GlResources::DeleteTexture(GLuint& texture) {
-  if (texture == 0) return;
+void GlResources::DeleteTexture(GlTexture& texture) {
+  if (!texture) return;
   state_.ForgetTexture(texture);
-  glDeleteTextures(1, &texture);
-  texture = 0;
+  Delete(texture);
 }
 
 void GlResources::FreeMesh(GlMesh& m) {
   state_.ForgetVertexArray(m.vao);
-  glDeleteVertexArrays(1, &m.vao);
+  Delete(m.vao);
   DeleteTexture(m.morphs);
   DeleteTexture(m.morphRanges);
-  const GLuint b[] = {m.positions, m.normals, m.rest, m.indices};
-  glDeleteBuffers(4, b);
+  for (GlBuffer* b : {&m.positions, &m.normals, &m.rest, &m.indices}) Delete(*b);
   m = GlMesh{};
 }
 
 void GlResources::FreeState(GlRendererState& s) {
   state_.ForgetVertexArray(s.vao);
-  glDeleteVertexArrays(1, &s.vao);
-  const GLuint b[] = {s.positions, s.normals};
-  glDeleteBuffers(2, b);
+  Delete(s.vao);
+  Delete(s.positions);
+  Delete(s.normals);
   DeleteTexture(s.bones);
-  s.vao = s.positions = s.normals = 0;
 }
 
 GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
@@ -186,44 +185,39 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   const std::vector<Vec3> computed = m.normals.empty() ? ComputeNormals(m) : std::vector<Vec3>{};
   const std::vector<Vec3>& normals = m.normals.empty() ? computed : m.normals;
 
-  glGenVertexArrays(1, &g.vao);
-  GLuint b[4];
-  glGenBuffers(4, b);
-  g.positions = b[0];
-  g.normals = b[1];
-  g.rest = b[2];
-  g.indices = b[3];
+  glGenVertexArrays(1, g.vao.Out());
+  for (GlBuffer* b : {&g.positions, &g.normals, &g.rest, &g.indices}) glGenBuffers(1, b->Out());
   state_.BindVertexArray(g.vao);
-  glBindBuffer(GL_ARRAY_BUFFER, g.positions);
+  BindBuffer(GL_ARRAY_BUFFER, g.positions);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.vertices.size() * sizeof(Vec3)), m.vertices.data(),
                GL_STATIC_DRAW);
   BindVec3(kAttrPosition, g.positions);
-  glBindBuffer(GL_ARRAY_BUFFER, g.normals);
+  BindBuffer(GL_ARRAY_BUFFER, g.normals);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(normals.size() * sizeof(Vec3)), normals.data(),
                GL_STATIC_DRAW);
   BindVec3(kAttrNormal, g.normals);
-  glBindBuffer(GL_ARRAY_BUFFER, g.rest);
+  BindBuffer(GL_ARRAY_BUFFER, g.rest);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(rest.size() * sizeof(RestVertex)), rest.data(),
                GL_STATIC_DRAW);
   BindRest(g.rest);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
+  BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.indices);
   glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(m.indices.size() * sizeof(uint32_t)),
                m.indices.data(), GL_STATIC_DRAW);
-  state_.BindVertexArray(0);
+  state_.BindVertexArray({});
   state_.Uploaded(m.vertices.size() * sizeof(Vec3) + normals.size() * sizeof(Vec3) +
                   rest.size() * sizeof(RestVertex) + m.indices.size() * sizeof(uint32_t));
   return &g;
 }
 
-GLuint GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
+GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   if (!texture || texture->Destroyed() || texture->width() <= 0) return white_;
   const Texture2D& t = *texture;
   TextureEntry& e = textures_[t.InstanceId()];
-  if (!e.asset.expired() && e.id != 0 && e.version == t.PixelsVersion() && e.width == t.width() &&
+  if (!e.asset.expired() && e.id && e.version == t.PixelsVersion() && e.width == t.width() &&
       e.height == t.height()) {
     return e.id;
   }
-  if (e.id == 0) glGenTextures(1, &e.id);
+  if (!e.id) glGenTextures(1, e.id.Out());
   e.asset = texture;
   e.version = t.PixelsVersion();
   e.width = t.width();
@@ -248,10 +242,10 @@ GLuint GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   return e.id;
 }
 
-GLuint GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
+GlTexture GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
   FontEntry& e = fonts_[font.get()];
-  if (e.id != 0 && !e.font.expired() && e.version == font->AtlasVersion()) return e.id;
-  if (e.id == 0) glGenTextures(1, &e.id);
+  if (e.id && !e.font.expired() && e.version == font->AtlasVersion()) return e.id;
+  if (!e.id) glGenTextures(1, e.id.Out());
   e.font = font;
   e.version = font->AtlasVersion();
   state_.BindForUpload(e.id);
@@ -268,44 +262,40 @@ GLuint GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
 
 GlRendererState& GlResources::State(int32_t rendererId) { return states_[rendererId]; }
 
-GLuint GlResources::Vertices(const RenderItem& item, const GlMesh& mesh, uint32_t frame) {
+GlVertexArray GlResources::Vertices(const RenderItem& item, const GlMesh& mesh, uint32_t frame) {
   if (!mesh.sparse || item.weights == nullptr) return mesh.vao;
   GlRendererState& s = State(item.renderer->InstanceId());
   s.lastFrame = frame;
-  if (s.vao != 0 && s.meshGeneration == mesh.generation && s.morphFrame == frame) return s.vao;
+  if (s.vao && s.meshGeneration == mesh.generation && s.morphFrame == frame) return s.vao;
   DeformedVertices* d = MeshDeform::Deformed(*item.renderer, item.mesh, *item.weights);
   if (d == nullptr) return mesh.vao;
   const size_t n = d->positions.size();
   const bool own_normals = !d->normals.empty();
-  if (s.vao == 0 || s.meshGeneration != mesh.generation || s.streamedVertices != n ||
-      (s.normals != 0) != own_normals) {
-    glDeleteVertexArrays(1, &s.vao);
-    const GLuint old[] = {s.positions, s.normals};
-    glDeleteBuffers(2, old);
+  if (!s.vao || s.meshGeneration != mesh.generation || s.streamedVertices != n ||
+      static_cast<bool>(s.normals) != own_normals) {
     state_.ForgetVertexArray(s.vao);
+    Delete(s.vao);
+    Delete(s.positions);
+    Delete(s.normals);
     s.meshGeneration = mesh.generation;
     s.streamedVertices = n;
-    glGenVertexArrays(1, &s.vao);
-    GLuint b[2];
-    glGenBuffers(2, b);
-    s.positions = b[0];
-    s.normals = 0;
+    glGenVertexArrays(1, s.vao.Out());
+    glGenBuffers(1, s.positions.Out());
     state_.BindVertexArray(s.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, s.positions);
+    BindBuffer(GL_ARRAY_BUFFER, s.positions);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), d->positions.data(), GL_DYNAMIC_DRAW);
     BindVec3(kAttrPosition, s.positions);
     if (own_normals) {
-      s.normals = b[1];
-      glBindBuffer(GL_ARRAY_BUFFER, s.normals);
+      glGenBuffers(1, s.normals.Out());
+      BindBuffer(GL_ARRAY_BUFFER, s.normals);
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(n * sizeof(Vec3)), d->normals.data(), GL_DYNAMIC_DRAW);
       BindVec3(kAttrNormal, s.normals);
     } else {
-      glDeleteBuffers(1, &b[1]);
       BindVec3(kAttrNormal, mesh.normals);
     }
     BindRest(mesh.rest);
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
-    state_.BindVertexArray(0);
+    BindBuffer(GL_ELEMENT_ARRAY_BUFFER, mesh.indices);
+    state_.BindVertexArray({});
     state_.Uploaded(n * sizeof(Vec3) * (own_normals ? 2 : 1));
     s.uploadedVersion = d->version;
     d->TakeChanged();
@@ -318,11 +308,11 @@ GLuint GlResources::Vertices(const RenderItem& item, const GlMesh& mesh, uint32_
   const auto offset = static_cast<GLintptr>(first * sizeof(Vec3));
   const auto bytes = static_cast<GLsizeiptr>((end - first) * sizeof(Vec3));
   if (bytes > 0) {
-    glBindBuffer(GL_ARRAY_BUFFER, s.positions);
+    BindBuffer(GL_ARRAY_BUFFER, s.positions);
     glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, d->positions.data() + first);
     state_.Uploaded(static_cast<uint64_t>(bytes));
     if (own_normals) {
-      glBindBuffer(GL_ARRAY_BUFFER, s.normals);
+      BindBuffer(GL_ARRAY_BUFFER, s.normals);
       glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, d->normals.data() + first);
       state_.Uploaded(static_cast<uint64_t>(bytes));
     }
@@ -342,7 +332,7 @@ bool GlResources::Morphs(GlMesh& mesh, std::span<const ActiveFrame> active) {
     mesh.morphSlot[f] = slots++;
     fresh = true;
   }
-  if (!fresh && mesh.morphs != 0) return true;
+  if (!fresh && mesh.morphs) return true;
   mesh.morphSlots = slots;
   // Every delta of the frames in use, grouped by vertex (a counting sort).
   struct Delta {
@@ -379,10 +369,10 @@ bool GlResources::Morphs(GlMesh& mesh, std::span<const ActiveFrame> active) {
   eachDelta([&](uint32_t v, const Delta& d) {
     deltas[static_cast<size_t>(runs[2 * v] + placed[v]++)] = d;
   });
-  const auto upload = [&](GLuint& texture, GLint format, GLenum layout, GLenum type, size_t texels,
+  const auto upload = [&](GlTexture& texture, GLint format, GLenum layout, GLenum type, size_t texels,
                           const void* data, size_t texelBytes) {
     const size_t rows = std::max<size_t>((texels + 2047) / 2048, 1);
-    if (texture == 0) glGenTextures(1, &texture);
+    if (!texture) glGenTextures(1, texture.Out());
     state_.BindForUpload(texture);
     glTexImage2D(GL_TEXTURE_2D, 0, format, 2048, static_cast<GLsizei>(rows), 0, layout, type, data);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
@@ -398,18 +388,18 @@ bool GlResources::Morphs(GlMesh& mesh, std::span<const ActiveFrame> active) {
   return true;
 }
 
-GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame) {
+GlTexture GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame) {
   GlRendererState& s = State(rendererId);
   s.lastFrame = frame;
-  if (s.bones != 0 && s.bonesFrame == frame && s.boneCapacity == static_cast<int>(skin.size())) return s.bones;
+  if (s.bones && s.bonesFrame == frame && s.boneCapacity == static_cast<int>(skin.size())) return s.bones;
   s.bonesFrame = frame;
   // A pose that did not move since the last upload is there already.
-  if (s.bones != 0 && s.boneCapacity == static_cast<int>(skin.size()) && s.uploadedSkin == skin) return s.bones;
+  if (s.bones && s.boneCapacity == static_cast<int>(skin.size()) && s.uploadedSkin == skin) return s.bones;
   const int n = static_cast<int>(skin.size());
   // Only the bones from the first to the last that moved are sent again.
   size_t first = 0;
   size_t end = skin.size();
-  if (s.bones != 0 && s.boneCapacity == n) {
+  if (s.bones && s.boneCapacity == n) {
     while (first < end && skin[first] == s.uploadedSkin[first]) ++first;
     while (end > first && skin[end - 1] == s.uploadedSkin[end - 1]) --end;
   }
@@ -421,7 +411,7 @@ GLuint GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, uin
     const Mat4& m = skin[b];
     for (int r = 0; r < 3; ++r) s.packedBones[3 * (b - first) + static_cast<size_t>(r)] = Vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
   }
-  if (s.bones == 0) glGenTextures(1, &s.bones);
+  if (!s.bones) glGenTextures(1, s.bones.Out());
   state_.BindForUpload(s.bones);
   state_.Uploaded(s.packedBones.size() * sizeof(Vec4));
   if (s.boneCapacity != n) {
@@ -477,21 +467,21 @@ size_t GlResources::GpuBytes() const {
   const auto withMips = [](size_t bytes, bool mips) { return mips ? bytes + bytes / 3 : bytes; };
   size_t total = 0;
   for (const auto& [id, e] : meshes_) {
-    if (e.gl.vao == 0) continue;
+    if (!e.gl.vao) continue;
     total += e.vertexCount * (2 * sizeof(Vec3) + sizeof(RestVertex)) + e.indexCount * sizeof(uint32_t) +
              e.gl.morphBytes;
   }
   for (const auto& [id, e] : textures_) {
-    if (e.id == 0) continue;
+    if (!e.id) continue;
     const auto t = e.asset.lock();
     total += withMips(static_cast<size_t>(e.width) * static_cast<size_t>(e.height) * 4, t && t->mipmaps);
   }
   for (const auto& [p, e] : fonts_) {
-    if (e.id != 0) total += static_cast<size_t>(ui::Font::kAtlasSize) * ui::Font::kAtlasSize;
+    if (e.id) total += static_cast<size_t>(ui::Font::kAtlasSize) * ui::Font::kAtlasSize;
   }
   for (const auto& [id, st] : states_) {
-    if (st.vao != 0) total += st.streamedVertices * sizeof(Vec3) * (st.normals != 0 ? 2 : 1);
-    if (st.bones != 0) total += static_cast<size_t>(st.boneCapacity) * 3 * sizeof(Vec4);
+    if (st.vao) total += st.streamedVertices * sizeof(Vec3) * (st.normals ? 2 : 1);
+    if (st.bones) total += static_cast<size_t>(st.boneCapacity) * 3 * sizeof(Vec4);
   }
   return total;
 }

@@ -26,13 +26,13 @@
 namespace engine::render::gles {
 
 struct GlMesh {
-  GLuint vao = 0;
+  GlVertexArray vao;
   // Positions and normals; a renderer with blend shapes streams its own.
-  GLuint positions = 0;
-  GLuint normals = 0;
+  GlBuffer positions;
+  GlBuffer normals;
   // Tangents, uv, joints and weights.
-  GLuint rest = 0;
-  GLuint indices = 0;
+  GlBuffer rest;
+  GlBuffer indices;
   int vertexCount = 0;
   std::vector<SubMeshDescriptor> subMeshes;
   bool skinned = false;
@@ -44,8 +44,8 @@ struct GlMesh {
   std::vector<int> frameBase;
   std::vector<int> morphSlot;
   int morphSlots = 0;
-  GLuint morphs = 0;
-  GLuint morphRanges = 0;
+  GlTexture morphs;
+  GlTexture morphRanges;
   size_t morphBytes = 0;
   // Distinct for every upload: per-renderer state made for an older upload is remade.
   uint64_t generation = 0;
@@ -53,13 +53,13 @@ struct GlMesh {
 
 // What a renderer with blend shapes or bones keeps on the GPU.
 struct GlRendererState {
-  GLuint vao = 0;              // the mesh's rest buffer with this renderer's positions/normals
-  GLuint positions = 0;
-  GLuint normals = 0;             // 0: the mesh's own normals
+  GlVertexArray vao;           // the mesh's rest buffer with this renderer's positions/normals
+  GlBuffer positions;
+  GlBuffer normals;            // empty: the mesh's own normals
   size_t streamedVertices = 0;
   // The version of the deformed vertices the buffers hold.
   uint64_t uploadedVersion = 0;
-  GLuint bones = 0;            // RGBA32F, 3 x bone count: the top three rows of each matrix
+  GlTexture bones;             // RGBA32F, 3 x bone count: the top three rows of each matrix
   int boneCapacity = 0;
   std::vector<Mat4> uploadedSkin;  // what `bones` holds
   std::vector<Vec4> packedBones;   // the rows being sent
@@ -83,20 +83,20 @@ class GlResources {
   // mesh that fails Mesh::Validate.
   GlMesh* Mesh(const std::shared_ptr<engine::Mesh>& mesh);
   // The GPU texture, or the white texture for nullptr.
-  GLuint Texture(const std::shared_ptr<Texture2D>& texture);
+  GlTexture Texture(const std::shared_ptr<Texture2D>& texture);
   // The font's atlas as an R8 texture, re-uploaded when the atlas changed.
-  GLuint FontAtlas(const std::shared_ptr<ui::Font>& font);
-  GLuint White() const { return white_; }
+  GlTexture FontAtlas(const std::shared_ptr<ui::Font>& font);
+  GlTexture White() const { return white_; }
   // (0.5, 0.5, 1): a flat tangent-space normal.
-  GLuint FlatNormal() const { return flat_normal_; }
+  GlTexture FlatNormal() const { return flat_normal_; }
   // A 1 x 1 depth texture that reads as "lit" when shadows are off.
-  GLuint NoShadow() const { return no_shadow_; }
+  GlTexture NoShadow() const { return no_shadow_; }
 
   // The VAO to draw an item with blend-shape weights on the CPU path: the
   // mesh's own when it has no blend shapes, otherwise one with the renderer's
   // streamed positions and normals (deformed by the frame step once a frame;
   // uploaded only when they changed, and only the vertices that changed).
-  GLuint Vertices(const RenderItem& item, const GlMesh& mesh, uint32_t frame);
+  GlVertexArray Vertices(const RenderItem& item, const GlMesh& mesh, uint32_t frame);
   // Most texture slots of GPU blend shapes (the factors the shader gets).
   static constexpr int kMorphSlots = 64;
   // Makes sure the delta textures of `mesh` hold every frame of `active`
@@ -105,7 +105,7 @@ class GlResources {
   // CPU path then.
   bool Morphs(GlMesh& mesh, std::span<const ActiveFrame> active);
   // Uploads the skinning matrices of `rendererId` and returns their texture.
-  GLuint Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame);
+  GlTexture Bones(int32_t rendererId, const std::vector<Mat4>& skin, uint32_t frame);
 
   // Frees what belongs to destroyed assets and to renderers not drawn in the
   // last few frames.
@@ -128,15 +128,15 @@ class GlResources {
     uint64_t version = 0;
     int width = 0;
     int height = 0;
-    GLuint id = 0;
+    GlTexture id;
   };
   struct FontEntry {
     std::weak_ptr<ui::Font> font;
     uint32_t version = 0;
-    GLuint id = 0;
+    GlTexture id;
   };
   GlRendererState& State(int32_t rendererId);
-  void DeleteTexture(GLuint& texture);
+  void DeleteTexture(GlTexture& texture);
   void FreeMesh(GlMesh& m);
   void FreeState(GlRendererState& s);
 
@@ -145,9 +145,9 @@ class GlResources {
   std::unordered_map<int32_t, TextureEntry> textures_;
   std::unordered_map<const ui::Font*, FontEntry> fonts_;
   std::unordered_map<int32_t, GlRendererState> states_;
-  GLuint white_ = 0;
-  GLuint flat_normal_ = 0;
-  GLuint no_shadow_ = 0;
+  GlTexture white_;
+  GlTexture flat_normal_;
+  GlTexture no_shadow_;
   uint64_t uploads_ = 0;
 };
 

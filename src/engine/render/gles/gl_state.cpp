@@ -17,19 +17,19 @@ void GlState::ForgetBindings() {
   textureKnown_.fill(false);
 }
 
-void GlState::ForgetTexture(GLuint texture) {
+void GlState::ForgetTexture(GlTexture texture) {
   for (int u = 0; u < kUnits; ++u) {
     if (textures_[u] == texture) textureKnown_[u] = false;
   }
 }
 
-void GlState::ForgetVertexArray(GLuint vertexArray) {
+void GlState::ForgetVertexArray(GlVertexArray vertexArray) {
   if (vertexArray_ == vertexArray) vertexArrayKnown_ = false;
 }
 
-void GlState::BindVertexArray(GLuint vertexArray) {
+void GlState::BindVertexArray(GlVertexArray vertexArray) {
   if (vertexArrayKnown_ && vertexArray_ == vertexArray) return;
-  glBindVertexArray(vertexArray);
+  glBindVertexArray(vertexArray.Id());
   ++counters_.glCalls;
   vertexArray_ = vertexArray;
   vertexArrayKnown_ = true;
@@ -73,21 +73,21 @@ void GlState::ActiveTexture(int unit) {
   activeUnit_ = unit;
 }
 
-void GlState::BindTexture(int unit, GLuint texture) {
+void GlState::BindTexture(int unit, GlTexture texture) {
   if (unit < 0 || unit >= kUnits) return;
   if (textureKnown_[unit] && textures_[unit] == texture) {
     ++counters_.textureBindsSkipped;
     return;
   }
   ActiveTexture(unit);
-  glBindTexture(GL_TEXTURE_2D, texture);
+  glBindTexture(GL_TEXTURE_2D, texture.Id());
   ++counters_.glCalls;
   ++counters_.textureBinds;
   textures_[unit] = texture;
   textureKnown_[unit] = true;
 }
 
-void GlState::BindForUpload(GLuint texture) { BindTexture(kUploadUnit, texture); }
+void GlState::BindForUpload(GlTexture texture) { BindTexture(kUploadUnit, texture); }
 
 bool GlState::Changed(GLint location, const void* bytes, size_t size) {
   if (location < 0 || !programKnown_) {

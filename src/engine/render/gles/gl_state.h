@@ -27,6 +27,7 @@
 
 #include "engine/math.h"
 #include "engine/render/frame_counters.h"
+#include "render/gles/gl_names.h"
 
 namespace engine::render::gles {
 
@@ -37,14 +38,14 @@ class GlState {
 
   void Reset();
   void ForgetBindings();
-  void ForgetTexture(GLuint texture);
-  void ForgetVertexArray(GLuint vertexArray);
+  void ForgetTexture(GlTexture texture);
+  void ForgetVertexArray(GlVertexArray vertexArray);
 
   void UseProgram(GLuint program);
-  void BindTexture(int unit, GLuint texture);
+  void BindTexture(int unit, GlTexture texture);
   // Binds `texture` on the upload unit, to specify its contents.
-  void BindForUpload(GLuint texture);
-  void BindVertexArray(GLuint vertexArray);
+  void BindForUpload(GlTexture texture);
+  void BindVertexArray(GlVertexArray vertexArray);
   // Face culling: GL_NONE (off), GL_FRONT or GL_BACK.
   void Cull(GLenum faces);
 
@@ -81,12 +82,12 @@ class GlState {
   static constexpr int kUnits = 16;
   GLuint program_ = 0;
   bool programKnown_ = false;
-  GLuint vertexArray_ = 0;
+  GlVertexArray vertexArray_;
   bool vertexArrayKnown_ = false;
   GLenum cull_ = GL_NONE;
   bool cullKnown_ = false;
   int activeUnit_ = -1;
-  std::array<GLuint, kUnits> textures_{};
+  std::array<GlTexture, kUnits> textures_{};
   std::array<bool, kUnits> textureKnown_{};
   // Per program, per location: the value's bytes.
   std::unordered_map<GLuint, std::unordered_map<GLint, std::vector<uint8_t>>> uniforms_;

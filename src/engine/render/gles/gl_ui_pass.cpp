@@ -9,18 +9,18 @@ namespace engine::render::gles {
 
 UiPass::~UiPass() {
   for (Buffer& b : buffers_) {
-    glDeleteBuffers(1, &b.vbo);
-    glDeleteVertexArrays(1, &b.vao);
+    Delete(b.vbo);
+    Delete(b.vao);
   }
 }
 
 UiPass::Buffer& UiPass::Next(GlState& state) {
   if (next_ == buffers_.size()) {
     Buffer& b = buffers_.emplace_back();
-    glGenVertexArrays(1, &b.vao);
-    glGenBuffers(1, &b.vbo);
+    glGenVertexArrays(1, b.vao.Out());
+    glGenBuffers(1, b.vbo.Out());
     state.BindVertexArray(b.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, b.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, b.vbo.Id());
     const auto stride = static_cast<GLsizei>(sizeof(ui::UiVertex));
     glEnableVertexAttribArray(kAttrPosition);
     glVertexAttribPointer(kAttrPosition, 2, GL_FLOAT, GL_FALSE, stride,
@@ -61,7 +61,7 @@ void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight,
     while (end > first && std::memcmp(held + end - kVertex, data + end - kVertex, kVertex) == 0) end -= kVertex;
   }
   if (first < end) {
-    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer.vbo.Id());
     if (bytes > buffer.capacity) {
       glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data, GL_STREAM_DRAW);
       buffer.capacity = bytes;
@@ -91,7 +91,7 @@ void UiPass::Draw(const ui::UiDrawList& list, int screenWidth, int screenHeight,
     glDrawArrays(GL_TRIANGLES, static_cast<GLint>(b.firstVertex), static_cast<GLsizei>(b.vertexCount));
     state.Draw();
   }
-  state.BindVertexArray(0);
+  state.BindVertexArray({});
   glDisable(GL_BLEND);
 }
 

@@ -30,8 +30,8 @@ class UiPass {
   // One vertex buffer for each draw list of a frame (each camera's canvases,
   // then the screen's), so that a list that did not change sends nothing.
   struct Buffer {
-    GLuint vao = 0;
-    GLuint vbo = 0;
+    GlVertexArray vao;
+    GlBuffer vbo;
     size_t capacity = 0;
     // What the vertex buffer holds.
     std::vector<uint8_t> held;

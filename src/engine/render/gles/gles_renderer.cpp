@@ -33,7 +33,7 @@ struct ViewUniforms {
   Vec3 cameraPos{0.0f};
   bool shadowOn = false;
   Mat4 lightViewProj{1.0f};
-  GLuint shadowMap = 0;
+  GlTexture shadowMap;
 };
 
 bool IsTransparent(const Material* m) {
@@ -74,8 +74,8 @@ struct GlesRenderer::Impl {
   // Whether the framebuffer reads back as BGRA without conversion: asked once.
   std::optional<bool> readsBgra;
   // The shadow map.
-  GLuint shadowFbo = 0;
-  GLuint shadowTex = 0;
+  GlFramebuffer shadowFbo;
+  GlTexture shadowTex;
   int shadowSize = 0;
 
   bool ReadsBgra() {
@@ -113,11 +113,10 @@ struct GlesRenderer::Impl {
     post.reset();
     programs.reset();
     resources.reset();
-    glDeleteFramebuffers(1, &shadowFbo);
-    glDeleteTextures(1, &shadowTex);
+    Delete(shadowFbo);
+    Delete(shadowTex);
     // Every object the cache knew is gone (and with a new context, its state).
     state.Reset();
-    shadowFbo = shadowTex = 0;
     shadowSize = 0;
     readsBgra.reset();
   }
@@ -161,12 +160,12 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
 }
 
 void GlesRenderer::Impl::EnsureShadowMap(int size) {
-  if (shadowTex != 0 && shadowSize == size) return;
+  if (shadowTex && shadowSize == size) return;
   state.ForgetTexture(shadowTex);
-  glDeleteFramebuffers(1, &shadowFbo);
-  glDeleteTextures(1, &shadowTex);
+  Delete(shadowFbo);
+  Delete(shadowTex);
   shadowSize = size;
-  glGenTextures(1, &shadowTex);
+  glGenTextures(1, shadowTex.Out());
   state.BindForUpload(shadowTex);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -175,16 +174,16 @@ void GlesRenderer::Impl::EnsureShadowMap(int size) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, &shadowFbo);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+  glGenFramebuffers(1, shadowFbo.Out());
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
+  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex.Id(), 0);
   const GLenum none = GL_NONE;
   glDrawBuffers(1, &none);
 }
 
 void GlesRenderer::Impl::InvalidateDepth() {
-  if (shadowFbo != 0) {
-    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  if (shadowFbo) {
+    glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
     const GLenum depth = GL_DEPTH_ATTACHMENT;
     glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
   }
@@ -202,7 +201,7 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   if (!light_view) return false;
   view.lightViewProj = *light_view;
   EnsureShadowMap(size);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
   glViewport(0, 0, size, size);
   glClear(GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
@@ -240,7 +239,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     gpu_morph = resources->Morphs(*gm, morphFrames);
     if (!gpu_morph) morphFrames.clear();
   }
-  const GLuint vao = gpu_morph || item.weights == nullptr ? gm->vao : resources->Vertices(item, *gm, frame);
+  const GlVertexArray vao = gpu_morph || item.weights == nullptr ? gm->vao : resources->Vertices(item, *gm, frame);
   gpu_morph = gpu_morph && !morphFrames.empty();
   if (gpu_morph) {
     morphFactors.assign(GlResources::kMorphSlots, 0.0f);
@@ -252,7 +251,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     state.BindTexture(kUnitMorphRanges, gm->morphRanges);
   }
   const bool skinned = gm->skinned && !item.skin.empty();
-  const GLuint bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : 0;
+  const GlTexture bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : GlTexture();
   state.BindVertexArray(vao);
   for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
     const SubMeshDescriptor& sm = gm->subMeshes[i];
@@ -510,7 +509,7 @@ FrameCounters GlesRenderer::LastFrameCounters() const { return impl_->lastCounte
 size_t GlesRenderer::GpuBytes() const {
   const Impl& m = *impl_;
   if (!m.GpuReady()) return 0;
-  const size_t shadow = m.shadowTex != 0 ? static_cast<size_t>(m.shadowSize) * m.shadowSize * 4 : 0;
+  const size_t shadow = m.shadowTex ? static_cast<size_t>(m.shadowSize) * m.shadowSize * 4 : 0;
   return m.resources->GpuBytes() + m.post->GpuBytes() + shadow;
 }
 
