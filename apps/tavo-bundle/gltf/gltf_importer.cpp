@@ -1,6 +1,7 @@
 #include "gltf/gltf_importer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -9,6 +10,7 @@
 #include "gltf/accessors.h"
 #include "gltf/animation_builder.h"
 #include "gltf/humanoid_names.h"
+#include "gltf/humanoid_pose.h"
 #include "gltf/model_fit.h"
 #include "gltf/vrm_expressions.h"
 #include "gltf/texture_builder.h"
@@ -80,7 +82,8 @@ void GltfImport::ResolveOptions() {
 }
 
 void GltfImport::UseHumanoidNames() {
-  const std::map<int, std::string> names = HumanoidBoneNames(doc_->model);
+  humanoid_ = HumanoidBoneNames(doc_->model);
+  const std::map<int, std::string>& names = humanoid_;
   int renamed = 0;
   std::string clashes;
   for (const auto& [node, name] : names) {
@@ -99,6 +102,24 @@ void GltfImport::UseHumanoidNames() {
     warnings_.push_back(std::to_string(renamed) + " humanoid bones renamed to the module's skeleton names" +
                         (clashes.empty() ? "" : " (kept, a sibling has the name: " + clashes + ")"));
   }
+}
+
+void GltfImport::UseHumanoidRestPose() {
+  if (humanoid_.empty()) return;
+  const tinygltf::Model& model = doc_->model;
+  std::vector<PosedSkin> skins;
+  for (ImportedMesh& m : meshes_) {
+    if (m.skin < 0 || !m.built.mesh) continue;
+    skins.push_back({&model.skins[static_cast<size_t>(m.skin)].joints, &m.built.mesh->bindposes});
+  }
+  const HumanoidPoseResult posed = PoseHumanoid(graph_, humanoid_, skins);
+  const auto turn = [](float degrees) { return std::to_string(static_cast<int>(std::lround(degrees))); };
+  std::string line = "humanoid rest pose: " + std::to_string(posed.bones) +
+                     " bones given the model's axes, the arms lowered by " + turn(posed.leftArmDegrees) + " (left) and " +
+                     turn(posed.rightArmDegrees) + " (right) degrees to hang " + turn(kRestArmOutDegrees) +
+                     " degrees out as the sample skeleton's, for the seat and pose clips";
+  if (!model.animations.empty()) line += "; the model's own clips are keyed against its exported pose and not retargeted";
+  warnings_.push_back(line);
 }
 
 bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
@@ -179,6 +200,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     meshes_.push_back(std::move(imported));
     if (progress) progress("meshes", ++done, pairs.size());
   }
+  if (options_.humanoidNames) UseHumanoidRestPose();
 
   image_uses_.assign(doc_->images.size(), ImageUse{});
   for (size_t i = 0; i < model.materials.size(); ++i) {
