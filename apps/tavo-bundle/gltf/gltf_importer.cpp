@@ -14,6 +14,7 @@
 #include "gltf/model_fit.h"
 #include "gltf/vrm_expressions.h"
 #include "gltf/texture_builder.h"
+#include "gltf/vrm_springs.h"
 
 namespace content::gltf {
 namespace {
@@ -57,17 +58,21 @@ void GltfImport::ResolveOptions() {
   }
   // Every extension, and every part of the VRM ones, that nothing here reads:
   // named once.
+  // Spring bones are read with the humanoid.
+  const auto read = [&](const std::string& name) {
+    return IsReadExtension(name) || (name == "VRMC_springBone" && options_.humanoidNames);
+  };
   std::set<std::string> dropped;
   for (const std::string& e : model.extensionsUsed) {
-    if (!IsReadExtension(e)) dropped.insert(e);
+    if (!read(e)) dropped.insert(e);
   }
   for (const auto& [name, value] : model.extensions) {
-    if (IsReadExtension(name)) continue;
+    if (read(name)) continue;
     std::string parts;
     if (value.IsObject()) {
       for (const std::string& key : value.Keys()) {
         if (key == "specVersion" || key == "exporterVersion") continue;
-        if (key == "humanoid" && options_.humanoidNames) continue;
+        if ((key == "humanoid" || key == "secondaryAnimation") && options_.humanoidNames) continue;
         if ((key == "blendShapeMaster" || key == "expressions") && options_.faceNames) continue;
         parts += (parts.empty() ? "" : ", ") + key;
       }
@@ -104,6 +109,22 @@ void GltfImport::UseHumanoidNames() {
   }
 }
 
+void GltfImport::UseSpringJointNames() {
+  const SpringImport springs = VrmSpringJoints(doc_->model);
+  if (springs.joints.empty()) return;
+  int renamed = 0;
+  for (const int node : springs.joints) {
+    if (humanoid_.contains(node)) continue;
+    const std::string& name = graph_.nodes()[static_cast<size_t>(node)].name;
+    if (name.rfind(kSpringJointPrefix, 0) == 0 || graph_.Rename(node, kSpringJointPrefix + name)) ++renamed;
+  }
+  warnings_.push_back("spring bones: " + std::to_string(renamed) + " joints of " + std::to_string(springs.chains) +
+                      " chains named \"" + kSpringJointPrefix +
+                      "...\", which the avatar swings with the module's spring settings (docs/DYNAMICS.md); "
+                      "left out: the chains' own stiffness, drag and gravity, and " +
+                      std::to_string(springs.colliders) + " colliders (hair may pass through the body)");
+}
+
 void GltfImport::UseHumanoidRestPose() {
   if (humanoid_.empty()) return;
   const tinygltf::Model& model = doc_->model;
@@ -127,7 +148,10 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   const tinygltf::Model& model = doc_->model;
   if (!graph_.Build(model, warnings_, error)) return false;
   ResolveOptions();
-  if (options_.humanoidNames) UseHumanoidNames();
+  if (options_.humanoidNames) {
+    UseHumanoidNames();
+    UseSpringJointNames();
+  }
   const bool fit = !options_.Identity();
   if (fit) graph_.Fit(options_.scale, options_.rotation, options_.offset);
 

@@ -98,6 +98,7 @@ class GltfImport {
   bool Convert(std::string& error, const ImportProgress& progress);
   void ResolveOptions();
   void UseHumanoidNames();
+  void UseSpringJointNames();
   void UseHumanoidRestPose();
 
   std::unique_ptr<Document> doc_;
