@@ -172,10 +172,11 @@ TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
   for (const std::string& w : turned->warnings()) {
     if (w.find("extensions left out") == std::string::npos) continue;
     ++lines;
-    for (const char* part : {"VRM (", "humanoid", "blendShapeMaster", "secondaryAnimation", "materialProperties",
-                             "VRMC_materials_mtoon", "KHR_materials_unlit"}) {
+    for (const char* part : {"VRM (", "humanoid", "blendShapeMaster", "secondaryAnimation", "KHR_materials_unlit"}) {
       EXPECT_NE(w.find(part), std::string::npos) << part;
     }
+    // MToon is read with the materials.
+    for (const char* part : {"materialProperties", "VRMC_materials_mtoon"}) EXPECT_EQ(w.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(lines, 1);
 

@@ -12,6 +12,7 @@
 #include "gltf/humanoid_names.h"
 #include "gltf/humanoid_pose.h"
 #include "gltf/model_fit.h"
+#include "gltf/mtoon.h"
 #include "gltf/vrm_expressions.h"
 #include "gltf/texture_builder.h"
 #include "gltf/vrm_springs.h"
@@ -60,7 +61,8 @@ void GltfImport::ResolveOptions() {
   // named once.
   // Spring bones are read with the humanoid.
   const auto read = [&](const std::string& name) {
-    return IsReadExtension(name) || (name == "VRMC_springBone" && options_.humanoidNames);
+    return IsReadExtension(name) || name == "VRMC_materials_mtoon" ||
+           (name == "VRMC_springBone" && options_.humanoidNames);
   };
   std::set<std::string> dropped;
   for (const std::string& e : model.extensionsUsed) {
@@ -73,6 +75,7 @@ void GltfImport::ResolveOptions() {
       for (const std::string& key : value.Keys()) {
         if (key == "specVersion" || key == "exporterVersion") continue;
         if ((key == "humanoid" || key == "secondaryAnimation") && options_.humanoidNames) continue;
+        if (key == "materialProperties") continue;  // MToon, with the materials
         if ((key == "blendShapeMaster" || key == "expressions") && options_.faceNames) continue;
         parts += (parts.empty() ? "" : ", ") + key;
       }
@@ -227,9 +230,11 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   if (options_.humanoidNames) UseHumanoidRestPose();
 
   image_uses_.assign(doc_->images.size(), ImageUse{});
+  MToonSummary mtoon;
   for (size_t i = 0; i < model.materials.size(); ++i) {
-    materials_.push_back(DescribeMaterial(model, static_cast<int>(i), image_uses_, warnings_));
+    materials_.push_back(DescribeMaterial(model, static_cast<int>(i), image_uses_, warnings_, mtoon));
   }
+  if (std::string line = MToonWarning(mtoon); !line.empty()) warnings_.push_back(std::move(line));
   return true;
 }
 
