@@ -224,8 +224,30 @@ TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
   EXPECT_GT(moved, 0.0f);
   EXPECT_EQ(face.GetBlendShapeIndex("blendShape1.cheekPuff"), -1);
   bool said = false;
-  for (const std::string& w : imp->warnings()) said = said || w.find("blinkLeft -> eyeBlink_L") != std::string::npos;
+  int leftOut = 0;
+  for (const std::string& w : imp->warnings()) {
+    said = said || w.find("blinkLeft -> eyeBlink_L") != std::string::npos;
+    leftOut += w == "VRM expressions left out: presets without a face-driving counterpart: ih, angry, sad, relaxed";
+  }
   EXPECT_TRUE(said);
+  EXPECT_EQ(leftOut, 1);
+}
+
+TEST(ModelFit, VrmExpressionsThatChangeMaterialsAreNamedAsLeftOut) {
+  // The VRM 1.0 sample's happy and blink move its atlas's texture offset.
+  gltf::ImportOptions options;
+  options.faceNames = true;
+  std::string error;
+  const auto imp = gltf::GltfImport::ReadFile(
+      ExternalPath("vrm/VRMC_vrm_expressions_isBinary_Overrides/VRMC_vrm_expressions_isBinary_Overrides.vrm"), error,
+      {}, options);
+  ASSERT_TRUE(imp) << error;
+  int said = 0;
+  for (const std::string& w : imp->warnings()) {
+    said += w.find("VRM expressions left out: expressions that change materials") == 0 &&
+            w.find("blink (texture transform), happy (texture transform)") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
 }
 
 TEST(ModelFit, APartTooLargeIsToldWhichScaleFixesIt) {

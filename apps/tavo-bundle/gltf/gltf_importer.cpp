@@ -199,6 +199,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     std::string summary;
     expressions = VrmExpressionShapes(model, summary);
     if (!summary.empty()) warnings_.push_back(summary);
+    if (std::string left = VrmExpressionsLeftOut(model); !left.empty()) warnings_.push_back(std::move(left));
   }
 
   std::map<std::string, int> nameCount;
