@@ -11,6 +11,8 @@
 //    _TranslucencyPower, scaled by _TranslucencyStrength and _Backscatter.
 // Keyword _NORMALMAP: _BumpMap (tangent space, scaled by _BumpScale).
 // Keyword _RECEIVE_SHADOWS_OFF: no shadow on the skin.
+// Keyword _BASEMAP_ST: _BaseMap (and _ShadeMap) take the uv scaled by
+// _BaseMap_ST.xy and shifted by _BaseMap_ST.zw.
 // Keyword _MTOON: toon shading in place of all of the above (materials of
 // VRM models): the lit side takes the albedo, the shaded side _ShadeColor
 // times _ShadeMap, with the step between them where n.l + _ShadingShift
@@ -38,6 +40,9 @@ uniform float _TranslucencyStrength;
 uniform float _Distortion;
 uniform float _Backscatter;
 uniform float _AmbientReflectionStrength;
+#ifdef _BASEMAP_ST
+uniform vec4 _BaseMap_ST;
+#endif
 #ifdef _MTOON
 uniform sampler2D _ShadeMap;
 uniform vec4 _ShadeColor;
@@ -50,7 +55,12 @@ uniform float _RimLightingMix;
 #endif
 
 void main() {
-  vec4 tex = texture(_BaseMap, v_uv);
+#ifdef _BASEMAP_ST
+  vec2 baseUv = v_uv * _BaseMap_ST.xy + _BaseMap_ST.zw;
+#else
+  vec2 baseUv = v_uv;
+#endif
+  vec4 tex = texture(_BaseMap, baseUv);
   vec3 albedo = TavoSrgbToLinear(tex.rgb) * _BaseColor.rgb;
   vec3 n = normalize(v_normal);
 #ifdef _NORMALMAP
@@ -70,7 +80,7 @@ void main() {
 #ifdef _MTOON
   float toony = clamp(_ShadingToony, 0.0, 1.0);
   float lit = clamp((ndl + _ShadingShift + 1.0 - toony) / max(2.0 - 2.0 * toony, 1e-4), 0.0, 1.0) * shadow;
-  vec3 shade = _ShadeColor.rgb * TavoSrgbToLinear(texture(_ShadeMap, v_uv).rgb);
+  vec3 shade = _ShadeColor.rgb * TavoSrgbToLinear(texture(_ShadeMap, baseUv).rgb);
   vec3 toon = mix(shade, albedo, lit) * tavo_LightColor + albedo * tavo_Ambient;
   float facing = dot(n, normalize(tavo_CameraPos - v_worldPos));
   float rim = pow(clamp(1.0 - facing + _RimLift, 0.0, 1.0), max(_RimFresnelPower, 1e-3));

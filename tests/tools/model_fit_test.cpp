@@ -267,6 +267,32 @@ TEST(ModelFit, APartTooLargeIsToldWhichScaleFixesIt) {
   EXPECT_TRUE(CheckKind("scene", m, 1.0f, "fox").warnings.empty());
 }
 
+TEST(TextureTransform, ABaseMapTransformThatCannotBeBakedIsLeftToTheShaders) {
+  // The base map shows one cell, the normal map all of it: no one transform
+  // to bake.
+  const std::string doc = R"({"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_texture_transform"],
+    "images": [{"uri": "data:image/png;base64,iVBORw0KGgo="}], "textures": [{"source": 0}],
+    "materials": [{"name": "atlas", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0,
+      "extensions": {"KHR_texture_transform": {"scale": [0.125, 0.125], "offset": [0.25, 0.5]}}}},
+      "normalTexture": {"index": 0}},
+     {"name": "turned", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0,
+      "extensions": {"KHR_texture_transform": {"rotation": 0.5}}}}, "normalTexture": {"index": 0}}]})";
+  std::string error;
+  const auto imp = gltf::GltfImport::ReadBytes({reinterpret_cast<const uint8_t*>(doc.data()), doc.size()}, error);
+  ASSERT_TRUE(imp) << error;
+  const gltf::MaterialDescription& atlas = imp->Material(0);
+  EXPECT_TRUE(atlas.keywords.contains("_BASEMAP_ST"));
+  EXPECT_EQ(atlas.colors.at("_BaseMap_ST"), engine::Vec4(0.125f, 0.125f, 0.25f, 0.5f));
+  int atlasWarnings = 0, rotationWarnings = 0;
+  for (const std::string& w : imp->warnings()) {
+    atlasWarnings += w.find("'atlas'") != std::string::npos;
+    rotationWarnings += w.find("'turned': _BaseMap's texture transform") != std::string::npos &&
+                        w.find("which the shaders read, but its rotation is left out") != std::string::npos;
+  }
+  EXPECT_EQ(atlasWarnings, 0);
+  EXPECT_EQ(rotationWarnings, 1);
+}
+
 TEST(TextureTransform, OneTransformPerMaterialIsBakedIntoTheUv) {
   // The extension's own example: the lower-left quadrant, turned a quarter.
   gltf::UvTransform t;

@@ -72,9 +72,15 @@ void TextureTransform(const tinygltf::ExtensionMap& extensions, const std::strin
   const UvTransform t = ReadUvTransform(extensions);
   if (t == UvTransform{}) return;
   d.colors[property + "_ST"] = engine::Vec4(t.scale.x, t.scale.y, t.offset.x, t.offset.y);
+  // The skin and scene shaders read the base map's (keyword _BASEMAP_ST).
+  const bool read = property == "_BaseMap";
+  if (read) d.keywords.insert("_BASEMAP_ST");
+  if (read && t.rotation == 0.0f) return;
   warnings.push_back(label + ": " + property + "'s texture transform differs from the material's other textures' " +
-                     "and cannot be baked into the uv; it is kept as " + property +
-                     "_ST, which the module's shaders do not read" + (t.rotation != 0.0f ? " (its rotation is left out)" : ""));
+                     "and cannot be baked into the uv; it is kept as " + property + "_ST" +
+                     (read ? ", which the shaders read, but its rotation is left out"
+                           : std::string(", which the module's shaders do not read") +
+                                 (t.rotation != 0.0f ? " (its rotation is left out)" : "")));
 }
 
 }  // namespace

@@ -15,7 +15,8 @@
 //   doubleSided                float   "_Cull" 0 (2, back faces culled, otherwise)
 //   VRM MToon settings         keyword "_MTOON" and the toon properties (mtoon.h)
 //   KHR_texture_transform      colour  "<texture>_ST" = (scale x, scale y, offset x, offset y);
-//                              a rotation cannot be kept and is reported
+//                              a rotation cannot be kept and is reported; "_BaseMap_ST" adds the
+//                              keyword "_BASEMAP_ST", with which the skin and scene shaders read it
 // Textures are named by glTF image index; KHR_texture_basisu sources count
 // as images too (they are reported when decoding is attempted).
 #pragma once
