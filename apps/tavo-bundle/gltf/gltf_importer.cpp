@@ -58,8 +58,8 @@ void GltfImport::ResolveOptions() {
     warnings_.push_back("a VRM 0.x model faces -Z: turned about +Y to face +Z (\"forward\": \"+Z\" keeps it as exported)");
   }
   // Every extension, and every part of the VRM ones, that nothing here reads:
-  // named once.
-  // Spring bones are read with the humanoid.
+  // named once. MToon is read with the materials, spring bones with the
+  // humanoid.
   const auto read = [&](const std::string& name) {
     return IsReadExtension(name) || name == "VRMC_materials_mtoon" ||
            (name == "VRMC_springBone" && options_.humanoidNames);
