@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/check.h"
 #include "engine/java/interop.h"
 #include "engine/log.h"
 #include "frame/DesktopTransport.h"
@@ -40,10 +41,7 @@ class FaceStream {
   void Start(const std::vector<std::string>& users, int periodMs) {
     Stop();
     auto transport = std::dynamic_pointer_cast<tavo::DesktopTransport>(engine::java::CurrentBackend());
-    if (!transport) {
-      engine::Log::Error("faceStream: no desktop transport is installed");
-      return;
-    }
+    TAVO_CHECK(transport, "faceStream: no desktop transport is installed");
     stop_ = false;
     uint32_t seed = 1;
     for (const std::string& user : users) {

@@ -58,6 +58,11 @@ void CheckedVoid(int n, int& reached) {
   reached = n;
 }
 
+void CheckedToChannel(int n) {
+  TAVO_CHECK(n > 0, "channel: n is " + std::to_string(n), &ToChannel);
+  g_channelLines.emplace_back("passed");
+}
+
 int CheckedValue(int n) {
   TAVO_CHECK_OR(n > 0, -1, "n is " + std::to_string(n));
   return n * 10;
@@ -79,7 +84,9 @@ TEST(FailureChecks, LogTheLineAsGivenAndReturn) {
 
   g_channelLines.clear();
   EXPECT_EQ(FailWith(7, "to the layer's own channel", &ToChannel), 7);
-  EXPECT_EQ(g_channelLines, std::vector<std::string>{"to the layer's own channel"});
+  CheckedToChannel(0);
+  CheckedToChannel(1);
+  EXPECT_EQ(g_channelLines, (std::vector<std::string>{"to the layer's own channel", "channel: n is 0", "passed"}));
   EXPECT_EQ(log.lines.size(), 4u);
 }
 
@@ -122,6 +129,8 @@ TEST(FailureAssertDeathTest, StopsWithTheConditionAndMessage) {
   const int count = 3;
   EXPECT_DEATH(TAVO_ASSERT(count < 2, "count within the table"),
                "assertion failed: count < 2 \\(count within the table\\) at .*failure_test.cpp:");
+  const Result<int> failed = Failure{"no value"};
+  EXPECT_DEATH(static_cast<void>(failed.Value()), "the value of a failed Result");
 }
 #endif
 

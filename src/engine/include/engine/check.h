@@ -6,6 +6,7 @@
 //   if (!found) return engine::FailWith(nullptr, "no entry '" + name + "'");
 //   TAVO_CHECK(index < count, "index out of range");                          // void functions
 //   TAVO_CHECK_OR(index < count, -1, "index out of range");
+//   TAVO_CHECK(ok, "refused", &ClientError);                                  // a layer's channel
 // The line goes to the engine log's error level unless a layer passes its own
 // channel (the module's client log adds its tag). The line is written as given.
 //
@@ -43,17 +44,18 @@ namespace detail {
 
 }  // namespace engine
 
-#define TAVO_CHECK(condition, line)            \
-  do {                                         \
-    if (!(condition)) {                        \
-      ::engine::Log::Error(line);              \
-      return;                                  \
-    }                                          \
+// A trailing argument names the channel, as for Fail.
+#define TAVO_CHECK(condition, line, ...)                     \
+  do {                                                       \
+    if (!(condition)) {                                      \
+      ::engine::Fail((line)__VA_OPT__(, ) __VA_ARGS__);      \
+      return;                                                \
+    }                                                        \
   } while (false)
 
-#define TAVO_CHECK_OR(condition, value, line)         \
-  do {                                                \
-    if (!(condition)) return ::engine::FailWith((value), (line)); \
+#define TAVO_CHECK_OR(condition, value, line, ...)                                           \
+  do {                                                                                       \
+    if (!(condition)) return ::engine::FailWith((value), (line)__VA_OPT__(, ) __VA_ARGS__);  \
   } while (false)
 
 #ifdef NDEBUG

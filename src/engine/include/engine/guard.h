@@ -16,6 +16,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 
 #include "engine/log.h"
@@ -62,8 +63,8 @@ bool Guard(std::string_view context, F&& f) noexcept {
 }
 
 // Guard for a function with a result: `failed` when it threw.
-template <class T, class F>
-T GuardOr(std::string_view context, T failed, F&& f) noexcept {
+template <class F, class T = std::invoke_result_t<F&>>
+T GuardOr(std::string_view context, std::type_identity_t<T> failed, F&& f) noexcept {
   T result = failed;
   Guard(context, [&] { result = std::forward<F>(f)(); });
   return result;

@@ -10,10 +10,11 @@
 //   Use(*scene);
 #pragma once
 
-#include <cassert>
 #include <optional>
 #include <string>
 #include <utility>
+
+#include "engine/check.h"
 
 namespace engine {
 
@@ -45,7 +46,7 @@ class [[nodiscard]] Result {
   Result(T value) : value_(std::move(value)) {}
   Result(Failure failure) : error_(std::move(failure.text)) {}
   // Hands on a failed status; a fine one is a contract break.
-  Result(Status failed) : error_(failed.Error()) { assert(!failed.Ok() && "a Result made from a fine Status"); }
+  Result(Status failed) : error_(failed.Error()) { TAVO_ASSERT(!failed.Ok(), "a Result made from a fine Status"); }
 
   bool Ok() const { return value_.has_value(); }
   explicit operator bool() const { return value_.has_value(); }
@@ -55,15 +56,15 @@ class [[nodiscard]] Result {
 
   // The value; only when Ok().
   T& Value() & {
-    assert(Ok() && "the value of a failed Result");
+    TAVO_ASSERT(Ok(), "the value of a failed Result");
     return *value_;
   }
   const T& Value() const& {
-    assert(Ok() && "the value of a failed Result");
+    TAVO_ASSERT(Ok(), "the value of a failed Result");
     return *value_;
   }
   T&& Value() && {
-    assert(Ok() && "the value of a failed Result");
+    TAVO_ASSERT(Ok(), "the value of a failed Result");
     return std::move(*value_);
   }
   T& operator*() & { return Value(); }
