@@ -73,11 +73,12 @@ bool Avatar::ReadFolders(const std::vector<std::string>& assetURLs, AvatarData& 
       ClientLog::Instance().LogError("LoadModel Error:cannot read " + file + " : " + error);
       return false;
     }
-    AvatarRes res;
-    if (!ParseAvatarRes(*text, res, error)) {
-      ClientLog::Instance().LogError("LoadModel Error:cannot parse " + file + " : " + error);
+    const engine::Result<AvatarRes> parsed = ParseAvatarRes(*text);
+    if (!parsed) {
+      ClientLog::Instance().LogError("LoadModel Error:cannot parse " + file + " : " + parsed.Error());
       return false;
     }
+    const AvatarRes& res = *parsed;
     if (!res.szBoneName.empty()) {
       data._baseModelName = res.szBoneName;
       data._baseModelABName = res.szBoneBundleName;

@@ -57,11 +57,12 @@ bool Avatar::UpdateBoneData(std::string_view jsonPath) {
     ClientLog::Instance().LogError("LoadModel Error:cannot read " + std::string(jsonPath) + " : " + error);
     return false;
   }
-  AvatarShape shape;
-  if (!ParseAvatarShape(*text, shape, error)) {
-    ClientLog::Instance().LogError("LoadModel Error:cannot parse " + std::string(jsonPath) + " : " + error);
+  const engine::Result<AvatarShape> parsed = ParseAvatarShape(*text);
+  if (!parsed) {
+    ClientLog::Instance().LogError("LoadModel Error:cannot parse " + std::string(jsonPath) + " : " + parsed.Error());
     return false;
   }
+  const AvatarShape& shape = *parsed;
   const std::array<float, 71> weights = shape.blend_shapes.Weights();
   shapList.assign(weights.begin(), weights.end());
   bonePosList.clear();
