@@ -39,8 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tavo::AvatarRes& res = *parsed;
   const std::string folder = "/content/avatars/a/face/UAsset/";
   for (const std::string* name : {&res.szBodyTexture, &res.szFaceTexture}) {
-    std::string reason;
-    const auto joined = tavo::JoinAvatarFolderFile(folder, *name, reason);
+    const engine::Result<std::string> joined = tavo::JoinAvatarFolderFile(folder, *name);
     if (!joined || joined->empty()) continue;
     // What the file read sees: the joined path, percent-decoded.
     const std::string decoded = tavo::GlobalFunction::UrlDecodeGetPath(*joined);

@@ -51,10 +51,9 @@ std::vector<float> Padded(const std::vector<float>& v) {
 }  // namespace
 
 bool Avatar::UpdateBoneData(std::string_view jsonPath) {
-  std::string error;
-  const std::optional<std::string> text = StreamReaderJsonFromPath(jsonPath, error);
+  const engine::Result<std::string> text = StreamReaderJsonFromPath(jsonPath);
   if (!text) {
-    ClientLog::Instance().LogError("LoadModel Error:cannot read " + std::string(jsonPath) + " : " + error);
+    ClientLog::Instance().LogError("LoadModel Error:cannot read " + std::string(jsonPath) + " : " + text.Error());
     return false;
   }
   const engine::Result<AvatarShape> parsed = ParseAvatarShape(*text);

@@ -117,13 +117,12 @@ TEST(AvatarFolderFile, NamesMustStayInTheirFolder) {
       {"%2Fetc%2Fpasswd", nullptr},
   };
   for (const Case& c : cases) {
-    std::string reason;
-    const auto joined = JoinAvatarFolderFile("/f/UAsset/", c.name, reason);
+    const engine::Result<std::string> joined = JoinAvatarFolderFile("/f/UAsset/", c.name);
     if (c.joined == nullptr) {
       EXPECT_FALSE(joined) << c.name;
-      EXPECT_FALSE(reason.empty()) << c.name;
+      EXPECT_FALSE(joined.Error().empty()) << c.name;
     } else {
-      ASSERT_TRUE(joined) << c.name << ": " << reason;
+      ASSERT_TRUE(joined) << c.name << ": " << joined.Error();
       EXPECT_EQ(*joined, c.joined);
     }
   }

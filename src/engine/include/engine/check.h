@@ -44,7 +44,9 @@ namespace detail {
 
 }  // namespace engine
 
-// A trailing argument names the channel, as for Fail.
+// When `condition` is false: logs `line` and returns (TAVO_CHECK, in a void
+// function) or returns `value` (TAVO_CHECK_OR). A trailing argument names the
+// channel, as for Fail.
 #define TAVO_CHECK(condition, line, ...)                     \
   do {                                                       \
     if (!(condition)) {                                      \
