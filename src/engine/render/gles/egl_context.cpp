@@ -68,10 +68,7 @@ std::unique_ptr<EglContext> EglContext::CreateHeadless(int width, int height) {
 }
 
 std::unique_ptr<EglContext> EglContext::CreateForWindow(void* nativeWindow) {
-  if (nativeWindow == nullptr) {
-    Log::Error("EGL: no native window given for the window surface");
-    return nullptr;
-  }
+  if (nativeWindow == nullptr) return FailWith(nullptr, "EGL: no native window given for the window surface");
   std::unique_ptr<EglContext> c(new EglContext());
   if (!c->Open(false, nativeWindow, 0, 0)) return nullptr;
   return c;
@@ -167,10 +164,7 @@ bool EglContext::ReplaceWithHeadless(int width, int height) {
 }
 
 bool EglContext::ReplaceWithWindow(void* nativeWindow) {
-  if (nativeWindow == nullptr) {
-    Log::Error("EGL: no native window given for the window surface");
-    return false;
-  }
+  if (nativeWindow == nullptr) return Fail("EGL: no native window given for the window surface");
   if (lost_) return false;
   // The new window may be the old one: hold it while the old surface goes.
   NativeWindowRef keep(nativeWindow);
