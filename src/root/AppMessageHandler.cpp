@@ -1,4 +1,4 @@
-#include "frame/AppMessageHandler.h"
+#include "root/AppMessageHandler.h"
 
 #include <any>
 #include <charconv>
@@ -17,7 +17,7 @@
 #include "engine/status.h"
 #include "frame/AppBridge.h"
 #include "frame/ClientLog.h"
-#include "frame/QuitToAppMgr.h"
+#include "root/QuitToAppMgr.h"
 #include "scenes/SceneMgr.h"
 
 namespace tavo {
