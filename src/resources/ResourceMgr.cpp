@@ -1,12 +1,14 @@
 #include "resources/ResourceMgr.h"
 
 #include <algorithm>
+#include <deque>
 #include <exception>
 #include <map>
 #include <utility>
 
 #include "engine/assets/instantiate.h"
 #include "engine/assets/template.h"
+#include "engine/assets/texture2d.h"
 #include "engine/bundle/asset_bundle.h"
 #include "frame/ClientLog.h"
 #include "resources/AssetBundleManager.h"
@@ -44,17 +46,18 @@ void Deliver(const ResourceObject::Waiting& waiting, const ResObject& object, co
 
 // The entry a record reads: by kind for most codes, any entry of the name for
 // codes 0 and 9. nullptr (with the engine's error line for a bad entry) when
-// the bundle has none.
+// the bundle has none. Its textures decode on workers.
 std::shared_ptr<engine::Asset> TakeAsset(engine::AssetBundle& ab, const std::string& name, int32_t intType) {
+  constexpr auto kOnWorker = engine::AssetBundle::TextureDecoding::OnWorker;
   if (intType == TypeInts::Object || intType == TypeInts::AudioClip) {
     for (const auto& entry : ab.Entries()) {
-      if (entry.name == name) return ab.LoadAsset(name, entry.type);
+      if (entry.name == name) return ab.LoadAsset(name, entry.type, kOnWorker);
     }
     return nullptr;
   }
   const auto type = EntryTypeOf(intType);
   if (!type || !ab.Contains(name, *type)) return nullptr;
-  return ab.LoadAsset(name, *type);
+  return ab.LoadAsset(name, *type, kOnWorker);
 }
 
 // A new instance of a resource: a live copy of a prefab, else a copy of the
@@ -91,6 +94,9 @@ struct ResourceMgr::Impl {
   std::map<int32_t, std::string> _objUsedResource;
   // Scene and bundle resources: name → bundle name.
   std::map<std::string, std::string, std::less<>> _sceneName2ABNameMap;
+  // Records taken whose textures still decode on workers, in the order they
+  // were taken.
+  std::deque<Record> _decoding;
   // Scratch list of the per-frame passes.
   std::vector<Record> tempLoadeds;
   uint64_t requests = 0;
@@ -172,10 +178,7 @@ struct ResourceMgr::Impl {
       Fail(record, "LoadResource resName:" + record->_name + " ab:" + record->_abName + " NULL error !");
       return;
     }
-    _loadingResourceMap.erase(record->_name);
-    _loadedResourceMap[record->_name] = record;
-    const HandOut kind = HandOutOf(record->_intType);
-    if (kind != HandOut::BundleOnly) {
+    if (HandOutOf(record->_intType) != HandOut::BundleOnly) {
       // A failure while decoding (memory running out among them) is the
       // bundle's error line and no asset: the record ends as failed.
       record->_res = TakeAsset(*ab, record->_name, record->_intType);
@@ -184,8 +187,42 @@ struct ResourceMgr::Impl {
              "LoadResource resName:" + record->_name + " ab:" + record->_abName + " asset not found error !");
         return;
       }
+      // Its textures decode on workers: it is handed out once they are in.
+      const uint64_t ticket = engine::AssetBundle::TextureDecodeTicket();
+      if (!engine::AssetBundle::TextureDecodesDone(ticket)) {
+        record->_textureTicket = ticket;
+        _decoding.push_back(record);
+        return;
+      }
     }
+    Loaded(record);
+  }
+
+  // A texture asked for by itself whose pixels did not decode (the engine's
+  // error line said why) ends its record as failed.
+  bool EmptyTexture(const Record& record) {
+    auto texture = engine::AssetCast<engine::Texture2D>(record->_res);
+    if (!texture || texture->width() > 0) return false;
+    Fail(record, "LoadResource resName:" + record->_name + " ab:" + record->_abName + " asset not found error !");
+    return true;
+  }
+
+  // Out of loading; its requesters served.
+  void Loaded(const Record& record) {
+    if (EmptyTexture(record)) return;
+    _loadingResourceMap.erase(record->_name);
+    _loadedResourceMap[record->_name] = record;
     Serve(record);
+  }
+
+  // Serves the records whose textures are in, in the order they were taken.
+  void UpdateDecoding() {
+    while (!_decoding.empty()) {
+      Record record = _decoding.front();
+      if (!engine::AssetBundle::TextureDecodesDone(record->_textureTicket)) return;
+      _decoding.pop_front();
+      if (Holds(_loadingResourceMap, record)) Loaded(record);
+    }
   }
 
   void UpdateLoaded() {
@@ -261,6 +298,7 @@ void ResourceMgr::OnRelease() {
   m._unLoadResourceMap.clear();
   m._objUsedResource.clear();
   m._sceneName2ABNameMap.clear();
+  m._decoding.clear();
   m.tempLoadeds.clear();
   m.requests = 0;
 }
@@ -383,6 +421,7 @@ void ResourceMgr::UnLoadAllResourceInAB(std::string_view abName) {
 }
 
 void ResourceMgr::Update() {
+  impl_->UpdateDecoding();
   impl_->UpdateLoaded();
   impl_->UpdateWaiting();
   impl_->UpdateUnload();

@@ -61,6 +61,18 @@ bool Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   return true;
 }
 
+std::vector<uint8_t> Texture2D::TakePixels() {
+  (void)pixels();  // a released image comes back first
+  std::vector<uint8_t> rgba = std::move(pixels_);
+  pixels_.clear();
+  DropSource();
+  CountDecodedTextureBytes(-int64_t{width_} * height_ * 4);
+  width_ = 0;
+  height_ = 0;
+  ++version_;
+  return rgba;
+}
+
 void Texture2D::SetPixelSource(PixelSource source) {
   if (!source) {
     (void)pixels();  // a released image comes back before its source goes

@@ -52,6 +52,9 @@ class Texture2D final : public Asset {
   // Replaces the image. False (nothing changed) when the sizes do not match:
   // width and height must be at least 1 and rgba.size() == width * height * 4.
   bool SetPixels(int width, int height, std::vector<uint8_t> rgba);
+  // Hands the image out (as SetPixels takes it) and leaves the texture empty,
+  // 0 x 0. Any thread, for a texture only that thread holds.
+  std::vector<uint8_t> TakePixels();
 
   // Where the current image can be read again (a bundle entry in a mapped
   // file): fills `rgba` with width * height * 4 bytes, false when it cannot.
