@@ -3,6 +3,7 @@
 // face and body textures read from files.
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "avatar/Avatar.h"
@@ -196,6 +197,20 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
     std::string url;
     std::shared_ptr<engine::Texture2D> texture;
     std::string error;
+    // The materials it goes on, with the texture each had: they show none
+    // while it is read (the avatar is not drawn with textures about to go),
+    // and get theirs back if it cannot be had.
+    std::vector<std::pair<std::shared_ptr<engine::Material>, std::shared_ptr<engine::Texture2D>>> before;
+    void Wait(const std::shared_ptr<engine::Material>& material) {
+      if (!material) return;
+      before.emplace_back(material, material->mainTexture());
+      material->SetMainTexture(nullptr);
+    }
+    void GiveBack() {
+      for (const auto& [material, texture] : before) {
+        if (!material->mainTexture()) material->SetMainTexture(texture);
+      }
+    }
   };
   struct Pictures {
     std::string folder;
@@ -205,10 +220,19 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
   auto pictures = std::make_shared<Pictures>();
   pictures->folder = std::string(textureFolder);
   pictures->limits.maxBytes = engine::DecodeBudgetRoom();
-  if (!faceUrl.empty() && faceMaterial()) pictures->face.url = std::string(faceUrl);
+  if (!faceUrl.empty()) {
+    if (std::shared_ptr<engine::Material> face = faceMaterial()) {
+      pictures->face.url = std::string(faceUrl);
+      pictures->face.Wait(face);
+    }
+  }
   if (!bodyUrl.empty()) {
     const auto [headBody, body] = bodyMaterials();
-    if (headBody || body) pictures->body.url = std::string(bodyUrl);
+    if (headBody || body) {
+      pictures->body.url = std::string(bodyUrl);
+      pictures->body.Wait(headBody);
+      pictures->body.Wait(body);
+    }
   }
   auto read = [pictures](Picture& picture) {
     if (picture.url.empty()) return;
@@ -238,8 +262,10 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
         Avatar* here = stillHere();
         if (here == nullptr) return;
         Avatar& self = *here;
-        for (const Picture* picture : {&pictures->face, &pictures->body}) {
-          if (!picture->error.empty()) ClientLog::Instance().LogError(picture->error);
+        for (Picture* picture : {&pictures->face, &pictures->body}) {
+          if (picture->error.empty()) continue;
+          ClientLog::Instance().LogError(picture->error);
+          picture->GiveBack();
         }
         if (std::shared_ptr<engine::Texture2D> texture = std::move(pictures->face.texture)) {
           if (std::shared_ptr<engine::Material> face = faceMaterial()) {
