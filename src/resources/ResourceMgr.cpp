@@ -10,6 +10,7 @@
 #include "engine/assets/template.h"
 #include "engine/assets/texture2d.h"
 #include "engine/bundle/asset_bundle.h"
+#include "engine/guard.h"
 #include "frame/ClientLog.h"
 #include "resources/AssetBundleManager.h"
 #include "resources/ResourceObject.h"
@@ -35,13 +36,8 @@ bool Holds(const RecordMap& map, const Record& record) {
 void Deliver(const ResourceObject::Waiting& waiting, const ResObject& object, const std::string& tag,
              const std::string& name) {
   const ParamData* param = waiting.paramData ? &*waiting.paramData : nullptr;
-  try {
-    waiting.handler(object, param);
-  } catch (const std::exception& e) {
-    ClientLog::Instance().LogErrorTag(tag + name + " " + e.what());
-  } catch (...) {
-    ClientLog::Instance().LogErrorTag(tag + name + " unknown error");
-  }
+  engine::GuardReport([&] { waiting.handler(object, param); },
+                      [&](const char* what) { ClientError(engine::CaughtLine(tag + name, what, " ")); });
 }
 
 // The entry a record reads: by kind for most codes, any entry of the name for
