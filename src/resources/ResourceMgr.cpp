@@ -13,6 +13,7 @@
 #include "engine/guard.h"
 #include "frame/ClientLog.h"
 #include "resources/AssetBundleManager.h"
+#include "resources/RecordStages.h"
 #include "resources/ResourceObject.h"
 
 namespace tavo {
@@ -20,17 +21,7 @@ namespace tavo {
 namespace {
 
 using Record = std::shared_ptr<ResourceObject>;
-using RecordMap = std::map<std::string, Record, std::less<>>;
-
-Record Find(const RecordMap& map, std::string_view name) {
-  auto it = map.find(name);
-  return it == map.end() ? nullptr : it->second;
-}
-
-bool Holds(const RecordMap& map, const Record& record) {
-  auto it = map.find(record->_name);
-  return it != map.end() && it->second == record;
-}
+using RecordMap = StageMap<ResourceObject>;
 
 // Calls a requester's callback; an error it raises is logged with `tag`.
 void Deliver(const ResourceObject::Waiting& waiting, const ResObject& object, const std::string& tag,
@@ -243,26 +234,12 @@ struct ResourceMgr::Impl {
   }
 
   void UpdateWaiting() {
-    if (_waitingResourceMap.empty() ||
-        static_cast<int32_t>(_loadingResourceMap.size()) > MAX_LOADING_COUNT - 1) {
-      return;
-    }
-    tempLoadeds.clear();
-    for (const auto& [name, record] : _waitingResourceMap) tempLoadeds.push_back(record);
-    std::sort(tempLoadeds.begin(), tempLoadeds.end(),
-              [](const Record& a, const Record& b) { return a->_order < b->_order; });
-    size_t moved = 0;
-    while (moved < tempLoadeds.size() &&
-           static_cast<int32_t>(_loadingResourceMap.size()) < MAX_LOADING_COUNT) {
-      const Record& record = tempLoadeds[moved++];
-      _waitingResourceMap.erase(record->_name);
-      _loadingResourceMap[record->_name] = record;
-    }
     // A bundle that is open already answers within LoadAsync, and its
-    // requesters' callbacks run there: work from a copy.
-    const std::vector<Record> started(tempLoadeds.begin(),
-                                      tempLoadeds.begin() + static_cast<std::ptrdiff_t>(moved));
-    tempLoadeds.clear();
+    // requesters' callbacks run there: the records are started from the list
+    // of those moved.
+    const std::vector<Record> started =
+        StartQueued(_waitingResourceMap, _loadingResourceMap, MAX_LOADING_COUNT,
+                    [](const ResourceObject& r) { return r._order; }, tempLoadeds);
     for (const Record& record : started) {
       AssetBundleManager::Instance().LoadAsync(
           record->_abName, record->_intType,
@@ -425,18 +402,14 @@ void ResourceMgr::Update() {
 
 std::vector<ResourceState> ResourceMgr::GetStates() const {
   const Impl& m = *impl_;
-  std::vector<ResourceState> states;
-  auto add = [&](const RecordMap& map, const char* state) {
-    for (const auto& [name, record] : map)
-      states.push_back({name, record->_intType, record->_refCount, state});
-  };
-  add(m._waitingResourceMap, "waiting");
-  add(m._loadingResourceMap, "loading");
-  add(m._loadedResourceMap, "loaded");
-  add(m._unLoadResourceMap, "unload");
-  std::sort(states.begin(), states.end(),
-            [](const ResourceState& a, const ResourceState& b) { return a.name < b.name; });
-  return states;
+  return DumpStages<ResourceState, ResourceObject>(
+      {{&m._waitingResourceMap, "waiting"},
+       {&m._loadingResourceMap, "loading"},
+       {&m._loadedResourceMap, "loaded"},
+       {&m._unLoadResourceMap, "unload"}},
+      [](const std::string& name, const Record& record, const char* state) {
+        return ResourceState{name, record->_intType, record->_refCount, state};
+      });
 }
 
 }  // namespace tavo

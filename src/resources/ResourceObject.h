@@ -42,4 +42,6 @@ struct ResourceObject {
   uint64_t _order = 0;
 };
 
+inline const std::string& RecordKeyOf(const ResourceObject& record) { return record._name; }
+
 }  // namespace tavo
