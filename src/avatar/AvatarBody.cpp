@@ -1,6 +1,7 @@
 // Body combining and the skin textures: the visible body pieces merged into
 // one skinned mesh with one skin material, the head's own mesh copy, and the
 // face and body textures read from files.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -219,7 +220,7 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
   };
   auto pictures = std::make_shared<Pictures>();
   pictures->folder = std::string(textureFolder);
-  pictures->limits.maxBytes = engine::DecodeBudgetRoom();
+  pictures->limits.maxBytes = std::min(pictures->limits.maxBytes, engine::DecodeBudgetRoom());
   if (!faceUrl.empty()) {
     if (std::shared_ptr<engine::Material> face = faceMaterial()) {
       pictures->face.url = std::string(faceUrl);
@@ -244,7 +245,7 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
     }
     const std::string_view url = picture.url;
     auto texture = std::make_shared<engine::Texture2D>(std::string(url.substr(url.find_last_of("/\\") + 1)));
-    if (!texture->LoadImage(*bytes, pictures->limits, &error)) {
+    if (!texture->LoadImageWithin(*bytes, pictures->limits, &error)) {
       picture.error = "ChangeMainTexture Error:cannot decode " + picture.url + " : " + error;
       return;
     }

@@ -107,11 +107,15 @@ size_t Texture2D::ReleaseRereadablePixels() {
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
-  assets::DecodedImage image;
-  std::string why;
   TextureLimits within = limits;
   within.maxBytes = std::min(within.maxBytes, DecodeBudgetRoom());
-  if (!assets::DecodeImage(bytes, within, image, why)) {
+  return LoadImageWithin(bytes, within, error);
+}
+
+bool Texture2D::LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
+  assets::DecodedImage image;
+  std::string why;
+  if (!assets::DecodeImage(bytes, limits, image, why)) {
     if (error != nullptr) *error = std::move(why);
     return false;
   }

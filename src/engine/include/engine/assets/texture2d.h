@@ -77,6 +77,10 @@ class Texture2D final : public Asset {
   // receives the reason, and false is returned; nothing is logged here.
   bool LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits = {},
                  std::string* error = nullptr);
+  // As LoadImage, within `limits` alone: for a worker, the caller has taken
+  // the budget's room (DecodeBudgetRoom) into `limits.maxBytes` on the main
+  // thread. Any thread, for a texture only that thread holds.
+  bool LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error = nullptr);
 
   std::shared_ptr<Texture2D> Copy() const;
   std::shared_ptr<Asset> Clone() const override { return Copy(); }
