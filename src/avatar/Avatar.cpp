@@ -6,6 +6,7 @@
 #include "avatar/AvatarRes.h"
 #include "core/GlobalFunction.h"
 #include "core/GlobalValue.h"
+#include "engine/assets/texture_request.h"
 #include "engine/dynamics/dynamics_avatar.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
@@ -24,6 +25,13 @@ struct Avatar::Life {
   Avatar* self = nullptr;
   uint64_t generation = 0;
 };
+
+std::function<Avatar*()> Avatar::StillHere() const {
+  return [weak = std::weak_ptr<Life>(life_), generation = life_->generation]() -> Avatar* {
+    std::shared_ptr<Life> life = weak.lock();
+    return life && life->generation == generation ? life->self : nullptr;
+  };
+}
 
 namespace {
 
@@ -58,27 +66,30 @@ auto Avatar::Guarded(int32_t intType, F onArrival) {
       });
 }
 
-std::optional<std::string> Avatar::StreamReaderJsonFromPath(std::string_view url, std::string& error) {
+engine::Result<std::string> Avatar::StreamReaderJsonFromPath(std::string_view url) {
   const std::string path = GlobalFunction::UrlDecodeGetPath(url);
   ClientLog::Instance().Log("URL解码： " + path);
-  return engine::io::ReadAllText(path, &error);
+  std::string error;
+  std::optional<std::string> text = engine::io::ReadAllText(path, &error);
+  if (!text) return engine::Failure{std::move(error)};
+  return std::move(*text);
 }
 
 bool Avatar::ReadFolders(const std::vector<std::string>& assetURLs, AvatarData& data) {
   for (const std::string& u : assetURLs) {
     const std::string folder = u + "UAsset/";
     const std::string file = folder + "avatarParts.json";
-    std::string error;
-    const std::optional<std::string> text = StreamReaderJsonFromPath(file, error);
+    const engine::Result<std::string> text = StreamReaderJsonFromPath(file);
     if (!text) {
-      ClientLog::Instance().LogError("LoadModel Error:cannot read " + file + " : " + error);
+      ClientLog::Instance().LogError("LoadModel Error:cannot read " + file + " : " + text.Error());
       return false;
     }
-    AvatarRes res;
-    if (!ParseAvatarRes(*text, res, error)) {
-      ClientLog::Instance().LogError("LoadModel Error:cannot parse " + file + " : " + error);
+    const engine::Result<AvatarRes> parsed = ParseAvatarRes(*text);
+    if (!parsed) {
+      ClientLog::Instance().LogError("LoadModel Error:cannot parse " + file + " : " + parsed.Error());
       return false;
     }
+    const AvatarRes& res = *parsed;
     if (!res.szBoneName.empty()) {
       data._baseModelName = res.szBoneName;
       data._baseModelABName = res.szBoneBundleName;
@@ -97,14 +108,13 @@ bool Avatar::ReadFolders(const std::vector<std::string>& assetURLs, AvatarData& 
       // Texture names come from the folder's own file: one that would leave
       // the folder is refused, and the avatar goes without that texture.
       auto join = [&](const std::string& name) {
-        std::string reason;
-        std::optional<std::string> path = JoinAvatarFolderFile(folder, name, reason);
+        engine::Result<std::string> path = JoinAvatarFolderFile(folder, name);
         if (!path) {
           ClientLog::Instance().LogError("LoadModel Error:refused texture file name \"" + name + "\" in " + file +
-                                         " : " + reason);
+                                         " : " + path.Error());
           return std::string();
         }
-        return *path;
+        return std::move(path).Value();
       };
       data._textureFolderPath = folder;
       data._faceTexturePath = join(res.szFaceTexture);
@@ -351,25 +361,21 @@ void Avatar::DoChangeMaterial(std::string_view part, std::string_view name, std:
 
 engine::Routine Avatar::LoadTexture(std::string url, std::string part, std::string materialName) {
   std::weak_ptr<Life> weak = life_;
-  std::shared_ptr<engine::io::WebRequest> request = engine::io::WebRequest::Get(url);
+  // Downloaded and decoded on a worker.
+  std::shared_ptr<engine::TextureRequest> request = engine::TextureRequest::Get(url);
   // A named awaitable: g++ 12 destroys a lambda temporary inside a co_await
   // expression twice.
   engine::WaitUntil downloaded{[request] { return request->isDone(); }};
   co_await std::move(downloaded);
-  const engine::io::WebResponse& response = request->response();
-  if (!response.ok()) {
-    ClientLog::Instance().LogError(response.error);
+  std::shared_ptr<engine::Texture2D> texture = request->texture();
+  if (!texture) {
+    ClientLog::Instance().LogError(request->undecodable() ? "LoadTexture Error " + request->error() : request->error());
     co_return;
   }
   std::shared_ptr<Life> life = weak.lock();
   if (!life) co_return;
   Avatar& self = *life->self;
-  auto texture = std::make_shared<engine::Texture2D>(url);
-  std::string error;
-  if (!texture->LoadImage(response.body, {}, &error)) {
-    ClientLog::Instance().LogError("LoadTexture Error " + error);
-    co_return;
-  }
+  texture->SetName(url);
   engine::GameObject* model = self._baseModel.Get();
   if (model == nullptr) co_return;
   if (engine::Transform* child = model->transform()->Find(part)) {

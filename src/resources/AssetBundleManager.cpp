@@ -1,7 +1,6 @@
 #include "resources/AssetBundleManager.h"
 
 #include <algorithm>
-#include <exception>
 #include <map>
 #include <utility>
 
@@ -9,7 +8,9 @@
 #include "core/GlobalFunction.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/manifest.h"
+#include "engine/check.h"
 #include "engine/game_object.h"
+#include "engine/guard.h"
 #include "engine/io/files.h"
 #include "engine/io/files_beneath.h"
 #include "engine/memory.h"
@@ -18,17 +19,14 @@
 #include "frame/ClientLog.h"
 #include "frame/MonoSingleton.h"
 #include "resources/AssetBundleObject.h"
+#include "resources/RecordStages.h"
 
 namespace tavo {
 
 namespace {
 
 using Record = std::shared_ptr<AssetBundleObject>;
-using RecordMap = std::map<std::string, Record, std::less<>>;
-
-void LogError(std::string_view format, const std::string& key) {
-  ClientLog::Instance().LogErrorTag(FormatComposite(format, {key}));
-}
+using RecordMap = StageMap<AssetBundleObject>;
 
 std::string RemoveAbExtension(std::string name) {
   constexpr std::string_view kExt = ".ab";
@@ -36,16 +34,6 @@ std::string RemoveAbExtension(std::string name) {
     name.erase(at, kExt.size());
   }
   return name;
-}
-
-Record Find(const RecordMap& map, std::string_view key) {
-  auto it = map.find(key);
-  return it == map.end() ? nullptr : it->second;
-}
-
-bool Holds(const RecordMap& map, const Record& record) {
-  auto it = map.find(record->_hashName);
-  return it != map.end() && it->second == record;
 }
 
 // The record's own file open or download has ended.
@@ -57,13 +45,9 @@ bool OwnLoadDone(const AssetBundleObject& record) {
 void CallBack(const AssetBundleLoadCallBack& callFun, const std::shared_ptr<engine::AssetBundle>& ab,
               const std::string& key) {
   if (!callFun) return;
-  try {
-    callFun(ab);
-  } catch (const std::exception& e) {
-    ClientLog::Instance().LogErrorTag("LoadAssetbundle callback error ! assetName:" + key + " " + e.what());
-  } catch (...) {
-    ClientLog::Instance().LogErrorTag("LoadAssetbundle callback error ! assetName:" + key);
-  }
+  engine::GuardReport([&] { callFun(ab); }, [&key](const char* what) {
+    ClientError(engine::CaughtLine("LoadAssetbundle callback error ! assetName:" + key, what, " ", ""));
+  });
 }
 
 // Downloads the bundle at `path`; when the download has ended it is handed to
@@ -124,10 +108,8 @@ struct AssetBundleManager::Impl {
     return [this, weak = std::weak_ptr<AssetBundleObject>(parent)](std::shared_ptr<engine::AssetBundle>) {
       Record record = weak.lock();
       if (!record) return;
-      if (record->_dependLoadingCount <= 0) {
-        LogError("LoadAssetbundle depend error ! assetName:{0}", record->_hashName);
-        return;
-      }
+      TAVO_CHECK(record->_dependLoadingCount > 0, "LoadAssetbundle depend error ! assetName:" + record->_hashName,
+                 &ClientError);
       --record->_dependLoadingCount;
       if (record->_dependLoadingCount == 0 && OwnLoadDone(*record)) DoLoadedCallFun(record);
     };
@@ -163,7 +145,7 @@ struct AssetBundleManager::Impl {
         if (IsCreating(name)) {
           // A manifest whose dependencies lead back to this bundle: that
           // dependency counts as finished and holds nothing.
-          LogError("LoadAssetbundle depend cycle error ! assetName:{0}", name);
+          ClientError("LoadAssetbundle depend cycle error ! assetName:" + name);
           --record->_dependLoadingCount;
           continue;
         }
@@ -266,26 +248,13 @@ struct AssetBundleManager::Impl {
   }
 
   void UpdateReady() {
-    if (_readyABList.empty() || static_cast<int32_t>(_loadingABList.size()) > MAX_LOADING_COUNT - 1) return;
-    tempLoadeds.clear();
-    for (const auto& [key, record] : _readyABList) tempLoadeds.push_back(record);
-    std::sort(tempLoadeds.begin(), tempLoadeds.end(),
-              [](const Record& a, const Record& b) { return a->_queueOrder < b->_queueOrder; });
-    size_t started = 0;
-    while (started < tempLoadeds.size() && static_cast<int32_t>(_loadingABList.size()) < MAX_LOADING_COUNT) {
-      const Record& record = tempLoadeds[started++];
-      _readyABList.erase(record->_hashName);
-      _loadingABList[record->_hashName] = record;
-      DoLoad(record);
-    }
-    tempLoadeds.clear();
+    const std::vector<Record> started = StartQueued(_readyABList, _loadingABList, MAX_LOADING_COUNT,
+                                                    [](const AssetBundleObject& r) { return r._queueOrder; }, tempLoadeds);
+    for (const Record& record : started) DoLoad(record);
   }
 
   void DoUnload(const Record& record) {
-    if (!record->_ab) {
-      LogError("LoadAssetbundle DoUnload error ! assetName:{0}", record->_hashName);
-      return;
-    }
+    TAVO_CHECK(record->_ab, "LoadAssetbundle DoUnload error ! assetName:" + record->_hashName, &ClientError);
     record->_ab->Unload(true);
     record->_ab.reset();
   }
@@ -326,14 +295,8 @@ struct AssetBundleManager::Impl {
     Record record = Find(_loadedABList, key);
     if (!record) record = Find(_loadingABList, key);
     if (!record) record = Find(_readyABList, key);
-    if (!record) {
-      LogError("UnLoadAssetbundle error ! assetName:{0}", key);
-      return;
-    }
-    if (record->_refCount <= 0) {
-      LogError("UnLoadAssetbundle refCount error ! assetName:{0}", key);
-      return;
-    }
+    TAVO_CHECK(record, "UnLoadAssetbundle error ! assetName:" + key, &ClientError);
+    TAVO_CHECK(record->_refCount > 0, "UnLoadAssetbundle refCount error ! assetName:" + key, &ClientError);
     --record->_refCount;
     for (const Record& depend : record->_depends) UnloadAssetBundleAsync(depend->_hashName);
     if (record->_refCount == 0) _unloadABList.emplace(key, record);
@@ -374,7 +337,7 @@ struct AssetBundleManager::Impl {
       creating.push_back(key);
       for (const std::string& name : names) {
         if (IsCreating(name)) {
-          LogError("LoadAssetbundle depend cycle error ! assetName:{0}", name);
+          ClientError("LoadAssetbundle depend cycle error ! assetName:" + name);
           continue;
         }
         record->_depends.push_back(LoadAssetBundleSync(name));
@@ -498,19 +461,12 @@ void AssetBundleManager::Update() {
 
 std::vector<AssetBundleState> AssetBundleManager::GetStates() const {
   const Impl& m = *impl_;
-  std::vector<AssetBundleState> states;
-  auto add = [&](const RecordMap& map, const char* state) {
-    for (const auto& [key, record] : map) {
-      states.push_back({key, record->_refCount, state, record->_ab != nullptr, Holds(m._unloadABList, record),
-                        record->_dependLoadingCount});
-    }
-  };
-  add(m._readyABList, "ready");
-  add(m._loadingABList, "loading");
-  add(m._loadedABList, "loaded");
-  std::sort(states.begin(), states.end(),
-            [](const AssetBundleState& a, const AssetBundleState& b) { return a.key < b.key; });
-  return states;
+  return DumpStages<AssetBundleState, AssetBundleObject>(
+      {{&m._readyABList, "ready"}, {&m._loadingABList, "loading"}, {&m._loadedABList, "loaded"}},
+      [&m](const std::string& key, const Record& record, const char* state) {
+        return AssetBundleState{key, record->_refCount, state, record->_ab != nullptr, Holds(m._unloadABList, record),
+                                record->_dependLoadingCount};
+      });
 }
 
 }  // namespace tavo
