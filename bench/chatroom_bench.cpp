@@ -23,6 +23,7 @@
 #include "avatar/CatchFace.h"
 #include "avatar/FaceLifeSettings.h"
 #include "chatroom/ChatRoomMgr.h"
+#include "chatroom/PlayerTitle.h"
 #include "engine/assets/animator.h"
 #include "engine/dynamics/dynamics_avatar.h"
 #include "engine/game_object.h"
@@ -33,9 +34,8 @@
 #include "engine/render/graphics.h"
 #include "engine/send_message.h"
 #include "frame/DesktopTransport.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 #include "scenes/SceneMgr.h"
-#include "ui/PlayerTitle.h"
 
 namespace {
 

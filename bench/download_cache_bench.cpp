@@ -22,7 +22,7 @@
 #include "engine/render/graphics.h"
 #include "engine/send_message.h"
 #include "frame/DesktopTransport.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 #include "support/content_http_server.h"
 
 namespace {
