@@ -23,7 +23,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content"))
-from generator.names import EXPRESSIONS  # noqa: E402,F401  (the host's weight vector)
+from generator.names import EXPRESSIONS  # noqa: E402  (the host's weight vector)
 from generator.png import decode_png, encode_png  # noqa: E402
 
 FPS = 30
