@@ -113,9 +113,7 @@ class Room {
  private:
   static void Send(const std::string& text) { tavo::bench::BenchModule::Send(text); }
   template <class F>
-  static void Until(F done) {
-    tavo::bench::BenchModule::Until(done);
-  }
+  static void Until(F done) { tavo::bench::BenchModule::Until(done); }
 
   tavo::bench::BenchModule module_;
 };
