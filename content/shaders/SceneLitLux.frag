@@ -6,6 +6,8 @@
 // Keyword _RECEIVE_SHADOWS_OFF: no shadow on this surface.
 // Keyword _IDTEXTURE_ON: the surface shows _IDTexture in place of _BaseMap
 // (the creator's capsule plate, where the host's barcode goes).
+// Keyword _BASEMAP_ST: _BaseMap takes the uv scaled by _BaseMap_ST.xy and
+// shifted by _BaseMap_ST.zw.
 in vec3 v_worldPos;
 in vec3 v_normal;
 in vec2 v_uv;
@@ -15,6 +17,9 @@ uniform sampler2D _IDTexture;
 #else
 uniform sampler2D _BaseMap;
 #endif
+#ifdef _BASEMAP_ST
+uniform vec4 _BaseMap_ST;
+#endif
 uniform vec4 _BaseColor;
 uniform float _Smoothness;
 uniform vec4 _EmissionColor;
@@ -22,6 +27,8 @@ uniform vec4 _EmissionColor;
 void main() {
 #ifdef _IDTEXTURE_ON
   vec4 tex = texture(_IDTexture, v_uv);
+#elif defined(_BASEMAP_ST)
+  vec4 tex = texture(_BaseMap, v_uv * _BaseMap_ST.xy + _BaseMap_ST.zw);
 #else
   vec4 tex = texture(_BaseMap, v_uv);
 #endif

@@ -11,6 +11,14 @@
 //    _TranslucencyPower, scaled by _TranslucencyStrength and _Backscatter.
 // Keyword _NORMALMAP: _BumpMap (tangent space, scaled by _BumpScale).
 // Keyword _RECEIVE_SHADOWS_OFF: no shadow on the skin.
+// Keyword _BASEMAP_ST: _BaseMap (and _ShadeMap) take the uv scaled by
+// _BaseMap_ST.xy and shifted by _BaseMap_ST.zw.
+// Keyword _MTOON: toon shading in place of all of the above (materials of
+// VRM models): the lit side takes the albedo, the shaded side _ShadeColor
+// times _ShadeMap, with the step between them where n.l + _ShadingShift
+// crosses -1 + _ShadingToony .. 1 - _ShadingToony (a toony value of 1 is a
+// hard step); a fresnel rim, (1 - n.v + _RimLift) ^ _RimFresnelPower times
+// _RimColor, lit by the scene's light as far as _RimLightingMix says.
 in vec3 v_worldPos;
 in vec3 v_normal;
 in vec4 v_tangent;
@@ -32,9 +40,27 @@ uniform float _TranslucencyStrength;
 uniform float _Distortion;
 uniform float _Backscatter;
 uniform float _AmbientReflectionStrength;
+#ifdef _BASEMAP_ST
+uniform vec4 _BaseMap_ST;
+#endif
+#ifdef _MTOON
+uniform sampler2D _ShadeMap;
+uniform vec4 _ShadeColor;
+uniform float _ShadingShift;
+uniform float _ShadingToony;
+uniform vec4 _RimColor;
+uniform float _RimFresnelPower;
+uniform float _RimLift;
+uniform float _RimLightingMix;
+#endif
 
 void main() {
-  vec4 tex = texture(_BaseMap, v_uv);
+#ifdef _BASEMAP_ST
+  vec2 baseUv = v_uv * _BaseMap_ST.xy + _BaseMap_ST.zw;
+#else
+  vec2 baseUv = v_uv;
+#endif
+  vec4 tex = texture(_BaseMap, baseUv);
   vec3 albedo = TavoSrgbToLinear(tex.rgb) * _BaseColor.rgb;
   vec3 n = normalize(v_normal);
 #ifdef _NORMALMAP
@@ -51,6 +77,16 @@ void main() {
 #else
   float shadow = TavoShadow(v_worldPos, n);
 #endif
+#ifdef _MTOON
+  float toony = clamp(_ShadingToony, 0.0, 1.0);
+  float lit = clamp((ndl + _ShadingShift + 1.0 - toony) / max(2.0 - 2.0 * toony, 1e-4), 0.0, 1.0) * shadow;
+  vec3 shade = _ShadeColor.rgb * TavoSrgbToLinear(texture(_ShadeMap, baseUv).rgb);
+  vec3 toon = mix(shade, albedo, lit) * tavo_LightColor + albedo * tavo_Ambient;
+  float facing = dot(n, normalize(tavo_CameraPos - v_worldPos));
+  float rim = pow(clamp(1.0 - facing + _RimLift, 0.0, 1.0), max(_RimFresnelPower, 1e-3));
+  toon += _RimColor.rgb * rim * mix(vec3(1.0), tavo_LightColor * lit + tavo_Ambient, clamp(_RimLightingMix, 0.0, 1.0));
+  tavo_FragColor = vec4(toon, tex.a * _BaseColor.a);
+#else
   float wrap = clamp(_Curvature, 0.0, 1.0) * 0.6 * texture(_SSSMap, v_uv).r;
   float direct = clamp(ndl, 0.0, 1.0);
   float wrapped = clamp((ndl + wrap) / (1.0 + wrap), 0.0, 1.0);
@@ -76,4 +112,5 @@ void main() {
   color += albedo * _SubsurfaceColor.rgb * tavo_LightColor * through * _TranslucencyStrength * _Backscatter;
 #endif
   tavo_FragColor = vec4(color, tex.a * _BaseColor.a);
+#endif
 }

@@ -172,10 +172,11 @@ TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
   for (const std::string& w : turned->warnings()) {
     if (w.find("extensions left out") == std::string::npos) continue;
     ++lines;
-    for (const char* part : {"VRM (", "humanoid", "blendShapeMaster", "secondaryAnimation", "materialProperties",
-                             "VRMC_materials_mtoon", "KHR_materials_unlit"}) {
+    for (const char* part : {"VRM (", "humanoid", "blendShapeMaster", "secondaryAnimation", "KHR_materials_unlit"}) {
       EXPECT_NE(w.find(part), std::string::npos) << part;
     }
+    // MToon is read with the materials.
+    for (const char* part : {"materialProperties", "VRMC_materials_mtoon"}) EXPECT_EQ(w.find(part), std::string::npos) << part;
   }
   EXPECT_EQ(lines, 1);
 
@@ -223,8 +224,30 @@ TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
   EXPECT_GT(moved, 0.0f);
   EXPECT_EQ(face.GetBlendShapeIndex("blendShape1.cheekPuff"), -1);
   bool said = false;
-  for (const std::string& w : imp->warnings()) said = said || w.find("blinkLeft -> eyeBlink_L") != std::string::npos;
+  int leftOut = 0;
+  for (const std::string& w : imp->warnings()) {
+    said = said || w.find("blinkLeft -> eyeBlink_L") != std::string::npos;
+    leftOut += w == "VRM expressions left out: presets without a face-driving counterpart: ih, angry, sad, relaxed";
+  }
   EXPECT_TRUE(said);
+  EXPECT_EQ(leftOut, 1);
+}
+
+TEST(ModelFit, VrmExpressionsThatChangeMaterialsAreNamedAsLeftOut) {
+  // The VRM 1.0 sample's happy and blink move its atlas's texture offset.
+  gltf::ImportOptions options;
+  options.faceNames = true;
+  std::string error;
+  const auto imp = gltf::GltfImport::ReadFile(
+      ExternalPath("vrm/VRMC_vrm_expressions_isBinary_Overrides/VRMC_vrm_expressions_isBinary_Overrides.vrm"), error,
+      {}, options);
+  ASSERT_TRUE(imp) << error;
+  int said = 0;
+  for (const std::string& w : imp->warnings()) {
+    said += w.find("VRM expressions left out: expressions that change materials") == 0 &&
+            w.find("blink (texture transform), happy (texture transform)") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
 }
 
 TEST(ModelFit, APartTooLargeIsToldWhichScaleFixesIt) {
@@ -242,6 +265,32 @@ TEST(ModelFit, APartTooLargeIsToldWhichScaleFixesIt) {
   EXPECT_TRUE(CheckKind("base", small, 0.01f, "fox").warnings.empty());
   // Kinds outside the list are not checked.
   EXPECT_TRUE(CheckKind("scene", m, 1.0f, "fox").warnings.empty());
+}
+
+TEST(TextureTransform, ABaseMapTransformThatCannotBeBakedIsLeftToTheShaders) {
+  // The base map shows one cell, the normal map all of it: no one transform
+  // to bake.
+  const std::string doc = R"({"asset": {"version": "2.0"}, "extensionsUsed": ["KHR_texture_transform"],
+    "images": [{"uri": "data:image/png;base64,iVBORw0KGgo="}], "textures": [{"source": 0}],
+    "materials": [{"name": "atlas", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0,
+      "extensions": {"KHR_texture_transform": {"scale": [0.125, 0.125], "offset": [0.25, 0.5]}}}},
+      "normalTexture": {"index": 0}},
+     {"name": "turned", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0,
+      "extensions": {"KHR_texture_transform": {"rotation": 0.5}}}}, "normalTexture": {"index": 0}}]})";
+  std::string error;
+  const auto imp = gltf::GltfImport::ReadBytes({reinterpret_cast<const uint8_t*>(doc.data()), doc.size()}, error);
+  ASSERT_TRUE(imp) << error;
+  const gltf::MaterialDescription& atlas = imp->Material(0);
+  EXPECT_TRUE(atlas.keywords.contains("_BASEMAP_ST"));
+  EXPECT_EQ(atlas.colors.at("_BaseMap_ST"), engine::Vec4(0.125f, 0.125f, 0.25f, 0.5f));
+  int atlasWarnings = 0, rotationWarnings = 0;
+  for (const std::string& w : imp->warnings()) {
+    atlasWarnings += w.find("'atlas'") != std::string::npos;
+    rotationWarnings += w.find("'turned': _BaseMap's texture transform") != std::string::npos &&
+                        w.find("which the shaders read, but its rotation is left out") != std::string::npos;
+  }
+  EXPECT_EQ(atlasWarnings, 0);
+  EXPECT_EQ(rotationWarnings, 1);
 }
 
 TEST(TextureTransform, OneTransformPerMaterialIsBakedIntoTheUv) {

@@ -1,6 +1,7 @@
 #include "gltf/gltf_importer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -9,9 +10,12 @@
 #include "gltf/accessors.h"
 #include "gltf/animation_builder.h"
 #include "gltf/humanoid_names.h"
+#include "gltf/humanoid_pose.h"
 #include "gltf/model_fit.h"
+#include "gltf/mtoon.h"
 #include "gltf/vrm_expressions.h"
 #include "gltf/texture_builder.h"
+#include "gltf/vrm_springs.h"
 
 namespace content::gltf {
 namespace {
@@ -54,18 +58,24 @@ void GltfImport::ResolveOptions() {
     warnings_.push_back("a VRM 0.x model faces -Z: turned about +Y to face +Z (\"forward\": \"+Z\" keeps it as exported)");
   }
   // Every extension, and every part of the VRM ones, that nothing here reads:
-  // named once.
+  // named once. MToon is read with the materials, spring bones with the
+  // humanoid.
+  const auto read = [&](const std::string& name) {
+    return IsReadExtension(name) || name == "VRMC_materials_mtoon" ||
+           (name == "VRMC_springBone" && options_.humanoidNames);
+  };
   std::set<std::string> dropped;
   for (const std::string& e : model.extensionsUsed) {
-    if (!IsReadExtension(e)) dropped.insert(e);
+    if (!read(e)) dropped.insert(e);
   }
   for (const auto& [name, value] : model.extensions) {
-    if (IsReadExtension(name)) continue;
+    if (read(name)) continue;
     std::string parts;
     if (value.IsObject()) {
       for (const std::string& key : value.Keys()) {
         if (key == "specVersion" || key == "exporterVersion") continue;
-        if (key == "humanoid" && options_.humanoidNames) continue;
+        if ((key == "humanoid" || key == "secondaryAnimation") && options_.humanoidNames) continue;
+        if (key == "materialProperties") continue;  // MToon, with the materials
         if ((key == "blendShapeMaster" || key == "expressions") && options_.faceNames) continue;
         parts += (parts.empty() ? "" : ", ") + key;
       }
@@ -80,7 +90,8 @@ void GltfImport::ResolveOptions() {
 }
 
 void GltfImport::UseHumanoidNames() {
-  const std::map<int, std::string> names = HumanoidBoneNames(doc_->model);
+  humanoid_ = HumanoidBoneNames(doc_->model);
+  const std::map<int, std::string>& names = humanoid_;
   int renamed = 0;
   std::string clashes;
   for (const auto& [node, name] : names) {
@@ -101,12 +112,49 @@ void GltfImport::UseHumanoidNames() {
   }
 }
 
+void GltfImport::UseSpringJointNames() {
+  const SpringImport springs = VrmSpringJoints(doc_->model);
+  if (springs.joints.empty()) return;
+  int renamed = 0;
+  for (const int node : springs.joints) {
+    if (humanoid_.contains(node)) continue;
+    const std::string& name = graph_.nodes()[static_cast<size_t>(node)].name;
+    if (name.rfind(kSpringJointPrefix, 0) == 0 || graph_.Rename(node, kSpringJointPrefix + name)) ++renamed;
+  }
+  warnings_.push_back("spring bones: " + std::to_string(renamed) + " joints of " + std::to_string(springs.chains) +
+                      " chains named \"" + kSpringJointPrefix +
+                      "...\", which the avatar swings with the module's spring settings (docs/DYNAMICS.md); "
+                      "left out: the chains' own stiffness, drag and gravity, and " +
+                      std::to_string(springs.colliders) + " colliders (hair may pass through the body)");
+}
+
+void GltfImport::UseHumanoidRestPose() {
+  if (humanoid_.empty()) return;
+  const tinygltf::Model& model = doc_->model;
+  std::vector<PosedSkin> skins;
+  for (ImportedMesh& m : meshes_) {
+    if (m.skin < 0 || !m.built.mesh) continue;
+    skins.push_back({&model.skins[static_cast<size_t>(m.skin)].joints, &m.built.mesh->bindposes});
+  }
+  const HumanoidPoseResult posed = PoseHumanoid(graph_, humanoid_, skins);
+  const auto turn = [](float degrees) { return std::to_string(static_cast<int>(std::lround(degrees))); };
+  std::string line = "humanoid rest pose: " + std::to_string(posed.bones) +
+                     " bones given the model's axes, the arms lowered by " + turn(posed.leftArmDegrees) + " (left) and " +
+                     turn(posed.rightArmDegrees) + " (right) degrees to hang " + turn(kRestArmOutDegrees) +
+                     " degrees out as the sample skeleton's, for the seat and pose clips";
+  if (!model.animations.empty()) line += "; the model's own clips are keyed against its exported pose and not retargeted";
+  warnings_.push_back(line);
+}
+
 bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   warnings_ = doc_->warnings;
   const tinygltf::Model& model = doc_->model;
   if (!graph_.Build(model, warnings_, error)) return false;
   ResolveOptions();
-  if (options_.humanoidNames) UseHumanoidNames();
+  if (options_.humanoidNames) {
+    UseHumanoidNames();
+    UseSpringJointNames();
+  }
   const bool fit = !options_.Identity();
   if (fit) graph_.Fit(options_.scale, options_.rotation, options_.offset);
 
@@ -151,6 +199,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     std::string summary;
     expressions = VrmExpressionShapes(model, summary);
     if (!summary.empty()) warnings_.push_back(summary);
+    if (std::string left = VrmExpressionsLeftOut(model); !left.empty()) warnings_.push_back(std::move(left));
   }
 
   std::map<std::string, int> nameCount;
@@ -179,11 +228,14 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     meshes_.push_back(std::move(imported));
     if (progress) progress("meshes", ++done, pairs.size());
   }
+  if (options_.humanoidNames) UseHumanoidRestPose();
 
   image_uses_.assign(doc_->images.size(), ImageUse{});
+  MToonSummary mtoon;
   for (size_t i = 0; i < model.materials.size(); ++i) {
-    materials_.push_back(DescribeMaterial(model, static_cast<int>(i), image_uses_, warnings_));
+    materials_.push_back(DescribeMaterial(model, static_cast<int>(i), image_uses_, warnings_, mtoon));
   }
+  if (std::string line = MToonWarning(mtoon); !line.empty()) warnings_.push_back(std::move(line));
   return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <span>
 #include <string>
@@ -97,10 +98,14 @@ class GltfImport {
   bool Convert(std::string& error, const ImportProgress& progress);
   void ResolveOptions();
   void UseHumanoidNames();
+  void UseSpringJointNames();
+  void UseHumanoidRestPose();
 
   std::unique_ptr<Document> doc_;
   ImportOptions options_;
   std::string vrm_version_;
+  // Node index -> the module's bone name, for a VRM's humanoid bones.
+  std::map<int, std::string> humanoid_;
   SceneGraph graph_;
   std::vector<std::string> warnings_;
   std::vector<ImportedMesh> meshes_;

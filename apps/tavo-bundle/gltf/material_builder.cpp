@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "gltf/mtoon.h"
 #include "gltf/texture_transform.h"
 
 namespace content::gltf {
@@ -14,7 +15,8 @@ float Finite(double v, float fallback) {
   return std::isfinite(v) && std::abs(v) <= std::numeric_limits<float>::max() ? static_cast<float>(v) : fallback;
 }
 
-// The image a glTF texture shows: its source, or a KHR_texture_basisu source.
+}  // namespace
+
 int TextureImage(const tinygltf::Model& model, int texture) {
   if (texture < 0 || static_cast<size_t>(texture) >= model.textures.size()) return -1;
   const tinygltf::Texture& t = model.textures[static_cast<size_t>(texture)];
@@ -59,6 +61,8 @@ void RecordSampler(const tinygltf::Model& model, int texture, bool linear, Image
   if (s.magFilter == TINYGLTF_TEXTURE_FILTER_NEAREST) use.filterMode = engine::FilterMode::Point;
 }
 
+namespace {
+
 // KHR_texture_transform of a texture reference, as a "_ST" vector (for a
 // material whose transforms could not be baked into the uv).
 void TextureTransform(const tinygltf::ExtensionMap& extensions, const std::string& property, const std::string& label,
@@ -68,15 +72,21 @@ void TextureTransform(const tinygltf::ExtensionMap& extensions, const std::strin
   const UvTransform t = ReadUvTransform(extensions);
   if (t == UvTransform{}) return;
   d.colors[property + "_ST"] = engine::Vec4(t.scale.x, t.scale.y, t.offset.x, t.offset.y);
+  // The skin and scene shaders read the base map's (keyword _BASEMAP_ST).
+  const bool read = property == "_BaseMap";
+  if (read) d.keywords.insert("_BASEMAP_ST");
+  if (read && t.rotation == 0.0f) return;
   warnings.push_back(label + ": " + property + "'s texture transform differs from the material's other textures' " +
-                     "and cannot be baked into the uv; it is kept as " + property +
-                     "_ST, which the module's shaders do not read" + (t.rotation != 0.0f ? " (its rotation is left out)" : ""));
+                     "and cannot be baked into the uv; it is kept as " + property + "_ST" +
+                     (read ? ", which the shaders read, but its rotation is left out"
+                           : std::string(", which the module's shaders do not read") +
+                                 (t.rotation != 0.0f ? " (its rotation is left out)" : "")));
 }
 
 }  // namespace
 
 MaterialDescription DescribeMaterial(const tinygltf::Model& model, int index, std::vector<ImageUse>& images,
-                                     std::vector<std::string>& warnings) {
+                                     std::vector<std::string>& warnings, MToonSummary& mtoon) {
   const tinygltf::Material& m = model.materials[static_cast<size_t>(index)];
   MaterialDescription d;
   d.name = m.name.empty() ? "material" + std::to_string(index) : m.name;
@@ -136,6 +146,7 @@ MaterialDescription DescribeMaterial(const tinygltf::Model& model, int index, st
     d.floats["_Surface"] = 1.0f;
   }
   d.floats["_Cull"] = m.doubleSided ? 0.0f : 2.0f;
+  DescribeMToon(model, index, d, images, mtoon);
   return d;
 }
 

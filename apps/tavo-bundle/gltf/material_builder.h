@@ -13,8 +13,10 @@
 //   alphaMode MASK             keyword "_ALPHATEST_ON", float "_Cutoff"
 //   alphaMode BLEND            keyword "_SURFACE_TYPE_TRANSPARENT", float "_Surface" 1
 //   doubleSided                float   "_Cull" 0 (2, back faces culled, otherwise)
+//   VRM MToon settings         keyword "_MTOON" and the toon properties (mtoon.h)
 //   KHR_texture_transform      colour  "<texture>_ST" = (scale x, scale y, offset x, offset y);
-//                              a rotation cannot be kept and is reported
+//                              a rotation cannot be kept and is reported; "_BaseMap_ST" adds the
+//                              keyword "_BASEMAP_ST", with which the skin and scene shaders read it
 // Textures are named by glTF image index; KHR_texture_basisu sources count
 // as images too (they are reported when decoding is attempted).
 #pragma once
@@ -48,9 +50,18 @@ struct MaterialDescription {
   std::set<std::string, std::less<>> keywords;
 };
 
-// Describes glTF material `index` ("material<i>" when unnamed) and records in
-// `images` (one per glTF image) how its textures' images are sampled.
+struct MToonSummary;
+
+// Describes glTF material `index` ("material<i>" when unnamed), with its
+// MToon settings (mtoon.h), and records in `images` (one per glTF image) how
+// its textures' images are sampled.
 MaterialDescription DescribeMaterial(const tinygltf::Model& model, int index, std::vector<ImageUse>& images,
-                                     std::vector<std::string>& warnings);
+                                     std::vector<std::string>& warnings, MToonSummary& mtoon);
+
+// The image a glTF texture shows (its source, or a KHR_texture_basisu
+// source), or -1.
+int TextureImage(const tinygltf::Model& model, int texture);
+// Records how `texture` samples its image, unless the image has a use already.
+void RecordSampler(const tinygltf::Model& model, int texture, bool linear, ImageUse& use);
 
 }  // namespace content::gltf

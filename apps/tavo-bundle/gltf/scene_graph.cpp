@@ -209,6 +209,14 @@ bool SceneGraph::Rename(int node, const std::string& name) {
   return true;
 }
 
+void SceneGraph::SetTransform(int node, const engine::Vec3& position, const engine::Quat& rotation,
+                              const engine::Vec3& scale) {
+  NodeInfo& n = nodes_[static_cast<size_t>(node)];
+  n.position = position;
+  n.rotation = rotation;
+  n.scale = scale;
+}
+
 void SceneGraph::Fit(float scale, const engine::Quat& rotation, const engine::Vec3& offset) {
   for (NodeInfo& n : nodes_) {
     if (n.parent == -1) {

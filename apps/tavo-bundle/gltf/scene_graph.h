@@ -56,6 +56,8 @@ class SceneGraph {
 
   // Renames a node; false when a sibling already has the name.
   bool Rename(int node, const std::string& name);
+  // Sets a node's local transform (engine space).
+  void SetTransform(int node, const engine::Vec3& position, const engine::Quat& rotation, const engine::Vec3& scale);
 
   // Bakes a uniform scale, a turn and a shift into the nodes (model_fit.h):
   // root nodes turn and shift, every translation is scaled.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "gltf/face_names.h"
 
@@ -103,6 +104,75 @@ std::vector<ExpressionShape> VrmExpressionShapes(const tinygltf::Model& model, s
   }
   if (!summary.empty()) summary = "VRM expressions drive the face as: " + summary;
   return out;
+}
+
+namespace {
+
+bool NonEmptyArray(const tinygltf::Value& v) { return v.IsArray() && v.ArrayLen() > 0; }
+
+void Join(std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; }
+
+}  // namespace
+
+std::string VrmExpressionsLeftOut(const tinygltf::Model& model) {
+  static const std::set<std::string> kUsed = {"aa",     "oh",       "ou",       "ee",       "happy",
+                                              "blink",  "blinkLeft", "blinkRight", "lookUp", "lookDown",
+                                              "lookLeft", "lookRight"};
+  std::string unmatched, custom, materials;
+  const auto expression = [&](const std::string& name, bool preset, bool textures, bool colors) {
+    if (preset && !kUsed.contains(name) && name != "neutral") Join(unmatched, name);
+    if (!preset) Join(custom, name);
+    if (textures || colors) {
+      Join(materials, name + " (" + (textures ? "texture transform" : "") + (textures && colors ? ", " : "") +
+                          (colors ? "material colour" : "") + ")");
+    }
+  };
+  if (const auto v0 = model.extensions.find("VRM"); v0 != model.extensions.end()) {
+    static const std::map<std::string, std::string> kVrm0 = {
+        {"a", "aa"},     {"i", "ih"},         {"u", "ou"},           {"e", "ee"},         {"o", "oh"},
+        {"blink", "blink"}, {"blink_l", "blinkLeft"}, {"blink_r", "blinkRight"}, {"joy", "happy"},
+        {"angry", "angry"}, {"sorrow", "sad"},  {"fun", "relaxed"},    {"neutral", "neutral"}, {"lookup", "lookUp"},
+        {"lookdown", "lookDown"}, {"lookleft", "lookLeft"}, {"lookright", "lookRight"}};
+    const tinygltf::Value& groups = v0->second.Get("blendShapeMaster").Get("blendShapeGroups");
+    for (int g = 0; groups.IsArray() && g < static_cast<int>(groups.ArrayLen()); ++g) {
+      const tinygltf::Value& group = groups.Get(g);
+      const tinygltf::Value& presetName = group.Get("presetName");
+      const auto preset = presetName.IsString() ? kVrm0.find(presetName.Get<std::string>()) : kVrm0.end();
+      const tinygltf::Value& name = group.Get("name");
+      const std::string label = preset != kVrm0.end() ? preset->second : name.IsString() ? name.Get<std::string>() : "?";
+      // VRM 0.x material values change texture offsets ("_MainTex_ST") or colours.
+      bool textures = false, colors = false;
+      const tinygltf::Value& values = group.Get("materialValues");
+      for (int v = 0; values.IsArray() && v < static_cast<int>(values.ArrayLen()); ++v) {
+        const tinygltf::Value& property = values.Get(v).Get("propertyName");
+        const bool st = property.IsString() && property.Get<std::string>().size() > 3 &&
+                        property.Get<std::string>().ends_with("_ST");
+        (st ? textures : colors) = true;
+      }
+      expression(label, preset != kVrm0.end(), textures, colors);
+    }
+  }
+  if (const auto v1 = model.extensions.find("VRMC_vrm"); v1 != model.extensions.end()) {
+    const tinygltf::Value& expressions = v1->second.Get("expressions");
+    for (const char* kind : {"preset", "custom"}) {
+      const tinygltf::Value& list = expressions.Get(kind);
+      for (const std::string& name : list.IsObject() ? list.Keys() : std::vector<std::string>{}) {
+        const tinygltf::Value& e = list.Get(name);
+        expression(name, kind[0] == 'p', NonEmptyArray(e.Get("textureTransformBinds")),
+                   NonEmptyArray(e.Get("materialColorBinds")));
+      }
+    }
+  }
+  std::string line;
+  if (!unmatched.empty()) line += "presets without a face-driving counterpart: " + unmatched;
+  if (!custom.empty()) line += (line.empty() ? "" : "; ") + std::string("custom expressions: ") + custom;
+  if (!materials.empty()) {
+    line += (line.empty() ? "" : "; ") +
+            std::string("expressions that change materials (face driving sets blend shapes only; their blend "
+                        "shapes, if any, are kept): ") +
+            materials;
+  }
+  return line.empty() ? "" : "VRM expressions left out: " + line;
 }
 
 void AddExpressionShapes(engine::Mesh& mesh, int meshIndex, const std::vector<ExpressionShape>& shapes) {

@@ -34,6 +34,13 @@ struct ExpressionShape {
 // ("" for a model without VRM presets).
 std::vector<ExpressionShape> VrmExpressionShapes(const tinygltf::Model& model, std::string& summary);
 
+// One line naming what of the model's expressions face driving cannot use:
+// presets without a counterpart (ih, the emotions but happy, blinks and looks
+// aside), custom expressions, and expressions that change materials (VRM 1.0
+// textureTransformBinds and materialColorBinds, VRM 0.x materialValues: face
+// driving sets blend shapes only). "" when nothing is left out.
+std::string VrmExpressionsLeftOut(const tinygltf::Model& model);
+
 // Adds to `mesh` (built from glTF mesh `meshIndex`) the shapes of `shapes`
 // for it that it does not have yet.
 void AddExpressionShapes(engine::Mesh& mesh, int meshIndex, const std::vector<ExpressionShape>& shapes);

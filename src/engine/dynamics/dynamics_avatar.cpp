@@ -62,13 +62,28 @@ void FindOwnNodes(Transform& t, bool isSkeletonCopy, const NodeMap& map,
   }
 }
 
+// The topmost nodes of the base model (outside parts and nodes moved in for
+// them) whose names spring.
+void FindOwnSpringRoots(Transform& t, const std::unordered_set<const Transform*>& foreign, const std::string& prefix,
+                        std::vector<Transform*>& out) {
+  for (int i = 0; i < t.ChildCount(); ++i) {
+    Transform* c = t.GetChild(i);
+    if (c->gameObject()->GetComponent<DynamicsAvatarParts>() != nullptr || foreign.contains(c)) continue;
+    if (IsSpringBoneName(c->gameObject()->Name(), prefix)) {
+      out.push_back(c);
+    } else {
+      FindOwnSpringRoots(*c, foreign, prefix, out);
+    }
+  }
+}
+
 }  // namespace
 
 void DynamicsAvatarParts::OnDestroy() {
   if (DynamicsAvatar* a = avatar_.Get()) a->DetachAvatarParts(gameObject());
 }
 
-DynamicsAvatar::DynamicsAvatar() = default;
+DynamicsAvatar::DynamicsAvatar() { spring.bonePrefix = "spring_"; }
 DynamicsAvatar::~DynamicsAvatar() = default;
 
 DynamicsAvatar::Binding* DynamicsAvatar::Find(const GameObject* part) const {
@@ -188,13 +203,30 @@ void DynamicsAvatar::Prune() {
   }
 }
 
+void DynamicsAvatar::BuildOwnSprings() {
+  own_springs_.Reset();
+  std::unordered_set<const Transform*> foreign;
+  for (const auto& b : parts_) {
+    for (const auto& m : b->moved) {
+      if (Transform* t = m.node.Get()) foreign.insert(t);
+    }
+  }
+  std::vector<Transform*> roots;
+  FindOwnSpringRoots(*transform(), foreign, spring.bonePrefix, roots);
+  own_springs_.Build(*transform(), roots, spring);
+}
+
+void DynamicsAvatar::Awake() { BuildOwnSprings(); }
+
 void DynamicsAvatar::LateUpdate() {
   Prune();
   const float dt = Application::DeltaTime();
+  own_springs_.Advance(dt);
   for (const auto& b : parts_) b->springs.Advance(dt);
 }
 
 void DynamicsAvatar::OnDestroy() {
+  own_springs_.Reset();
   auto parts = std::move(parts_);
   parts_.clear();
   for (auto& b : parts) Undo(*b);

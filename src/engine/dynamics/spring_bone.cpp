@@ -8,9 +8,8 @@
 #include "engine/game_object.h"
 
 namespace engine::dynamics {
-namespace {
 
-bool StartsWithNoCase(std::string_view name, std::string_view prefix) {
+bool IsSpringBoneName(std::string_view name, std::string_view prefix) {
   if (prefix.empty() || name.size() < prefix.size()) return false;
   for (size_t i = 0; i < prefix.size(); ++i) {
     if (std::tolower(static_cast<unsigned char>(name[i])) != std::tolower(static_cast<unsigned char>(prefix[i]))) {
@@ -19,6 +18,8 @@ bool StartsWithNoCase(std::string_view name, std::string_view prefix) {
   }
   return true;
 }
+
+namespace {
 
 bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
@@ -50,7 +51,7 @@ Vec3 LocalTail(const Transform& bone) {
 }
 
 void Collect(Transform& t, const std::string& prefix, std::vector<Transform*>& out) {
-  if (StartsWithNoCase(t.gameObject()->Name(), prefix)) out.push_back(&t);
+  if (IsSpringBoneName(t.gameObject()->Name(), prefix)) out.push_back(&t);
   for (int i = 0; i < t.ChildCount(); ++i) Collect(*t.GetChild(i), prefix, out);
 }
 

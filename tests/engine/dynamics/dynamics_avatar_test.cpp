@@ -277,5 +277,41 @@ TEST_F(DynamicsAvatarTest, GravityMakesHairSagWithinItsLength) {
   EXPECT_NEAR(glm::distance(after, part.strand->transform()->Position()), 0.1f, 1e-4f);
 }
 
+TEST_F(DynamicsAvatarTest, ABaseModelsOwnSpringJointsSwingAndPartsKeepTheirs) {
+  // A base that comes with its hair: a strand "spring_tail" below its head
+  // (collected when the component wakes), next to a face bone "hairAll".
+  GameObject* model = GameObject::Create("vrm_base");
+  GameObject* neck = Child(Child(Child(model, "root"), "Hips", {0, 1.0f, 0}), "Neck", {0, 0.5f, 0});
+  GameObject* head = Child(neck, "Head", {0, 0.1f, 0});
+  Child(head, "hairAll", {0, 0.16f, 0});
+  GameObject* strand = Child(head, "spring_tail", {0, 0.1f, -0.05f});
+  GameObject* tip = Child(strand, "spring_tail_end", {0, -0.12f, 0});
+  auto* avatar = model->AddComponent<DynamicsAvatar>();
+  avatar->spring.gravity = Vec3(0.0f);
+  avatar->BuildOwnSprings();
+  ASSERT_EQ(avatar->OwnSprings().Joints().size(), 2u);
+  const auto tailInHead = [&] {
+    return glm::normalize(glm::inverse(head->transform()->Rotation()) *
+                          (tip->transform()->Position() - strand->transform()->Position()));
+  };
+  const Vec3 rest = tailInHead();
+  Frames(5);
+  EXPECT_NEAR(glm::distance(tailInHead(), rest), 0.0f, 1e-4f);
+  neck->transform()->localRotation = QuatAngleAxis(60.0f, kUp) * QuatAngleAxis(40.0f, kRight);
+  Frames(1);
+  EXPECT_GT(glm::distance(tailInHead(), rest), 0.05f);
+  Frames(150);
+  EXPECT_LT(glm::distance(tailInHead(), rest), 0.02f);
+
+  // A part's own nodes moved in stay the part's, whatever their names.
+  Part part = MakePart("hair", "spring_01");
+  ASSERT_TRUE(avatar->AttachAvatarParts(part.object));
+  avatar->BuildOwnSprings();
+  EXPECT_EQ(avatar->OwnSprings().Joints().size(), 2u);
+  EXPECT_TRUE(avatar->Springs(part.object)->Joints().empty());  // its prefix is "hair"
+  GameObject::Destroy(model);
+  GameObject::Destroy(part.object);
+}
+
 }  // namespace
 }  // namespace engine::dynamics

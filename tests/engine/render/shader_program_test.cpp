@@ -41,7 +41,8 @@ TEST_F(ShaderBuild, CompileErrorsNameTheShaderTheStageAndTheDriverLog) {
 
 TEST_F(ShaderBuild, ContentShadersBuildAtEveryLevelAndKeywordSet) {
   const std::vector<std::vector<std::string>> sets = {
-      {}, {"_NORMALMAP"}, {"_BACKSCATTER"}, {"_NORMALMAP", "_BACKSCATTER", "_RECEIVE_SHADOWS_OFF"}};
+      {}, {"_NORMALMAP"}, {"_BACKSCATTER"}, {"_NORMALMAP", "_BACKSCATTER", "_RECEIVE_SHADOWS_OFF"},
+      {"_MTOON"}, {"_MTOON", "_NORMALMAP", "_RECEIVE_SHADOWS_OFF", "_BASEMAP_ST"}, {"_BASEMAP_ST"}};
   for (const char* name : {"SceneLitLux", "Skin_SSS"}) {
     auto shader = test::ContentShader(name);
     ASSERT_TRUE(shader->HasSource()) << name;

@@ -12,6 +12,11 @@
 //     of their parent's name, keeping their local pose, so they follow the
 //     base skeleton;
 //   - builds the piece's spring bones among those own nodes (spring_bone.h).
+// The base model's own spring bones (a model that comes with its hair and
+// clothes, such as one made from a VRM file) are its nodes outside the parts
+// whose names start with `spring.bonePrefix` ("spring_", the names the
+// content tool gives a VRM model's spring joints); they are collected when
+// the component wakes.
 // Detaching undoes all of it: the renderers get their own bones back and the
 // moved nodes go back to their parents with their rest pose. A part that is
 // destroyed while attached detaches itself; its moved nodes, whose parents
@@ -59,6 +64,13 @@ class DynamicsAvatar final : public Component {
   DynamicsAvatar();
   ~DynamicsAvatar() override;
 
+  // Settings of the base model's own spring bones (prefix "spring_").
+  SpringBoneSettings spring;
+  // Collects the base model's own spring joints with `spring` (done when
+  // the component wakes; again after `spring` changes).
+  void BuildOwnSprings();
+  const SpringBoneSystem& OwnSprings() const { return own_springs_; }
+
   // Attaches a part (above). False, with a warning, when the piece is absent
   // or destroyed, carries no DynamicsAvatarParts, is this avatar's own
   // object, or is attached to an avatar already (this one included).
@@ -71,6 +83,7 @@ class DynamicsAvatar final : public Component {
   // The spring bones of an attached part (nullptr when not attached).
   const SpringBoneSystem* Springs(const GameObject* part) const;
 
+  void Awake() override;
   void LateUpdate() override;
   void OnDestroy() override;
 
@@ -82,6 +95,7 @@ class DynamicsAvatar final : public Component {
   void Prune();
 
   std::vector<std::unique_ptr<Binding>> parts_;
+  SpringBoneSystem own_springs_;
 };
 
 }  // namespace engine::dynamics

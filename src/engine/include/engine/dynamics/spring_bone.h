@@ -22,6 +22,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/math.h"
@@ -85,6 +86,10 @@ class SpringBoneSystem {
   std::vector<SpringJoint> joints_;
   float accumulator_ = 0.0f;
 };
+
+// True when `name` starts with `prefix`, letter case ignored (never for an
+// empty prefix): the names that spring.
+bool IsSpringBoneName(std::string_view name, std::string_view prefix);
 
 // The matrix from `t`'s local space to the space of its ancestor `root`,
 // from the local values only (no world-space precision loss far from the
