@@ -23,14 +23,14 @@
 #include "avatar/CatchFace.h"
 #include "avatar/FaceLifeSettings.h"
 #include "chatroom/ChatRoomMgr.h"
+#include "chatroom/PlayerTitle.h"
 #include "common/bench_module.h"
 #include "common/ratio_report.h"
 #include "engine/assets/animator.h"
 #include "engine/dynamics/dynamics_avatar.h"
 #include "engine/game_object.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 #include "scenes/SceneMgr.h"
-#include "ui/PlayerTitle.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "common/bench_module.h"
 #include "common/ratio_report.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 #include "support/content_http_server.h"
 
 namespace {

@@ -16,8 +16,8 @@
 #include "engine/game_object.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
-#include "frame/AppMessageHandler.h"
 #include "frame/ClientLog.h"
+#include "root/AppMessageHandler.h"
 
 namespace {
 

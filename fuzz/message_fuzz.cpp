@@ -18,8 +18,8 @@
 #include "engine/player_loop.h"
 #include "engine/send_message.h"
 #include "frame/ClientLog.h"
-#include "frame/ModuleRuntime.h"
 #include "fuzz_support.h"
+#include "root/ModuleRuntime.h"
 
 #ifndef TAVO_FUZZ_CONTENT_DIR
 #error "TAVO_FUZZ_CONTENT_DIR: the built sample content"

@@ -1,9 +1,9 @@
 // Name tags in state dumps: where each one is on screen and whether it is drawn.
 #include "name_tag_state.h"
 
+#include "chatroom/PlayerTitle.h"
 #include "dump.h"
 #include "engine/game_object.h"
-#include "ui/PlayerTitle.h"
 
 namespace tavo_host {
 namespace {

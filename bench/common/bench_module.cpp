@@ -9,7 +9,7 @@
 #include "engine/player_loop.h"
 #include "engine/render/graphics.h"
 #include "engine/send_message.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 
 namespace tavo::bench {
 

@@ -12,7 +12,6 @@
 #include "frame/ClientLog.h"
 #include "resources/ResourceMgr.h"
 #include "resources/TypeInts.h"
-#include "scenes/ProfileMgr.h"
 
 namespace tavo {
 
@@ -37,6 +36,8 @@ engine::dynamics::DynamicsAvatar* DynamicsOf(engine::GameObject* model) {
 }
 
 }  // namespace
+
+void Avatar::SetSkinShaderSink(SkinShaderSink sink) { skinShaderSink = sink; }
 
 Avatar::Avatar() : life_(std::make_shared<Life>()) { life_->self = this; }
 
@@ -141,7 +142,7 @@ void Avatar::LoadModel(const std::vector<std::string>* assetURLs, std::string_vi
       Guarded(TypeInts::Shader,
               [data, loadFinishCallBack, record](Avatar& self, const ResObject& obj) {
                 self.cacheShader = obj.As<engine::Shader>();
-                ProfileMgr::Instance().SetSkinShader(self.cacheShader);
+                if (skinShaderSink != nullptr) skinShaderSink(self.cacheShader);
                 self.DoLoadModel(data, loadFinishCallBack, record);
               }),
       kSkinShaderBundle, data->_baseModelABFolderPath);

@@ -49,6 +49,8 @@ namespace tavo {
 using AvatarLoadFinishCallBack = Delegate<void(const ParamData*)>;
 // A part or material swap is done.
 using AvatarChangeCallBack = Delegate<void()>;
+// Takes the skin shader as it arrives, before the base model is asked for.
+using SkinShaderSink = void (*)(const std::shared_ptr<engine::Shader>& shader);
 
 class Avatar {
  public:
@@ -69,6 +71,11 @@ class Avatar {
   // The face-shape tables (AvatarShape.h).
   static constexpr const std::array<std::string_view, 71>& m_bsNameAll = kFaceShapeNames;
   static constexpr const std::array<std::string_view, 16>& _boneNames = kFaceBoneNames;
+
+  // Where every avatar's skin shader goes (the render quality profile). The
+  // module's root sets it once at start-up, on the main thread; it does not
+  // change afterwards.
+  static void SetSkinShaderSink(SkinShaderSink sink);
 
   Avatar();
   ~Avatar();
@@ -200,6 +207,7 @@ class Avatar {
   ResObject baseModelHandOut_;
   // Shared with the callbacks in flight, which check it before touching the avatar.
   std::shared_ptr<Life> life_;
+  static inline SkinShaderSink skinShaderSink = nullptr;
 };
 
 }  // namespace tavo

@@ -1,37 +1,23 @@
 #include "avatar/CatchFaceMgr.h"
 
-#include "avatar_scenes/AvatarMgr.h"
-#include "avatar_scenes/CreatePlayerMgr.h"
-#include "avatar_scenes/PlayerMgr.h"
-#include "chatroom/ChatRoomMgr.h"
-
 namespace tavo {
 
+void CatchFaceMgr::SetFaceSinks(std::vector<FaceSink> sinks) { faceSinks = std::move(sinks); }
+
 void CatchFaceMgr::Init() {
-  CreatePlayerMgr::Instance();
-  ChatRoomMgr::Instance();
-  PlayerMgr::Instance();
-  AvatarMgr::Instance();
+  for (const FaceSink& sink : faceSinks) sink.prepare();
 }
 
 void CatchFaceMgr::TryCatchFace(std::shared_ptr<const CatchFaceData> faceCatch) {
   if (!faceCatch) return;
-  switch (SceneName.load(std::memory_order_acquire)) {
-    case ESceneName::CREATEPLAYERSCENE:
-      CreatePlayerMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
-      break;
-    case ESceneName::CHARROOMSCENE:
-      ChatRoomMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
-      break;
-    case ESceneName::CHATPLAYER:
-      PlayerMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
-      break;
-    case ESceneName::AVATARPLAYER:
-      AvatarMgr::Instance().TryCatchPlayerFace(std::move(faceCatch));
-      break;
-    default:
-      break;  // other scenes: dropped
+  const ESceneName scene = SceneName.load(std::memory_order_acquire);
+  for (const FaceSink& sink : faceSinks) {
+    if (sink.scene == scene) {
+      sink.catchFace(std::move(faceCatch));
+      return;
+    }
   }
+  // other scenes: dropped
 }
 
 }  // namespace tavo

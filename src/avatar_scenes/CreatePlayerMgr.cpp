@@ -1,5 +1,6 @@
 #include "avatar_scenes/CreatePlayerMgr.h"
 
+#include "avatar_scenes/CreatePlayerPanel.h"
 #include "avatar_scenes/Player.h"
 #include "avatar_scenes/PlayerModel.h"
 #include "avatar_scenes/PlayerRotate.h"
@@ -11,8 +12,7 @@
 #include "frame/AppBridge.h"
 #include "frame/ClientLog.h"
 #include "frame/MessageClass.h"
-#include "ui/CreatePlayerPanel.h"
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 
 namespace tavo::bridge {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "engine/render/graphics.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 
 namespace tavo::bridge {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/UIEventListener.h"
+#include "core/UIEventListener.h"
 
 namespace engine {
 class GameObject;

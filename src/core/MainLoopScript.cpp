@@ -8,10 +8,10 @@
 #include "engine/application.h"
 #include "engine/game_object.h"
 #include "frame/ClientLog.h"
-#include "resources/AssetBundleManager.h"
-#include "resources/ResourceMgr.h"
 
 namespace tavo {
+
+void MainLoopScript::SetFrameServices(std::vector<FrameService> services) { frameServices = std::move(services); }
 
 void MainLoopScript::AddUpdateHandler(EUpdatePriority priority, const UpdateHandler& h) {
   auto& list = mapUpdateHandler[priority];
@@ -75,8 +75,7 @@ void MainLoopScript::RunNextFrameCalls() {
 }
 
 void MainLoopScript::RunSteps(float delta) {
-  AssetBundleManager::Instance().Update();
-  ResourceMgr::Instance().Update();
+  for (FrameService service : frameServices) service();
   EventMgr::Instance().Update();
   RunPriority(EUpdatePriority::Realtime, delta);
   RunNextFrameCalls();

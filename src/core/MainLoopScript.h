@@ -1,5 +1,5 @@
-// The per-frame driver of the module's services: the loaders and the event
-// queue in a fixed order, then update handlers by priority (every frame, about
+// The per-frame driver of the module's services: the frame services (the
+// loaders, set by the module's root) and the event queue in a fixed order, then update handlers by priority (every frame, about
 // once a second, every five and every ten seconds), and calls put off to a
 // later frame. Its registries are static, so handlers can be added before the
 // component exists. Main thread only.
@@ -21,6 +21,8 @@ enum class EUpdatePriority : int32_t { Realtime = 0, High = 1, Normal = 2, Low =
 // Takes the elapsed time in seconds.
 using UpdateHandler = Delegate<void(float)>;
 using NextFrameCallHandler = Delegate<void(std::any)>;
+// A service run first in every frame, before the event queue.
+using FrameService = void (*)();
 
 struct NextFrameCallInfo {
   int32_t iFrameCount = 0;  // the frame number from which the call is due
@@ -32,6 +34,10 @@ class MainLoopScript : public engine::Component {
   ENGINE_COMPONENT(MainLoopScript)
 
  public:
+  // The frame services, in the order they run. The module's root sets them
+  // once at start-up, on the main thread before the first frame; they do not
+  // change afterwards.
+  static void SetFrameServices(std::vector<FrameService> services);
   static void AddUpdateHandler(EUpdatePriority priority, const UpdateHandler& h);
   static void DelUpdateHandler(const UpdateHandler& h);
   static void AddNextFrameCallHandler(const NextFrameCallHandler& CallFunction, std::any objParam,
@@ -48,6 +54,8 @@ class MainLoopScript : public engine::Component {
   static inline std::vector<NextFrameCallInfo> listNextFrameCallInfo;
 
  private:
+  static inline std::vector<FrameService> frameServices;
+
   static void RunPriority(EUpdatePriority p, float delta);
   static void RunNextFrameCalls();
   // The frame's steps in their fixed order; an error raised by one ends them.

@@ -6,7 +6,7 @@
 #include "engine/scene.h"
 #include "frame/ClientLog.h"
 #include "scenes/NormalSceneLoad.h"
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 namespace {

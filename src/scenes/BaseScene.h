@@ -17,8 +17,8 @@
 #include "engine/game_object.h"
 #include "engine/object.h"
 #include "scenes/ESceneProcess.h"
+#include "scenes/EnumUIType.h"
 #include "scenes/NormalClass.h"
-#include "ui/EnumUIType.h"
 
 namespace engine {
 class AsyncOperation;

@@ -1,18 +1,6 @@
-#include "scenes/ESceneName.h"
 #include "scenes/ESceneProcess.h"
 
 namespace tavo {
-
-std::string_view ESceneNameName(ESceneName name) {
-  switch (name) {
-    case ESceneName::EMPTYSCENE: return "EMPTYSCENE";
-    case ESceneName::CREATEPLAYERSCENE: return "CREATEPLAYERSCENE";
-    case ESceneName::CHARROOMSCENE: return "CHARROOMSCENE";
-    case ESceneName::CHATPLAYER: return "CHATPLAYER";
-    case ESceneName::AVATARPLAYER: return "AVATARPLAYER";
-  }
-  return "UNDEFINED";
-}
 
 std::string_view ESceneProcessName(ESceneProcess process) {
   switch (process) {

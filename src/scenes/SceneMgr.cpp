@@ -3,36 +3,22 @@
 #include <array>
 #include <charconv>
 
-#include "avatar/CatchFaceMgr.h"
-#include "avatar_scenes/AvatarMgr.h"
-#include "avatar_scenes/CreatePlayerMgr.h"
-#include "avatar_scenes/PlayerMgr.h"
-#include "chatroom/ChatRoomMgr.h"
-#include "core/GlobalFunction.h"
-#include "core/GlobalValue.h"
 #include "core/MainLoopScript.h"
 #include "engine/application.h"
 #include "engine/async_operation.h"
 #include "engine/game_object.h"
-#include "engine/io/files.h"
-#include "engine/io/web_request.h"
-#include "engine/io/worker_pool.h"
 #include "engine/memory.h"
 #include "engine/scene.h"
 #include "frame/ClientLog.h"
-#include "scenes/BaseSceneLoad.h"
 #include "scenes/FindUICamera.h"
-#include "scenes/NormalScene.h"
 #include "scenes/ProfileMgr.h"
-#include "ui/UIManager.h"
+#include "scenes/SceneMgrImpl.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 namespace {
 
 constexpr std::string_view kEmptyScene = "EmptyScene";
-constexpr std::string_view kSceneFile = "scene.json";
-// A scene description is a few hundred bytes; anything this large is not one.
-constexpr size_t kMaxSceneFileBytes = size_t{1} << 20;
 constexpr float kDataComplete = 0.99999f;
 
 constexpr std::array<std::string_view, 4> kSceneryRooms = {"chatroom_f_01_4", "chatroom_m_01_4",
@@ -46,42 +32,6 @@ std::string SecondsText(double seconds) {
 
 }  // namespace
 
-struct SceneMgr::Impl {
-  std::shared_ptr<BaseScene> _curScene;
-  std::shared_ptr<BaseScene> _preScene;
-  std::shared_ptr<BaseSceneLoad> _sceneLoad;
-  double _loadingStartTime = 0.0;
-  // Counts switches and releases: a callback of an earlier one does nothing.
-  uint64_t serial = 0;
-  // scene.json is being downloaded, and the flag that stops its download.
-  bool readingDescription = false;
-  std::shared_ptr<engine::io::CancelFlag> descriptionCancel;
-  // A later switch or a release drops the download of scene.json.
-  void CancelDescription() {
-    if (descriptionCancel) descriptionCancel->Cancel();
-    descriptionCancel.reset();
-  }
-  // The new scene was asked to run the old one's exit.
-  bool preSceneExitAsked = false;
-
-  // The scenery of ProfileSceneObjShow, in the order they are switched.
-  struct Scenery {
-    std::string_view name;
-    engine::Handle<engine::GameObject> object;
-  };
-  std::array<Scenery, 11> scenery = {{{"chatroom_f_01_4", {}},
-                                      {"chatroom_m_01_4", {}},
-                                      {"Light Probe Group", {}},
-                                      {"ChatRoomPostFX Profile", {}},
-                                      {"Reflection Probe", {}},
-                                      {"Light", {}},
-                                      {"ChatRoom_f6PostFX Profile", {}},
-                                      {"chatroom_m_02_6 1", {}},
-                                      {"light", {}},
-                                      {"chatroom_m_01_6", {}},
-                                      {"volume", {}}}};
-};
-
 SceneMgr::SceneMgr() : impl_(std::make_unique<Impl>()) {}
 SceneMgr::~SceneMgr() = default;
 
@@ -90,133 +40,6 @@ std::string SceneMgr::CurrentSceneName() const {
 }
 
 const std::shared_ptr<BaseScene>& SceneMgr::CurrentScene() const { return impl_->_curScene; }
-
-void SceneMgr::SwitchScene(const LoadScene& loadScene) {
-  ClientLog& log = ClientLog::Instance();
-  if (m_SceneProcess != ESceneProcess::UNKNOWN || impl_->readingDescription) {
-    log.LogError("当前有未完成的场景切换");
-    return;
-  }
-  if (loadScene.options && (loadScene.options->width != 0 || loadScene.options->height != 0)) {
-    ProfileMgr::Instance().SetResolution(loadScene.options->width, loadScene.options->height,
-                                         loadScene.options->deviceLevel);
-  }
-  auto normaClass = std::make_shared<NormalClass>();
-  if (loadScene.url.empty()) {
-    LoadLoacalScene(loadScene, nullptr, normaClass, nullptr);
-    return;
-  }
-  log.Log("场景URL: " + loadScene.url);
-  log.Log("场景Path: " + loadScene.path);
-  const std::string location = loadScene.url + std::string(kSceneFile);
-  if (!engine::io::IsWebUrl(location)) {
-    if (auto text = StreamReaderJsonFromPath(location)) ContinueWithDescription(loadScene, normaClass, location, *text);
-    return;
-  }
-  // A remote folder: the description is downloaded on a worker; the switch
-  // goes on when it arrives (unless the switcher was released meanwhile).
-  impl_->readingDescription = true;
-  const uint64_t serial = impl_->serial;
-  auto response = std::make_shared<engine::io::WebResponse>();
-  engine::io::WebRequestOptions options = engine::io::DefaultWebRequestOptions();
-  options.maxBodyBytes = kMaxSceneFileBytes;
-  impl_->descriptionCancel = std::make_shared<engine::io::CancelFlag>();
-  options.cancel = impl_->descriptionCancel;
-  engine::io::RunAsync([response, location, options] { *response = engine::io::HttpGet(location, options); },
-                       [this, response, serial, loadScene, normaClass, location] {
-                         if (serial != impl_->serial || !impl_->readingDescription) return;
-                         impl_->readingDescription = false;
-                         if (!response->ok()) {
-                           ClientLog::Instance().LogError("scene.json cannot be read: " + location + ": " +
-                                                          response->error);
-                           return;
-                         }
-                         const std::string text(response->body.begin(), response->body.end());
-                         ContinueWithDescription(loadScene, normaClass, location, text);
-                       },
-                       engine::io::Lane::Download);
-}
-
-std::optional<std::string> SceneMgr::StreamReaderJsonFromPath(std::string_view url) {
-  const std::string path = GlobalFunction::UrlDecodeGetPath(url);
-  ClientLog::Instance().Log("URL解码： " + path);
-  std::string error;
-  std::optional<std::string> text = engine::io::ReadAllText(path, &error);
-  if (!text) ClientLog::Instance().LogError("scene.json cannot be read: " + path + ": " + error);
-  return text;
-}
-
-void SceneMgr::ContinueWithDescription(const LoadScene& loadScene, const std::shared_ptr<NormalClass>& normaClass,
-                                       const std::string& location, const std::string& text) {
-  ClientLog& log = ClientLog::Instance();
-  SceneRes sceneRes;
-  std::string error;
-  if (!ParseSceneRes(text, sceneRes, error)) {
-    log.LogError("scene.json is not a scene description: " + location + ": " + error);
-    return;
-  }
-  // Both names become bundle names and file names inside the scene's folder.
-  for (const auto& [member, value] : {std::pair<std::string_view, const std::string*>{"szName", &sceneRes.szName},
-                                      {"szAnimationBundleName", &sceneRes.szAnimationBundleName}}) {
-    const std::string problem = BundleNameProblem(*value);
-    if (!problem.empty()) {
-      log.LogError("scene.json " + location + ": " + std::string(member) + " \"" + *value +
-                   "\" cannot name a bundle: " + problem);
-      return;
-    }
-  }
-  if (sceneRes.isLocal) {
-    LoadLoacalScene(loadScene, nullptr, normaClass, &sceneRes);
-    return;
-  }
-  if (sceneRes.szName.empty()) {
-    log.LogError("scene.json " + location + ": a remote scene needs its szName");
-    return;
-  }
-  auto scene = std::make_shared<NormalScene>(sceneRes.szName, normaClass, loadScene.url);
-  normaClass->SceneResStartCallBack = [] {};
-  normaClass->ResLoaded = [] { ChatRoomMgr::Instance().OnResLoaded(); };
-  normaClass->FinishCallBack = [] { ChatRoomMgr::Instance().OnLoadAllFinishCallBack(); };
-  _szAnimABName = sceneRes.szAnimationBundleName;
-  _szAnimABPath = loadScene.url;
-  StartSwitch(scene);
-}
-
-void SceneMgr::LoadLoacalScene(const LoadScene& loadScene, const std::shared_ptr<BaseScene>&,
-                               const std::shared_ptr<NormalClass>& normaClass, const SceneRes* sceneRes) {
-  std::string name;
-  const std::string& requested = loadScene.scene;
-  if (requested == GlobalValue::CreateSceneName) {
-    name = requested;
-    normaClass->SceneResStartCallBack = [] {};
-    normaClass->ResLoaded = [] { CatchFaceMgr::Instance().SceneName = ESceneName::CREATEPLAYERSCENE; };
-    normaClass->FinishCallBack = [loadScene] { CreatePlayerMgr::Instance().OnLoadAllFinishCallBack(loadScene); };
-  } else if (requested == GlobalValue::ChatPlayer) {
-    name = requested;
-    normaClass->ResLoaded = [] {
-      CatchFaceMgr::Instance().SceneName = ESceneName::CHATPLAYER;
-      PlayerMgr::Instance().OnResLoaded();
-    };
-    normaClass->FinishCallBack = [] {};
-  } else if (requested == GlobalValue::AvatarPlayer) {
-    name = requested;
-    normaClass->ResLoaded = [] {
-      CatchFaceMgr::Instance().SceneName = ESceneName::AVATARPLAYER;
-      AvatarMgr::Instance().OnResLoaded();
-    };
-    normaClass->FinishCallBack = [loadScene] { AvatarMgr::Instance().OnLoadAllFinishCallBack(loadScene); };
-  } else {
-    name = sceneRes != nullptr && !sceneRes->szName.empty() ? sceneRes->szName
-                                                             : std::string(GlobalValue::Chatroom_f_01_4);
-    normaClass->SceneResStartCallBack = [] {};
-    normaClass->ResLoaded = [] { ChatRoomMgr::Instance().OnResLoaded(); };
-    normaClass->FinishCallBack = [] { ChatRoomMgr::Instance().OnLoadAllFinishCallBack(); };
-  }
-  auto scene = std::make_shared<NormalScene>(name, normaClass, "");
-  _szAnimABName.clear();
-  _szAnimABPath.clear();
-  StartSwitch(scene);
-}
 
 void SceneMgr::StartSwitch(const std::shared_ptr<BaseScene>& scene) {
   Impl& m = *impl_;
@@ -383,15 +206,6 @@ void SceneMgr::ProfileSceneObjShow(bool show) {
   }
   for (auto& entry : m.scenery) {
     if (engine::GameObject* object = entry.object.Get()) object->SetActive(show);
-  }
-}
-
-std::string SceneMgr::DecodeUrlString(std::string_view url) {
-  std::string current(url);
-  for (;;) {
-    std::string decoded = GlobalFunction::UrlDecode(current);
-    if (decoded == current) return current;
-    current = std::move(decoded);
   }
 }
 

@@ -11,6 +11,9 @@
 // bundles with a path (a separator, "..", a scheme) is refused with an error
 // line and the switcher stays idle.
 //
+// Each scene it builds runs the calls of its manager from the table the
+// module's root sets at start-up (SceneCalls.h).
+//
 // Ownership: the switcher holds the current scene and, during a switch, the
 // scene being left and the loader; each scene owns its loader. Main thread
 // only.
@@ -24,6 +27,7 @@
 #include "frame/MessageRecords.h"
 #include "frame/Singleton.h"
 #include "scenes/ESceneProcess.h"
+#include "scenes/SceneCalls.h"
 #include "scenes/SceneRes.h"
 
 namespace tavo {
@@ -36,6 +40,9 @@ class SceneMgr : public Singleton<SceneMgr> {
  public:
   SceneMgr();
   ~SceneMgr() override;
+
+  // The scene managers' calls (SceneCalls.h): set once by the module's root.
+  static void SetSceneCalls(const SceneCallTable& calls);
 
   // Host message 1000: starts a switch, or refuses it with an error line.
   void SwitchScene(const LoadScene& loadScene);
@@ -87,6 +94,7 @@ class SceneMgr : public Singleton<SceneMgr> {
   void ContinueWithDescription(const LoadScene& loadScene, const std::shared_ptr<NormalClass>& normaClass,
                                const std::string& location, const std::string& text);
 
+  static inline SceneCallTable sceneCalls;
   ESceneProcess m_SceneProcess = ESceneProcess::UNKNOWN;
   std::unique_ptr<Impl> impl_;
 };

@@ -14,6 +14,7 @@
 
 #include "avatar/CatchFace.h"
 #include "avatar_scenes/CreatePlayerMgr.h"
+#include "avatar_scenes/CreatePlayerPanel.h"
 #include "avatar_scenes/Player.h"
 #include "avatar_scenes/PlayerRotate.h"
 #include "engine/assets/camera.h"
@@ -23,10 +24,9 @@
 #include "engine/render/png_writer.h"
 #include "frame/MessageClass.h"
 #include "module_run_support.h"
+#include "scenes/UIManager.h"
 #include "support/face_life_off.h"
 #include "support/module_test.h"
-#include "ui/CreatePlayerPanel.h"
-#include "ui/UIManager.h"
 
 namespace tavo {
 namespace {

@@ -22,7 +22,7 @@
 #include "engine/send_message.h"
 #include "frame/DesktopTransport.h"
 #include "frame/MessageClass.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 
 namespace tavo::test {
 

@@ -12,12 +12,12 @@
 #include <vector>
 
 #include "chat_room_support.h"
+#include "chatroom/ChatRoomPanel.h"
 #include "chatroom/ScreenShotMgr.h"
 #include "engine/render/capture.h"
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
-#include "ui/ChatRoomPanel.h"
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 namespace {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "chatroom/ChatRoomMgr.h"
+#include "chatroom/PlayerTitle.h"
 #include "engine/game_object.h"
 #include "engine/input/input.h"
 #include "engine/io/worker_pool.h"
@@ -27,12 +28,11 @@
 #include "engine/send_message.h"
 #include "frame/ClientLog.h"
 #include "frame/DesktopTransport.h"
-#include "frame/ModuleRuntime.h"
 #include "resources/AssetBundleManager.h"
 #include "resources/ResourceMgr.h"
+#include "root/ModuleRuntime.h"
 #include "scenes/SceneMgr.h"
 #include "support/module_test.h"
-#include "ui/PlayerTitle.h"
 
 namespace tavo::test {
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "chatroom/NameTagLayout.h"
 #include "chatroom/chat_room_support.h"
 #include "engine/assets/camera.h"
 #include "engine/assets/skinned_mesh_renderer.h"
@@ -16,7 +17,6 @@
 #include "engine/ui/graphic.h"
 #include "engine/ui/rect_transform.h"
 #include "engine/ui/text_layout.h"
-#include "ui/NameTagLayout.h"
 
 namespace tavo {
 namespace {

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "core/DontDestroyGlobal.h"
 #include "engine/game_object.h"
 #include "frame/ClientLog.h"
-#include "frame/DontDestroyGlobal.h"
-#include "frame/FirstScene.h"
-#include "frame/ModuleRuntime.h"
 #include "frame/MonoSingleton.h"
 #include "frame/Singleton.h"
+#include "root/FirstScene.h"
+#include "root/ModuleRuntime.h"
+#include "scenes/UIManager.h"
 #include "support/module_test.h"
 
 namespace tavo {

@@ -12,9 +12,9 @@
 #include "core/EventMgr.h"
 #include "engine/game_object.h"
 #include "engine/java/interop.h"
-#include "frame/AppMessageHandler.h"
 #include "frame/ClientLog.h"
 #include "frame/DesktopTransport.h"
+#include "root/AppMessageHandler.h"
 #include "support/module_test.h"
 
 namespace tavo::test {

@@ -13,7 +13,7 @@
 
 #include "engine/io/worker_pool.h"
 #include "fault_server.h"
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 #include "running_module.h"
 
 namespace tavo {

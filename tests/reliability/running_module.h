@@ -21,9 +21,9 @@
 #include "engine/send_message.h"
 #include "frame/ClientLog.h"
 #include "frame/DesktopTransport.h"
-#include "frame/ModuleRuntime.h"
 #include "resources/AssetBundleManager.h"
 #include "resources/ResourceMgr.h"
+#include "root/ModuleRuntime.h"
 #include "scenes/SceneMgr.h"
 
 namespace tavo::test {

@@ -12,10 +12,10 @@
 #include "engine/assets/shader.h"
 #include "engine/assets/template.h"
 #include "engine/game_object.h"
-#include "frame/FirstScene.h"
 #include "resources/resource_test_support.h"
+#include "root/FirstScene.h"
 #include "scenes/ProfileMgr.h"
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 namespace tavo::test {
 

@@ -1,5 +1,6 @@
-// Shared set-up for module tests: a fresh scene with the main loop on it, a
-// fixed-step clock at 30 frames per second, and a capture of the engine log.
+// Shared set-up for module tests: the module's tables filled as at start-up,
+// a fresh scene with the main loop on it, a fixed-step clock at 30 frames per
+// second, and a capture of the engine log.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include "engine/log.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
+#include "root/ModuleTables.h"
 
 namespace tavo::test {
 
@@ -39,6 +41,7 @@ class LogCapture {
 class ModuleTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    FillModuleTables();
     engine::PlayerLoop::Quit();
     engine::Application::SetClockMode(engine::ClockMode::FixedStep);
     engine::Application::ResetClock();

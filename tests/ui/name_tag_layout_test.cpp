@@ -2,7 +2,7 @@
 // them, crowded and spread, at portrait and landscape sizes; what must hold
 // in every frame (no overlap, no face covered, on screen, left-to-right
 // order) and from frame to frame (small head moves give small tag moves).
-#include "ui/NameTagLayout.h"
+#include "chatroom/NameTagLayout.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The name tag: names shortened by display width, voice levels, placement
 // over the head through the main camera (followed smoothly, hidden out of
 // view), the tag's width from its name, the speaking event and the click.
-#include "ui/PlayerTitle.h"
+#include "chatroom/PlayerTitle.h"
 
 #include <gtest/gtest.h>
 

@@ -3,9 +3,9 @@
 #include "engine/game_object.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/slider.h"
+#include "scenes/LoadingPanel.h"
+#include "scenes/UIManager.h"
 #include "scenes/scene_test_support.h"
-#include "ui/LoadingPanel.h"
-#include "ui/UIManager.h"
 
 namespace tavo {
 namespace {

@@ -18,7 +18,7 @@
 #include "engine/render/graphics.h"
 #include "engine/send_message.h"
 #include "frame/AppBridge.h"
-#include "frame/AppMessageHandler.h"
+#include "root/AppMessageHandler.h"
 
 namespace {
 

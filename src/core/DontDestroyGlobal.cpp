@@ -1,4 +1,4 @@
-#include "frame/DontDestroyGlobal.h"
+#include "core/DontDestroyGlobal.h"
 
 namespace tavo {
 

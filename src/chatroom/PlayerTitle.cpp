@@ -1,4 +1,4 @@
-#include "ui/PlayerTitle.h"
+#include "chatroom/PlayerTitle.h"
 
 #include <algorithm>
 #include <cmath>

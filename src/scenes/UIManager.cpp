@@ -1,4 +1,4 @@
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 #include <algorithm>
 #include <map>
@@ -6,9 +6,8 @@
 
 #include "engine/game_object.h"
 #include "frame/ClientLog.h"
-#include "frame/FirstScene.h"
 #include "resources/ResourceMgr.h"
-#include "ui/LoadingPanel.h"
+#include "scenes/LoadingPanel.h"
 
 namespace tavo {
 namespace {

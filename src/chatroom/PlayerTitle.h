@@ -30,11 +30,11 @@
 #include <string_view>
 #include <vector>
 
+#include "chatroom/NameTagLayout.h"
 #include "engine/component.h"
 #include "engine/object.h"
 #include "engine/transform.h"
 #include "frame/MessageRecords.h"
-#include "ui/NameTagLayout.h"
 
 namespace engine {
 class Camera;

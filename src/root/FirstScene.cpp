@@ -1,16 +1,18 @@
-#include "frame/FirstScene.h"
+#include "root/FirstScene.h"
 
 #include <string>
 
+#include "core/DontDestroyGlobal.h"
 #include "core/MainLoopScript.h"
 #include "engine/assets/camera.h"
 #include "engine/game_object.h"
 #include "engine/scene.h"
 #include "engine/ui/canvas.h"
 #include "engine/ui/event_system.h"
-#include "frame/AppMessageHandler.h"
-#include "frame/DontDestroyGlobal.h"
-#include "frame/GameRoot.h"
+#include "root/AppMessageHandler.h"
+#include "root/GameRoot.h"
+#include "root/ModuleTables.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 namespace {
@@ -41,6 +43,9 @@ void BuildFirstScene(engine::Scene&) {
 
 }  // namespace
 
-void RegisterBuiltInScenes() { engine::SceneManager::RegisterBuiltIn(std::string(kFirstSceneName), BuildFirstScene); }
+void RegisterBuiltInScenes() {
+  FillModuleTables();
+  engine::SceneManager::RegisterBuiltIn(std::string(kFirstSceneName), BuildFirstScene);
+}
 
 }  // namespace tavo

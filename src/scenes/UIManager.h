@@ -9,19 +9,24 @@
 // open at a time. Main thread only.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 #include "frame/Singleton.h"
-#include "ui/EnumUIType.h"
+#include "scenes/EnumUIType.h"
 
 namespace engine {
 class GameObject;
 }
 
 namespace tavo {
+
+// The UI root the first scene builds, and its layers, bottom to top.
+inline constexpr std::string_view kUIRootPath = "UISystem/Canvas/uiRoot/";
+inline constexpr std::array<std::string_view, 5> kUILayers = {"Bottom", "Panel", "Top", "Loading", "NetError"};
 
 // Called with the panel once it is open.
 using PanelOpenedCallBack = std::function<void(engine::GameObject*)>;

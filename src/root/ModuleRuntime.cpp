@@ -1,4 +1,4 @@
-#include "frame/ModuleRuntime.h"
+#include "root/ModuleRuntime.h"
 
 #include "engine/application.h"
 #include "engine/io/download_cache.h"
@@ -7,7 +7,7 @@
 #include "engine/player_loop.h"
 #include "engine/scene.h"
 #include "engine/ui/font.h"
-#include "frame/FirstScene.h"
+#include "root/FirstScene.h"
 
 namespace tavo::ModuleRuntime {
 namespace {

@@ -1,4 +1,4 @@
-#include "ui/LoadingPanel.h"
+#include "scenes/LoadingPanel.h"
 
 #include <algorithm>
 #include <cmath>

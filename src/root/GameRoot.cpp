@@ -1,4 +1,4 @@
-#include "frame/GameRoot.h"
+#include "root/GameRoot.h"
 
 #include "avatar_scenes/AvatarMgr.h"
 #include "avatar_scenes/CreatePlayerMgr.h"
@@ -11,7 +11,7 @@
 #include "resources/ResourceMgr.h"
 #include "scenes/ProfileMgr.h"
 #include "scenes/SceneMgr.h"
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 

@@ -1,4 +1,4 @@
-#include "ui/ChatRoomPanel.h"
+#include "chatroom/ChatRoomPanel.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "engine/ui/button.h"
 #include "engine/ui/graphic.h"
 #include "frame/ClientLog.h"
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 

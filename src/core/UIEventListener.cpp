@@ -1,4 +1,4 @@
-#include "ui/UIEventListener.h"
+#include "core/UIEventListener.h"
 
 #include <algorithm>
 

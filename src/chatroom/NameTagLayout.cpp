@@ -1,4 +1,4 @@
-#include "ui/NameTagLayout.h"
+#include "chatroom/NameTagLayout.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "frame/AppMessageHandler.h"
+#include "root/AppMessageHandler.h"
 
 #include <any>
 #include <charconv>
@@ -15,7 +15,7 @@
 #include "engine/send_message.h"
 #include "frame/AppBridge.h"
 #include "frame/ClientLog.h"
-#include "frame/QuitToAppMgr.h"
+#include "root/QuitToAppMgr.h"
 #include "scenes/SceneMgr.h"
 
 namespace tavo {

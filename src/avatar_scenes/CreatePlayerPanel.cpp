@@ -1,4 +1,4 @@
-#include "ui/CreatePlayerPanel.h"
+#include "avatar_scenes/CreatePlayerPanel.h"
 
 #include <string>
 
@@ -7,7 +7,7 @@
 #include "engine/game_object.h"
 #include "engine/scene.h"
 #include "frame/ClientLog.h"
-#include "ui/UIManager.h"
+#include "scenes/UIManager.h"
 
 namespace tavo {
 

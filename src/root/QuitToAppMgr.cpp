@@ -1,4 +1,4 @@
-#include "frame/QuitToAppMgr.h"
+#include "root/QuitToAppMgr.h"
 
 #include "avatar_scenes/AvatarMgr.h"
 #include "avatar_scenes/CreatePlayerMgr.h"
