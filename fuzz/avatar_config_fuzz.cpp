@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  tavo::AvatarShape shape;
-  std::string error;
-  if (!tavo::ParseAvatarShape(text, shape, error)) return 0;
+  const engine::Result<tavo::AvatarShape> parsed = tavo::ParseAvatarShape(text);
+  if (!parsed) return 0;
+  const tavo::AvatarShape& shape = *parsed;
   float sum = 0;
   for (const auto& triple : shape.joint_rotation.Triples()) sum += triple[0] + triple[1] + triple[2];
   for (const auto& triple : shape.joint_offset.Triples()) sum += triple[0] + triple[1] + triple[2];

@@ -34,13 +34,12 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  tavo::AvatarRes res;
-  std::string error;
-  if (!tavo::ParseAvatarRes(text, res, error)) return 0;
+  const engine::Result<tavo::AvatarRes> parsed = tavo::ParseAvatarRes(text);
+  if (!parsed) return 0;
+  const tavo::AvatarRes& res = *parsed;
   const std::string folder = "/content/avatars/a/face/UAsset/";
   for (const std::string* name : {&res.szBodyTexture, &res.szFaceTexture}) {
-    std::string reason;
-    const auto joined = tavo::JoinAvatarFolderFile(folder, *name, reason);
+    const engine::Result<std::string> joined = tavo::JoinAvatarFolderFile(folder, *name);
     if (!joined || joined->empty()) continue;
     // What the file read sees: the joined path, percent-decoded.
     const std::string decoded = tavo::GlobalFunction::UrlDecodeGetPath(*joined);

@@ -16,9 +16,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  tavo::SceneRes res;
-  std::string error;
-  if (!tavo::ParseSceneRes(text, res, error)) return 0;
+  const engine::Result<tavo::SceneRes> parsed = tavo::ParseSceneRes(text);
+  if (!parsed) return 0;
+  const tavo::SceneRes& res = *parsed;
   for (const std::string* name : {&res.szName, &res.szBundleName, &res.szShaderBundleName,
                                   &res.szAnimationBundleName}) {
     const std::string problem = tavo::BundleNameProblem(*name);

@@ -16,8 +16,7 @@ namespace {
 
 void Capture(const ScriptAction& a, HostContext& host) {
   if (!a.value.is_string() || a.value.get<std::string>().empty()) {
-    engine::Log::Error("script line " + std::to_string(a.line) + ": \"capture\" needs a file path");
-    return;
+    return ScriptError(a, "\"capture\" needs a file path");
   }
   const std::filesystem::path path = host.Resolve(a.value.get<std::string>());
   std::error_code ec;
@@ -28,7 +27,7 @@ void Capture(const ScriptAction& a, HostContext& host) {
   engine::render::ScreenCapture::Request(
       path.string(),
       [line](bool ok, const std::string& written) {
-        if (!ok) engine::Log::Error("script line " + std::to_string(line) + ": capture " + written + " failed");
+        if (!ok) engine::Log::Error(ScriptLine(line, "capture " + written + " failed"));
       },
       engine::render::ScreenCapture::WithoutSurface::Skip);
 }

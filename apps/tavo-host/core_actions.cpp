@@ -10,11 +10,7 @@ namespace tavo_host {
 
 void RegisterCoreActions() {
   RegisterAction("dump", {ActionTime::EndOfFrame, [](const ScriptAction& a, HostContext& host) {
-                            if (!a.value.is_string()) {
-                              engine::Log::Error("script line " + std::to_string(a.line) +
-                                                 ": \"dump\" needs a file path");
-                              return;
-                            }
+                            if (!a.value.is_string()) return ScriptError(a, "\"dump\" needs a file path");
                             WriteDump(host.Resolve(a.value.get<std::string>()), a.frame);
                           }});
   RegisterAction("quit", {ActionTime::EndOfFrame, [](const ScriptAction& a, HostContext& host) {

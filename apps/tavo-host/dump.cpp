@@ -5,6 +5,7 @@
 #include <map>
 #include <vector>
 
+#include "engine/check.h"
 #include "engine/game_object.h"
 #include "engine/log.h"
 #include "engine/scene.h"
@@ -77,10 +78,7 @@ bool WriteDump(const std::filesystem::path& path, int frame) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   std::ofstream file(path, std::ios::binary | std::ios::trunc);
-  if (!file) {
-    engine::Log::Error("dump: cannot write " + path.string());
-    return false;
-  }
+  if (!file) return engine::Fail("dump: cannot write " + path.string());
   file << BuildDump(frame).dump(2, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
   return static_cast<bool>(file);
 }

@@ -58,10 +58,6 @@ void Schedule(int frame, engine::TouchPhase phase, engine::Vec2 position, const 
   }
 }
 
-void ScriptError(const ScriptAction& a, const std::string& what) {
-  engine::Log::Error("script line " + std::to_string(a.line) + ": " + what);
-}
-
 bool Point(const nlohmann::json& v, engine::Vec2& out) {
   if (!v.is_array() || v.size() != 2 || !v[0].is_number() || !v[1].is_number()) return false;
   out = engine::Vec2(v[0].get<float>(), v[1].get<float>());

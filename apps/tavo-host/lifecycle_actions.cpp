@@ -15,10 +15,6 @@
 namespace tavo_host {
 namespace {
 
-void ScriptError(const ScriptAction& a, const std::string& what) {
-  engine::Log::Error("script line " + std::to_string(a.line) + ": " + what);
-}
-
 void Surface(const ScriptAction& a, HostContext&) {
   if (a.value.is_null()) {
     tavo::ModuleLifecycle::SurfaceLost();

@@ -30,10 +30,6 @@ void PrintCall(const tavo::HostCall& call) {
   std::cout << line.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << std::endl;
 }
 
-void ScriptError(const ScriptAction& a, const std::string& what) {
-  engine::Log::Error("script line " + std::to_string(a.line) + ": " + what);
-}
-
 void Send(const ScriptAction& a, HostContext&) {
   std::string text;
   if (a.value.is_string()) {
@@ -71,8 +67,7 @@ void Face(const ScriptAction& a, HostContext&) {
   std::thread tracker([&] { delivered = Transport()->DeliverFace(userId, std::move(euler), std::move(weights)); });
   tracker.join();
   if (!delivered) {
-    engine::Log::Warning("script line " + std::to_string(a.line) +
-                         ": face frame dropped: no face-driving callback is registered yet");
+    engine::Log::Warning(ScriptLine(a.line, "face frame dropped: no face-driving callback is registered yet"));
   }
 }
 

@@ -71,10 +71,9 @@ std::string ContentRoot(const HostOptions& o) {
 }
 
 int Run(const std::vector<std::string>& args) {
-  std::string error;
-  auto options = ParseOptions(args, error);
+  const engine::Result<HostOptions> options = ParseOptions(args);
   if (!options) {
-    std::cerr << "E " << error << "\n" << kUsage;
+    std::cerr << "E " << options.Error() << "\n" << kUsage;
     return 2;
   }
   HostContext host;

@@ -1,17 +1,17 @@
 // Command-line options of tavo-host.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
 #include "host_context.h"
 
 namespace tavo_host {
 
-// Parses the arguments (without the program name); std::nullopt and a message
-// in `error` for unusable arguments.
-std::optional<HostOptions> ParseOptions(const std::vector<std::string>& args, std::string& error);
+// Parses the arguments (without the program name); fails with the message for
+// unusable arguments.
+engine::Result<HostOptions> ParseOptions(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
 

@@ -4,6 +4,8 @@
 #include <iostream>
 #include <map>
 
+#include "engine/log.h"
+
 namespace tavo_host {
 namespace {
 
@@ -81,5 +83,13 @@ std::vector<ScriptAction> ReadScript(std::istream& in, const std::string& conten
                    [](const ScriptAction& a, const ScriptAction& b) { return a.frame < b.frame; });
   return out;
 }
+
+std::string ScriptLine(int line, std::string_view what) {
+  std::string text = "script line " + std::to_string(line) + ": ";
+  text += what;
+  return text;
+}
+
+void ScriptError(const ScriptAction& a, std::string_view what) { engine::Log::Error(ScriptLine(a.line, what)); }
 
 }  // namespace tavo_host

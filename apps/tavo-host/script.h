@@ -8,6 +8,7 @@
 #include <istream>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host_context.h"
@@ -33,6 +34,10 @@ struct ActionKind {
 };
 
 void RegisterAction(const std::string& name, ActionKind kind);
+
+// The error line of an action that cannot run: "script line <n>: <what>".
+std::string ScriptLine(int line, std::string_view what);
+void ScriptError(const ScriptAction& a, std::string_view what);
 const ActionKind* FindAction(const std::string& name);
 
 // Reads a whole script. Unreadable lines and unknown actions are reported on

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/application.h"
+#include "engine/check.h"
 #include "engine/java/interop.h"
 #include "engine/log.h"
 #include "frame/DesktopTransport.h"
@@ -40,10 +41,7 @@ class FaceStream {
   void Start(const std::vector<std::string>& users, int periodMs) {
     Stop();
     auto transport = std::dynamic_pointer_cast<tavo::DesktopTransport>(engine::java::CurrentBackend());
-    if (!transport) {
-      engine::Log::Error("faceStream: no desktop transport is installed");
-      return;
-    }
+    TAVO_CHECK(transport, "faceStream: no desktop transport is installed");
     stop_ = false;
     uint32_t seed = 1;
     for (const std::string& user : users) {
@@ -92,10 +90,7 @@ void StartFaceStream(const ScriptAction& a, HostContext&) {
       if (u.is_string()) users.push_back(u.get<std::string>());
     }
   }
-  if (users.empty()) {
-    engine::Log::Error("script line " + std::to_string(a.line) + ": \"faceStream\" needs {\"users\": [texts]}");
-    return;
-  }
+  if (users.empty()) return ScriptError(a, "\"faceStream\" needs {\"users\": [texts]}");
   const int period = v.value("periodMs", 2);
   Stream().Start(users, period < 1 ? 1 : period);
 }
@@ -129,10 +124,7 @@ Resident ResidentKiB() {
 }
 
 void Memory(const ScriptAction& a, HostContext& host) {
-  if (!a.value.is_string() || a.value.get<std::string>().empty()) {
-    engine::Log::Error("script line " + std::to_string(a.line) + ": \"memory\" needs a file path");
-    return;
-  }
+  if (!a.value.is_string() || a.value.get<std::string>().empty()) return ScriptError(a, "\"memory\" needs a file path");
   const std::filesystem::path path = host.Resolve(a.value.get<std::string>());
   std::error_code ec;
   const bool fresh = !std::filesystem::exists(path, ec);
@@ -145,7 +137,7 @@ void Memory(const ScriptAction& a, HostContext& host) {
       << tavo::AssetBundleManager::Instance().GetStates().size() << ','
       << tavo::ResourceMgr::Instance().GetStates().size() << ','
       << tavo::ESceneProcessName(tavo::SceneMgr::Instance().SceneProcess()) << '\n';
-  if (!out) engine::Log::Error("script line " + std::to_string(a.line) + ": cannot write " + path.string());
+  if (!out) ScriptError(a, "cannot write " + path.string());
 }
 
 }  // namespace

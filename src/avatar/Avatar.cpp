@@ -58,27 +58,30 @@ auto Avatar::Guarded(int32_t intType, F onArrival) {
       });
 }
 
-std::optional<std::string> Avatar::StreamReaderJsonFromPath(std::string_view url, std::string& error) {
+engine::Result<std::string> Avatar::StreamReaderJsonFromPath(std::string_view url) {
   const std::string path = GlobalFunction::UrlDecodeGetPath(url);
   ClientLog::Instance().Log("URL解码： " + path);
-  return engine::io::ReadAllText(path, &error);
+  std::string error;
+  std::optional<std::string> text = engine::io::ReadAllText(path, &error);
+  if (!text) return engine::Failure{std::move(error)};
+  return std::move(*text);
 }
 
 bool Avatar::ReadFolders(const std::vector<std::string>& assetURLs, AvatarData& data) {
   for (const std::string& u : assetURLs) {
     const std::string folder = u + "UAsset/";
     const std::string file = folder + "avatarParts.json";
-    std::string error;
-    const std::optional<std::string> text = StreamReaderJsonFromPath(file, error);
+    const engine::Result<std::string> text = StreamReaderJsonFromPath(file);
     if (!text) {
-      ClientLog::Instance().LogError("LoadModel Error:cannot read " + file + " : " + error);
+      ClientLog::Instance().LogError("LoadModel Error:cannot read " + file + " : " + text.Error());
       return false;
     }
-    AvatarRes res;
-    if (!ParseAvatarRes(*text, res, error)) {
-      ClientLog::Instance().LogError("LoadModel Error:cannot parse " + file + " : " + error);
+    const engine::Result<AvatarRes> parsed = ParseAvatarRes(*text);
+    if (!parsed) {
+      ClientLog::Instance().LogError("LoadModel Error:cannot parse " + file + " : " + parsed.Error());
       return false;
     }
+    const AvatarRes& res = *parsed;
     if (!res.szBoneName.empty()) {
       data._baseModelName = res.szBoneName;
       data._baseModelABName = res.szBoneBundleName;
@@ -97,14 +100,13 @@ bool Avatar::ReadFolders(const std::vector<std::string>& assetURLs, AvatarData& 
       // Texture names come from the folder's own file: one that would leave
       // the folder is refused, and the avatar goes without that texture.
       auto join = [&](const std::string& name) {
-        std::string reason;
-        std::optional<std::string> path = JoinAvatarFolderFile(folder, name, reason);
+        engine::Result<std::string> path = JoinAvatarFolderFile(folder, name);
         if (!path) {
           ClientLog::Instance().LogError("LoadModel Error:refused texture file name \"" + name + "\" in " + file +
-                                         " : " + reason);
+                                         " : " + path.Error());
           return std::string();
         }
-        return *path;
+        return std::move(path).Value();
       };
       data._textureFolderPath = folder;
       data._faceTexturePath = join(res.szFaceTexture);

@@ -111,9 +111,8 @@ class Avatar {
   engine::Routine LoadTexture(std::string url, std::string part, std::string materialName);
 
   // The text of a JSON file named by a path or file URL (percent-decoded,
-  // "file://" removed). Nothing, with the reason in `error`, when it cannot
-  // be read.
-  std::optional<std::string> StreamReaderJsonFromPath(std::string_view url, std::string& error);
+  // "file://" removed). Fails with the reason when it cannot be read.
+  engine::Result<std::string> StreamReaderJsonFromPath(std::string_view url);
 
   // Releases everything the avatar holds; it stays usable.
   void OnRelease();

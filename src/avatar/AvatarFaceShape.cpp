@@ -51,17 +51,17 @@ std::vector<float> Padded(const std::vector<float>& v) {
 }  // namespace
 
 bool Avatar::UpdateBoneData(std::string_view jsonPath) {
-  std::string error;
-  const std::optional<std::string> text = StreamReaderJsonFromPath(jsonPath, error);
+  const engine::Result<std::string> text = StreamReaderJsonFromPath(jsonPath);
   if (!text) {
-    ClientLog::Instance().LogError("LoadModel Error:cannot read " + std::string(jsonPath) + " : " + error);
+    ClientLog::Instance().LogError("LoadModel Error:cannot read " + std::string(jsonPath) + " : " + text.Error());
     return false;
   }
-  AvatarShape shape;
-  if (!ParseAvatarShape(*text, shape, error)) {
-    ClientLog::Instance().LogError("LoadModel Error:cannot parse " + std::string(jsonPath) + " : " + error);
+  const engine::Result<AvatarShape> parsed = ParseAvatarShape(*text);
+  if (!parsed) {
+    ClientLog::Instance().LogError("LoadModel Error:cannot parse " + std::string(jsonPath) + " : " + parsed.Error());
     return false;
   }
+  const AvatarShape& shape = *parsed;
   const std::array<float, 71> weights = shape.blend_shapes.Weights();
   shapList.assign(weights.begin(), weights.end());
   bonePosList.clear();

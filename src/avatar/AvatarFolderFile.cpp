@@ -5,16 +5,16 @@
 namespace tavo {
 namespace {
 
-// Empty when `name` stays in its folder, else why not.
-std::string Check(std::string_view name) {
-  if (name.front() == '/' || name.front() == '\\') return "an absolute path";
-  if (name.find(':') != std::string_view::npos) return "a drive or scheme";
-  if (name.find('\0') != std::string_view::npos) return "a NUL byte";
+// Fine when `name` stays in its folder, else why not.
+engine::Status Check(std::string_view name) {
+  if (name.front() == '/' || name.front() == '\\') return engine::Failure{"an absolute path"};
+  if (name.find(':') != std::string_view::npos) return engine::Failure{"a drive or scheme"};
+  if (name.find('\0') != std::string_view::npos) return engine::Failure{"a NUL byte"};
   size_t start = 0;
   while (start <= name.size()) {
     const size_t end = name.find_first_of("/\\", start);
     const std::string_view step = name.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
-    if (step == "..") return "a \"..\" step";
+    if (step == "..") return engine::Failure{"a \"..\" step"};
     if (end == std::string_view::npos) break;
     start = end + 1;
   }
@@ -23,14 +23,13 @@ std::string Check(std::string_view name) {
 
 }  // namespace
 
-std::optional<std::string> JoinAvatarFolderFile(std::string_view folder, std::string_view name, std::string& reason) {
+engine::Result<std::string> JoinAvatarFolderFile(std::string_view folder, std::string_view name) {
   if (name.empty()) return std::string();
-  reason = Check(name);
-  if (reason.empty()) {
-    const std::string decoded = GlobalFunction::UrlDecode(name);
-    if (!decoded.empty()) reason = Check(decoded);
+  if (engine::Status written = Check(name); !written) return written;
+  const std::string decoded = GlobalFunction::UrlDecode(name);
+  if (!decoded.empty()) {
+    if (engine::Status decodedName = Check(decoded); !decodedName) return decodedName;
   }
-  if (!reason.empty()) return std::nullopt;
   return std::string(folder) + std::string(name);
 }
 

@@ -7,14 +7,15 @@
 // holds a ':' (a drive "C:" or a scheme "file:", "http:") or a NUL byte.
 #pragma once
 
-#include <optional>
 #include <string>
 #include <string_view>
+
+#include "engine/status.h"
 
 namespace tavo {
 
 // `folder + name` for an acceptable name; an empty name gives an empty path
-// (no file). Nothing, with the reason in `reason`, for a refused name.
-std::optional<std::string> JoinAvatarFolderFile(std::string_view folder, std::string_view name, std::string& reason);
+// (no file). Fails with the reason for a refused name.
+engine::Result<std::string> JoinAvatarFolderFile(std::string_view folder, std::string_view name);
 
 }  // namespace tavo

@@ -4,8 +4,10 @@
 
 namespace tavo {
 
-bool ParseAvatarRes(std::string_view text, AvatarRes& out, std::string& error) {
-  return engine::json::Read(text, out, error);
+engine::Result<AvatarRes> ParseAvatarRes(std::string_view text) {
+  AvatarRes out;
+  if (engine::Status read = engine::json::Read(text, out); !read) return read;
+  return out;
 }
 
 }  // namespace tavo

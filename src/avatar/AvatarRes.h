@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "engine/json/record.h"
+#include "engine/status.h"
 
 namespace tavo {
 
@@ -41,8 +42,8 @@ struct AvatarRes {
   }
 };
 
-// Parses avatarParts.json text. False, with the reason in `error`, when the
-// text is not JSON, nests too deep, or a member is not a string.
-bool ParseAvatarRes(std::string_view text, AvatarRes& out, std::string& error);
+// Parses avatarParts.json text. Fails with the reason when the text is not
+// JSON, nests too deep, or a member is not a string.
+engine::Result<AvatarRes> ParseAvatarRes(std::string_view text);
 
 }  // namespace tavo

@@ -41,8 +41,10 @@ std::array<float, 71> Blend_Shapes::Weights() const {
   return out;
 }
 
-bool ParseAvatarShape(std::string_view text, AvatarShape& out, std::string& error) {
-  return engine::json::Read(text, out, error);
+engine::Result<AvatarShape> ParseAvatarShape(std::string_view text) {
+  AvatarShape out;
+  if (engine::Status read = engine::json::Read(text, out); !read) return read;
+  return out;
 }
 
 }  // namespace tavo

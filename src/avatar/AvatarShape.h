@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/json/record.h"
+#include "engine/status.h"
 #include "names/face_tables.h"
 
 namespace tavo {
@@ -233,8 +234,8 @@ struct AvatarShape {
   }
 };
 
-// Parses config.json text. False, with the reason in `error`, when the text is
-// not JSON, nests too deep, or has a member of the wrong type.
-bool ParseAvatarShape(std::string_view text, AvatarShape& out, std::string& error);
+// Parses config.json text. Fails with the reason when the text is not JSON,
+// nests too deep, or has a member of the wrong type.
+engine::Result<AvatarShape> ParseAvatarShape(std::string_view text);
 
 }  // namespace tavo

@@ -5,10 +5,11 @@
 // desktop host renders headless.
 #include <jni.h>
 
-#include <exception>
 #include <string>
 
 #include "android_context.h"
+#include "engine/check.h"
+#include "engine/guard.h"
 #include "engine/io/package_assets.h"
 #include "engine/log.h"
 
@@ -51,10 +52,7 @@ void SetAndroidContext(JNIEnv* env, jobject assetManager, jobject surface) {
     jobject held = env->NewGlobalRef(assetManager);
     std::string error;
     auto reader = engine::io::MakeAssetManagerReader(AAssetManager_fromJava(env, held), error);
-    if (!reader) {
-      engine::Log::Error("TavoModule.setAndroidContext: " + error);
-      return;
-    }
+    TAVO_CHECK(reader, "TavoModule.setAndroidContext: " + error);
     engine::io::SetPackageAssets(std::move(reader));
   }
   NativeWindowHandle previous(g_pendingWindow);
@@ -78,11 +76,6 @@ void SetAndroidContext(JNIEnv* env, jobject assetManager, jobject surface) {
 extern "C" JNIEXPORT void JNICALL Java_com_tavo_avatar_TavoModule_nativeSetAndroidContext(JNIEnv* env, jclass,
                                                                                         jobject assetManager,
                                                                                         jobject surface) {
-  try {
-    tavo::bridge::SetAndroidContext(env, assetManager, surface);
-  } catch (const std::exception& e) {
-    engine::Log::Error(std::string("TavoModule.setAndroidContext: ") + e.what());
-  } catch (...) {
-    engine::Log::Error("TavoModule.setAndroidContext: unknown error");
-  }
+  engine::Guard("TavoModule.setAndroidContext",
+                [&] { tavo::bridge::SetAndroidContext(env, assetManager, surface); });
 }

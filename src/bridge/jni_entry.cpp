@@ -6,13 +6,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <exception>
 #include <string>
 
 #include "android_context.h"
 #include "avatar/FaceLifeSettings.h"
 #include "download_cache_setting.h"
 #include "engine/assets/decode_budget.h"
+#include "engine/check.h"
+#include "engine/guard.h"
 #include "engine/java/jni.h"
 #include "engine/log.h"
 #include "engine/send_message.h"
@@ -23,26 +24,11 @@ namespace {
 
 constexpr const char* kModuleClass = "com/tavo/avatar/TavoModule";
 
-// The last catch: no exception crosses into the VM.
-template <class F>
-void Guard(const char* function, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    engine::Log::Error(std::string(function) + ": " + e.what());
-  } catch (...) {
-    engine::Log::Error(std::string(function) + ": unknown error");
-  }
-}
-
 jboolean JNICALL Create(JNIEnv* env, jclass, jstring packagePath, jint width, jint height, jint renderer,
                         jboolean realtime, jstring messengerClass, jstring callbackInterface) {
   bool started = false;
-  Guard("TavoModule.create", [&] {
-    if (renderer != 0 && renderer != 1) {
-      engine::Log::Error("TavoModule.create: unknown renderer " + std::to_string(renderer));
-      return;
-    }
+  engine::Guard("TavoModule.create", [&] {
+    TAVO_CHECK(renderer == 0 || renderer == 1, "TavoModule.create: unknown renderer " + std::to_string(renderer));
     tavo::bridge::InstanceSettings s;
     s.runtime.packagePath = engine::java::jni::ToUtf8(env, packagePath);
     s.runtime.width = width;
@@ -52,10 +38,7 @@ jboolean JNICALL Create(JNIEnv* env, jclass, jstring packagePath, jint width, ji
     // An Android host's Surface (setAndroidContext); the renderer holds its own reference.
     const tavo::bridge::NativeWindowHandle window = tavo::bridge::TakeAndroidWindow();
     s.nativeWindow = window.get();
-    if (tavo::bridge::InstanceRunning()) {
-      engine::Log::Error("tavo: a module is already running in this process");
-      return;
-    }
+    TAVO_CHECK(!tavo::bridge::InstanceRunning(), "tavo: a module is already running in this process");
     tavo::AppBridge::SetJavaNames(engine::java::jni::ToUtf8(env, messengerClass),
                                   engine::java::jni::ToUtf8(env, callbackInterface));
     engine::java::SetBackend(engine::java::jni::MakeBackend());
@@ -66,37 +49,35 @@ jboolean JNICALL Create(JNIEnv* env, jclass, jstring packagePath, jint width, ji
 }
 
 void JNICALL Destroy(JNIEnv*, jclass) {
-  Guard("TavoModule.destroy", [] {
+  engine::Guard("TavoModule.destroy", [] {
     tavo::bridge::StopInstance();
     engine::java::SetBackend(nullptr);
   });
 }
 
 void JNICALL SendMessage(JNIEnv* env, jclass, jstring object, jstring method, jstring text) {
-  Guard("TavoModule.sendMessage", [&] {
-    if (object == nullptr || method == nullptr || text == nullptr) {
-      engine::Log::Error("TavoModule.sendMessage: object, method and text are required");
-      return;
-    }
+  engine::Guard("TavoModule.sendMessage", [&] {
+    TAVO_CHECK(object != nullptr && method != nullptr && text != nullptr,
+               "TavoModule.sendMessage: object, method and text are required");
     engine::SendMessage(engine::java::jni::ToUtf8(env, object), engine::java::jni::ToUtf8(env, method),
                         engine::java::jni::ToUtf8(env, text));
   });
 }
 
 void JNICALL RunFrame(JNIEnv*, jclass) {
-  Guard("TavoModule.runFrame", [] {
+  engine::Guard("TavoModule.runFrame", [] {
     if (tavo::bridge::InstanceRunning()) tavo::bridge::RunInstanceFrame();
   });
 }
 
 void JNICALL DeliverTouch(JNIEnv*, jclass, jint fingerId, jint phase, jfloat x, jfloat y) {
-  Guard("TavoModule.deliverTouch", [&] {
+  engine::Guard("TavoModule.deliverTouch", [&] {
     if (tavo::bridge::InstanceRunning()) tavo::bridge::DeliverTouch(fingerId, phase, x, y);
   });
 }
 
 void JNICALL SetDownloadCache(JNIEnv* env, jclass, jstring folder, jlong maxBytes) {
-  Guard("TavoModule.setDownloadCache", [&] {
+  engine::Guard("TavoModule.setDownloadCache", [&] {
     tavo::bridge::SetDownloadCacheSetting(folder != nullptr ? engine::java::jni::ToUtf8(env, folder) : "",
                                           maxBytes > 0 ? static_cast<uint64_t>(maxBytes) : 0);
   });
@@ -105,7 +86,7 @@ void JNICALL SetDownloadCache(JNIEnv* env, jclass, jstring folder, jlong maxByte
 // The decode budget of textures (engine/assets/decode_budget.h); a value
 // below 0 counts as 0, no bound.
 void JNICALL SetTextureBudget(JNIEnv*, jclass, jlong perTextureBytes, jlong totalBytes) {
-  Guard("TavoModule.setTextureBudget", [&] {
+  engine::Guard("TavoModule.setTextureBudget", [&] {
     if (!tavo::bridge::InstanceRunning()) return;
     engine::CurrentDecodeBudget() = {static_cast<uint64_t>(std::max<jlong>(perTextureBytes, 0)),
                                      static_cast<uint64_t>(std::max<jlong>(totalBytes, 0))};
@@ -116,12 +97,10 @@ void JNICALL SetTextureBudget(JNIEnv*, jclass, jlong perTextureBytes, jlong tota
 jboolean JNICALL SetFaceLife(JNIEnv*, jclass, jboolean smoothing, jboolean trackingLost, jint trackingTimeoutMs,
                              jboolean idleLife, jboolean speakingMouth) {
   bool set = false;
-  Guard("TavoModule.setFaceLife", [&] {
+  engine::Guard("TavoModule.setFaceLife", [&] {
     if (!tavo::bridge::InstanceRunning()) return;
-    if (trackingTimeoutMs < 1 || trackingTimeoutMs > 10000) {
-      engine::Log::Error("TavoModule.setFaceLife: the tracking timeout must be 1 to 10000 ms");
-      return;
-    }
+    TAVO_CHECK(trackingTimeoutMs >= 1 && trackingTimeoutMs <= 10000,
+               "TavoModule.setFaceLife: the tracking timeout must be 1 to 10000 ms");
     tavo::FaceLifeSettings s;
     s.smoothing = smoothing == JNI_TRUE;
     s.trackingLost = trackingLost == JNI_TRUE;

@@ -2,6 +2,7 @@
 
 #include "download_cache_setting.h"
 
+#include "engine/check.h"
 #include "engine/input/input.h"
 #include "engine/log.h"
 
@@ -10,13 +11,9 @@ namespace tavo::bridge {
 bool StartInstance(const InstanceSettings& settings) {
   const RuntimeSettings& r = settings.runtime;
   if (r.width < 1 || r.height < 1 || r.width > 8192 || r.height > 8192) {
-    engine::Log::Error("tavo: the surface size must be 1 to 8192 pixels each way");
-    return false;
+    return engine::Fail("tavo: the surface size must be 1 to 8192 pixels each way");
   }
-  if (ModuleRuntime::Running()) {
-    engine::Log::Error("tavo: a module is already running in this process");
-    return false;
-  }
+  if (ModuleRuntime::Running()) return engine::Fail("tavo: a module is already running in this process");
   engine::render::GraphicsConfig graphics;
   graphics.kind = settings.renderer;
   graphics.width = r.width;

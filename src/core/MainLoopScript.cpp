@@ -1,12 +1,12 @@
 #include "core/MainLoopScript.h"
 
 #include <algorithm>
-#include <exception>
 
 #include "core/EventMgr.h"
 #include "core/TimeMgr.h"
 #include "engine/application.h"
 #include "engine/game_object.h"
+#include "engine/guard.h"
 #include "frame/ClientLog.h"
 
 namespace tavo {
@@ -85,13 +85,9 @@ void MainLoopScript::RunSteps(float delta) {
 }
 
 void MainLoopScript::Update() {
-  try {
-    RunSteps(engine::Application::DeltaTime());
-  } catch (const std::exception& e) {
-    ClientLog::Instance().LogErrorTag(e.what());
-  } catch (...) {
-    ClientLog::Instance().LogErrorTag("unknown error in the main loop");
-  }
+  engine::GuardReport([] { RunSteps(engine::Application::DeltaTime()); }, [](const char* what) {
+    ClientError(engine::CaughtLine("", what, "", "unknown error in the main loop"));
+  });
 }
 
 }  // namespace tavo

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <string>
 
+#include "engine/check.h"
 #include "engine/log.h"
 #include "guarded.h"
 #include "scene_internal.h"
@@ -217,10 +218,7 @@ void GameObject::DestroyImmediate(Object* object) {
     return;
   }
   if (auto* c = dynamic_cast<Component*>(object)) {
-    if (dynamic_cast<Transform*>(c) != nullptr) {
-      Log::Error("a Transform cannot be destroyed on its own");
-      return;
-    }
+    TAVO_CHECK(dynamic_cast<Transform*>(c) == nullptr, "a Transform cannot be destroyed on its own");
     if (c->live_enabled_) {
       c->live_enabled_ = false;
       Guarded(c, "OnDisable", [&] { c->OnDisable(); });

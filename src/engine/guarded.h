@@ -3,23 +3,20 @@
 // goes on with the next component.
 #pragma once
 
-#include <exception>
 #include <string>
+#include <utility>
 
 #include "engine/component.h"
+#include "engine/guard.h"
 #include "engine/log.h"
 
 namespace engine {
 
 template <class F>
 void Guarded(Component* c, const char* hook, F&& f) {
-  try {
-    f();
-  } catch (const std::exception& e) {
-    Log::Error(std::string(c->TypeName()) + "." + hook + ": " + e.what());
-  } catch (...) {
-    Log::Error(std::string(c->TypeName()) + "." + hook + ": unknown error");
-  }
+  GuardReport(std::forward<F>(f), [c, hook](const char* what) {
+    Log::Error(CaughtLine(std::string(c->TypeName()) + "." + hook, what));
+  });
 }
 
 }  // namespace engine

@@ -4,18 +4,14 @@
 #include <string>
 
 #include "engine/application.h"
+#include "engine/guard.h"
 #include "engine/log.h"
 
 namespace engine {
 
 void Routine::promise_type::unhandled_exception() {
-  try {
-    throw;
-  } catch (const std::exception& e) {
-    Log::Error(std::string("routine failed: ") + e.what());
-  } catch (...) {
-    Log::Error("routine failed");
-  }
+  GuardReport([] { std::rethrow_exception(std::current_exception()); },
+              [](const char* what) { Log::Error(CaughtLine("routine failed", what, ": ", "")); });
   wait = RoutineWait::None;
 }
 

@@ -1,12 +1,13 @@
 #include "engine/send_message.h"
 
-#include <exception>
 #include <map>
 #include <mutex>
 #include <utility>
 #include <vector>
 
+#include "engine/check.h"
 #include "engine/game_object.h"
+#include "engine/guard.h"
 #include "engine/log.h"
 
 namespace engine {
@@ -36,10 +37,7 @@ std::map<std::pair<std::string, std::string>, MessageMethod, std::less<>>& Metho
 
 void Deliver(const Sent& sent) {
   GameObject* target = GameObject::Find(sent.object);
-  if (target == nullptr) {
-    Log::Error("SendMessage: no active object named \"" + sent.object + "\" for " + sent.method);
-    return;
-  }
+  TAVO_CHECK(target != nullptr, "SendMessage: no active object named \"" + sent.object + "\" for " + sent.method);
   bool delivered = false;
   // Copy the list: a method may add or remove components.
   std::vector<Handle<Component>> components;
@@ -50,13 +48,9 @@ void Deliver(const Sent& sent) {
     auto it = Methods().find(std::make_pair(std::string(c->TypeName()), sent.method));
     if (it == Methods().end()) continue;
     delivered = true;
-    try {
-      it->second(*c, sent.text);
-    } catch (const std::exception& e) {
-      Log::Error("SendMessage: " + sent.object + "." + sent.method + " failed: " + e.what());
-    } catch (...) {
-      Log::Error("SendMessage: " + sent.object + "." + sent.method + " failed");
-    }
+    GuardReport([&] { it->second(*c, sent.text); }, [&sent](const char* what) {
+      Log::Error(CaughtLine("SendMessage: " + sent.object + "." + sent.method + " failed", what, ": ", ""));
+    });
   }
   if (!delivered) Log::Error("SendMessage: \"" + sent.object + "\" has no method " + sent.method);
 }

@@ -1,7 +1,6 @@
 #include "frame/ClientLog.h"
 
-#include <exception>
-
+#include "engine/guard.h"
 #include "engine/log.h"
 
 namespace tavo {
@@ -80,16 +79,14 @@ void ClientLog::Log(std::string_view format, const std::vector<std::string>& arg
 
 void ClientLog::LogWarning(std::optional<std::string_view> message) {
   if (!message) return;
-  try {
-    engine::Log::Warning(*message);
-  } catch (...) {
-    engine::Log::Info(*message);
-  }
+  engine::GuardReport([&] { engine::Log::Warning(*message); }, [&](const char*) { engine::Log::Info(*message); });
 }
 
 void ClientLog::LogError(std::optional<std::string_view> message) {
   if (!message) return;
   LogErrorTag(*message);
 }
+
+void ClientError(std::string_view message) { ClientLog::Instance().LogErrorTag(message); }
 
 }  // namespace tavo

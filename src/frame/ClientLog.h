@@ -34,6 +34,10 @@ class ClientLog : public Singleton<ClientLog> {
   void LogToFile(std::string_view) {}
 };
 
+// The client log's error line ("Tavo: LogError： " and `message`), as the
+// channel of the engine's checks (engine/check.h).
+void ClientError(std::string_view message);
+
 // Composite formatting: "{0}", "{1}" ... replaced by the arguments; "{{" and
 // "}}" stand for single braces; a placeholder without an argument stays as it is.
 std::string FormatComposite(std::string_view format, const std::vector<std::string>& args);

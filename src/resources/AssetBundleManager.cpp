@@ -1,7 +1,6 @@
 #include "resources/AssetBundleManager.h"
 
 #include <algorithm>
-#include <exception>
 #include <map>
 #include <utility>
 
@@ -9,7 +8,9 @@
 #include "core/GlobalFunction.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/manifest.h"
+#include "engine/check.h"
 #include "engine/game_object.h"
+#include "engine/guard.h"
 #include "engine/io/files.h"
 #include "engine/io/files_beneath.h"
 #include "engine/memory.h"
@@ -25,10 +26,6 @@ namespace {
 
 using Record = std::shared_ptr<AssetBundleObject>;
 using RecordMap = std::map<std::string, Record, std::less<>>;
-
-void LogError(std::string_view format, const std::string& key) {
-  ClientLog::Instance().LogErrorTag(FormatComposite(format, {key}));
-}
 
 std::string RemoveAbExtension(std::string name) {
   constexpr std::string_view kExt = ".ab";
@@ -57,13 +54,9 @@ bool OwnLoadDone(const AssetBundleObject& record) {
 void CallBack(const AssetBundleLoadCallBack& callFun, const std::shared_ptr<engine::AssetBundle>& ab,
               const std::string& key) {
   if (!callFun) return;
-  try {
-    callFun(ab);
-  } catch (const std::exception& e) {
-    ClientLog::Instance().LogErrorTag("LoadAssetbundle callback error ! assetName:" + key + " " + e.what());
-  } catch (...) {
-    ClientLog::Instance().LogErrorTag("LoadAssetbundle callback error ! assetName:" + key);
-  }
+  engine::GuardReport([&] { callFun(ab); }, [&key](const char* what) {
+    ClientError(engine::CaughtLine("LoadAssetbundle callback error ! assetName:" + key, what, " ", ""));
+  });
 }
 
 // Downloads the bundle at `path`; when the download has ended it is handed to
@@ -124,10 +117,8 @@ struct AssetBundleManager::Impl {
     return [this, weak = std::weak_ptr<AssetBundleObject>(parent)](std::shared_ptr<engine::AssetBundle>) {
       Record record = weak.lock();
       if (!record) return;
-      if (record->_dependLoadingCount <= 0) {
-        LogError("LoadAssetbundle depend error ! assetName:{0}", record->_hashName);
-        return;
-      }
+      TAVO_CHECK(record->_dependLoadingCount > 0, "LoadAssetbundle depend error ! assetName:" + record->_hashName,
+                 &ClientError);
       --record->_dependLoadingCount;
       if (record->_dependLoadingCount == 0 && OwnLoadDone(*record)) DoLoadedCallFun(record);
     };
@@ -163,7 +154,7 @@ struct AssetBundleManager::Impl {
         if (IsCreating(name)) {
           // A manifest whose dependencies lead back to this bundle: that
           // dependency counts as finished and holds nothing.
-          LogError("LoadAssetbundle depend cycle error ! assetName:{0}", name);
+          ClientError("LoadAssetbundle depend cycle error ! assetName:" + name);
           --record->_dependLoadingCount;
           continue;
         }
@@ -282,10 +273,7 @@ struct AssetBundleManager::Impl {
   }
 
   void DoUnload(const Record& record) {
-    if (!record->_ab) {
-      LogError("LoadAssetbundle DoUnload error ! assetName:{0}", record->_hashName);
-      return;
-    }
+    TAVO_CHECK(record->_ab, "LoadAssetbundle DoUnload error ! assetName:" + record->_hashName, &ClientError);
     record->_ab->Unload(true);
     record->_ab.reset();
   }
@@ -326,14 +314,8 @@ struct AssetBundleManager::Impl {
     Record record = Find(_loadedABList, key);
     if (!record) record = Find(_loadingABList, key);
     if (!record) record = Find(_readyABList, key);
-    if (!record) {
-      LogError("UnLoadAssetbundle error ! assetName:{0}", key);
-      return;
-    }
-    if (record->_refCount <= 0) {
-      LogError("UnLoadAssetbundle refCount error ! assetName:{0}", key);
-      return;
-    }
+    TAVO_CHECK(record, "UnLoadAssetbundle error ! assetName:" + key, &ClientError);
+    TAVO_CHECK(record->_refCount > 0, "UnLoadAssetbundle refCount error ! assetName:" + key, &ClientError);
     --record->_refCount;
     for (const Record& depend : record->_depends) UnloadAssetBundleAsync(depend->_hashName);
     if (record->_refCount == 0) _unloadABList.emplace(key, record);
@@ -374,7 +356,7 @@ struct AssetBundleManager::Impl {
       creating.push_back(key);
       for (const std::string& name : names) {
         if (IsCreating(name)) {
-          LogError("LoadAssetbundle depend cycle error ! assetName:{0}", name);
+          ClientError("LoadAssetbundle depend cycle error ! assetName:" + name);
           continue;
         }
         record->_depends.push_back(LoadAssetBundleSync(name));

@@ -1,13 +1,13 @@
 #include "resources/ResourceMgr.h"
 
 #include <algorithm>
-#include <exception>
 #include <map>
 #include <utility>
 
 #include "engine/assets/instantiate.h"
 #include "engine/assets/template.h"
 #include "engine/bundle/asset_bundle.h"
+#include "engine/guard.h"
 #include "frame/ClientLog.h"
 #include "resources/AssetBundleManager.h"
 #include "resources/ResourceObject.h"
@@ -33,13 +33,8 @@ bool Holds(const RecordMap& map, const Record& record) {
 void Deliver(const ResourceObject::Waiting& waiting, const ResObject& object, const std::string& tag,
              const std::string& name) {
   const ParamData* param = waiting.paramData ? &*waiting.paramData : nullptr;
-  try {
-    waiting.handler(object, param);
-  } catch (const std::exception& e) {
-    ClientLog::Instance().LogErrorTag(tag + name + " " + e.what());
-  } catch (...) {
-    ClientLog::Instance().LogErrorTag(tag + name + " unknown error");
-  }
+  engine::GuardReport([&] { waiting.handler(object, param); },
+                      [&](const char* what) { ClientError(engine::CaughtLine(tag + name, what, " ")); });
 }
 
 // The entry a record reads: by kind for most codes, any entry of the name for

@@ -2,7 +2,6 @@
 
 #include <any>
 #include <charconv>
-#include <exception>
 
 #include "avatar/CatchFaceMgr.h"
 #include "avatar_scenes/AvatarMgr.h"
@@ -10,9 +9,12 @@
 #include "avatar_scenes/PlayerModel.h"
 #include "chatroom/ChatRoomMgr.h"
 #include "core/EventMgr.h"
+#include "engine/check.h"
 #include "engine/game_object.h"
+#include "engine/guard.h"
 #include "engine/json/read.h"
 #include "engine/send_message.h"
+#include "engine/status.h"
 #include "frame/AppBridge.h"
 #include "frame/ClientLog.h"
 #include "root/QuitToAppMgr.h"
@@ -40,31 +42,25 @@ class MessageContent {
     return c;
   }
 
-  // Reads the record; false with the reason in `error`.
+  // Reads the record; `out` changes only on success.
   template <engine::json::Record R>
-  bool Read(R& out, std::string& error) const {
-    if (!present_) {
-      error = "content is missing";
-      return false;
-    }
+  engine::Status Read(R& out) const {
+    if (!present_) return engine::Failure{"content is missing"};
     std::string_view json = text_;
     if (!fromText_) {
       switch (node_.GetKind()) {
         case engine::json::Kind::Object:
-          return engine::json::ReadRecord(node_, out, error);
+          return engine::json::ReadRecord(node_, out);
         case engine::json::Kind::String:
           node_.GetString(json);
           break;
         default:
-          error = "content must be an object or a string, got " + std::string(KindName(node_.GetKind()));
-          return false;
+          return engine::Failure{"content must be an object or a string, got " +
+                                 std::string(KindName(node_.GetKind()))};
       }
     }
-    if (!scratch_.Parse(json, error)) {
-      error = "content: " + error;
-      return false;
-    }
-    return engine::json::ReadRecord(scratch_.Root(), out, error);
+    if (engine::Status parsed = scratch_.Parse(json); !parsed) return engine::Failure{"content: " + parsed.Error()};
+    return engine::json::ReadRecord(scratch_.Root(), out);
   }
 
   // The text form: the object's JSON, or the string as it stands.
@@ -88,15 +84,16 @@ class MessageContent {
 
 namespace {
 
-void Refuse(std::optional<int32_t> type, std::string_view reason) {
+// The line of a refused host message, for the client log's error channel.
+std::string Refusal(std::optional<int32_t> type, std::string_view reason) {
   std::string line = "AppMessageHandler: ";
   line += type ? "message " + std::to_string(*type) + " refused: " : "a message was refused: ";
   line += reason;
-  ClientLog::Instance().LogError(line);
+  return line;
 }
 
 // "messageType": a number, or a text holding one.
-bool ReadType(const engine::json::Node& node, int32_t& type, std::string& error) {
+engine::Result<int32_t> ReadType(const engine::json::Node& node) {
   int64_t value = 0;
   std::string_view text;
   if (node.GetString(text)) {
@@ -107,19 +104,13 @@ bool ReadType(const engine::json::Node& node, int32_t& type, std::string& error)
     const char* end = digits.data() + digits.size();
     auto [ptr, ec] = std::from_chars(digits.data(), end, value);
     if (digits.empty() || ec != std::errc() || ptr != end) {
-      error = "\"messageType\" \"" + std::string(text.substr(0, 32)) + "\" is not a number";
-      return false;
+      return engine::Failure{"\"messageType\" \"" + std::string(text.substr(0, 32)) + "\" is not a number"};
     }
   } else if (!node.GetInt64(value)) {
-    error = "\"messageType\" must be a whole number, got " + std::string(KindName(node.GetKind()));
-    return false;
+    return engine::Failure{"\"messageType\" must be a whole number, got " + std::string(KindName(node.GetKind()))};
   }
-  if (value < INT32_MIN || value > INT32_MAX) {
-    error = "\"messageType\" is out of range";
-    return false;
-  }
-  type = static_cast<int32_t>(value);
-  return true;
+  if (value < INT32_MIN || value > INT32_MAX) return engine::Failure{"\"messageType\" is out of range"};
+  return static_cast<int32_t>(value);
 }
 
 std::string JoinUrls(const std::optional<std::vector<std::string>>& urls) {
@@ -189,34 +180,22 @@ void AppMessageHandler::Drain() {
 }
 
 void AppMessageHandler::HandleText(const std::string& text) {
-  if (text.size() > kMaxMessageBytes) {
-    Refuse(std::nullopt, "a text of " + std::to_string(text.size()) + " bytes, over the limit of " +
-                             std::to_string(kMaxMessageBytes));
-    return;
-  }
-  std::string error;
-  if (!m_EnvelopeDoc.ParseInPlace(text, error)) {
-    Refuse(std::nullopt, error);
-    return;
-  }
+  TAVO_CHECK(text.size() <= kMaxMessageBytes,
+             Refusal(std::nullopt, "a text of " + std::to_string(text.size()) + " bytes, over the limit of " +
+                                       std::to_string(kMaxMessageBytes)),
+             &ClientError);
+  const engine::Status parsed = m_EnvelopeDoc.ParseInPlace(text);
+  TAVO_CHECK(parsed, Refusal(std::nullopt, parsed.Error()), &ClientError);
   const engine::json::Node root = m_EnvelopeDoc.Root();
-  if (root.GetKind() != engine::json::Kind::Object) {
-    Refuse(std::nullopt, "not a JSON object");
-    return;
-  }
+  TAVO_CHECK(root.GetKind() == engine::json::Kind::Object, Refusal(std::nullopt, "not a JSON object"), &ClientError);
   engine::json::Node typeNode;
-  if (!root.Find("messageType", typeNode) || typeNode.IsNull()) {
-    Refuse(std::nullopt, "\"messageType\" is missing");
-    return;
-  }
-  int32_t type = 0;
-  if (!ReadType(typeNode, type, error)) {
-    Refuse(std::nullopt, error);
-    return;
-  }
+  TAVO_CHECK(root.Find("messageType", typeNode) && !typeNode.IsNull(),
+             Refusal(std::nullopt, "\"messageType\" is missing"), &ClientError);
+  const engine::Result<int32_t> type = ReadType(typeNode);
+  TAVO_CHECK(type, Refusal(std::nullopt, type.Error()), &ClientError);
   engine::json::Node content;
   const bool present = root.Find("content", content);
-  Dispatch(type, MessageContent::OfEnvelope(present, content, m_ContentDoc));
+  Dispatch(*type, MessageContent::OfEnvelope(present, content, m_ContentDoc));
 }
 
 void AppMessageHandler::HandleMessage(int32_t type, std::string_view content) {
@@ -224,13 +203,11 @@ void AppMessageHandler::HandleMessage(int32_t type, std::string_view content) {
 }
 
 void AppMessageHandler::Dispatch(int32_t type, const MessageContent& content) {
-  std::string error;
   auto read = [&](auto& record) {
-    if (content.Read(record, error)) return true;
-    Refuse(type, error);
-    return false;
+    const engine::Status status = content.Read(record);
+    return status || engine::Fail(Refusal(type, status.Error()), &ClientError);
   };
-  try {
+  const auto handle = [&] {
     switch (static_cast<EAppMessageType>(type)) {
       case EAppMessageType::LOADSCENE: {
         LoadScene record;
@@ -304,11 +281,10 @@ void AppMessageHandler::Dispatch(int32_t type, const MessageContent& content) {
       default:
         break;  // not a code of the protocol: ignored
     }
-  } catch (const std::exception& e) {
-    Refuse(type, std::string("handling failed: ") + e.what());
-  } catch (...) {
-    Refuse(type, "handling failed");
-  }
+  };
+  engine::GuardReport(handle, [type](const char* what) {
+    ClientError(Refusal(type, engine::CaughtLine("handling failed", what, ": ", "")));
+  });
 }
 
 void AppMessageHandler::AavtarFaceDrivingData(const std::string& uid, std::vector<float> eulerAngles,

@@ -79,12 +79,12 @@ std::optional<std::string> SceneMgr::StreamReaderJsonFromPath(std::string_view u
 void SceneMgr::ContinueWithDescription(const LoadScene& loadScene, const std::shared_ptr<NormalClass>& normaClass,
                                        const std::string& location, const std::string& text) {
   ClientLog& log = ClientLog::Instance();
-  SceneRes sceneRes;
-  std::string error;
-  if (!ParseSceneRes(text, sceneRes, error)) {
-    log.LogError("scene.json is not a scene description: " + location + ": " + error);
+  const engine::Result<SceneRes> parsed = ParseSceneRes(text);
+  if (!parsed) {
+    log.LogError("scene.json is not a scene description: " + location + ": " + parsed.Error());
     return;
   }
+  const SceneRes& sceneRes = *parsed;
   // Both names become bundle names and file names inside the scene's folder.
   for (const auto& [member, value] : {std::pair<std::string_view, const std::string*>{"szName", &sceneRes.szName},
                                       {"szAnimationBundleName", &sceneRes.szAnimationBundleName}}) {

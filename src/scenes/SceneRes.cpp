@@ -5,8 +5,10 @@
 
 namespace tavo {
 
-bool ParseSceneRes(std::string_view text, SceneRes& out, std::string& error) {
-  return engine::json::Read(text, out, error);
+engine::Result<SceneRes> ParseSceneRes(std::string_view text) {
+  SceneRes out;
+  if (engine::Status read = engine::json::Read(text, out); !read) return read;
+  return out;
 }
 
 std::string BundleNameProblem(std::string_view name) { return PlainFileNameProblem(name); }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "engine/json/record.h"
+#include "engine/status.h"
 
 namespace tavo {
 
@@ -32,9 +33,9 @@ struct SceneRes {
   }
 };
 
-// Reads scene.json text. False, with the reason, when it is not a JSON object
-// or a member has the wrong type; `out` changes only on success.
-bool ParseSceneRes(std::string_view text, SceneRes& out, std::string& error);
+// Reads scene.json text. Fails with the reason when it is not a JSON object
+// or a member has the wrong type.
+engine::Result<SceneRes> ParseSceneRes(std::string_view text);
 
 // Why a name from a scene description cannot name a bundle file: it holds a
 // path separator ("/" or "\"), "..", a scheme (":") or a control character,

@@ -10,11 +10,10 @@ namespace tavo {
 namespace {
 
 TEST(AvatarRes, ReadsTheNamedStringsAndLeavesTheRestEmpty) {
-  AvatarRes res;
-  std::string error;
-  ASSERT_TRUE(ParseAvatarRes(R"({"szHairName":"hair_01","szHairBundleName":"hair_ab","szGlassesName":null,"extra":5})",
-                             res, error))
-      << error;
+  const engine::Result<AvatarRes> parsed =
+      ParseAvatarRes(R"({"szHairName":"hair_01","szHairBundleName":"hair_ab","szGlassesName":null,"extra":5})");
+  ASSERT_TRUE(parsed) << parsed.Error();
+  const AvatarRes& res = *parsed;
   EXPECT_EQ(res.szHairName, "hair_01");
   EXPECT_EQ(res.szHairBundleName, "hair_ab");
   EXPECT_EQ(res.szGlassesName, "");
@@ -35,25 +34,20 @@ TEST(AvatarRes, RefusesTextThatIsNotTheRecord) {
       {deep.c_str(), ""},
   };
   for (const Case& c : cases) {
-    AvatarRes res;
-    res.szBoneName = "kept";
-    std::string error;
-    EXPECT_FALSE(ParseAvatarRes(c.text, res, error)) << c.text;
-    EXPECT_FALSE(error.empty());
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
-    EXPECT_EQ(res.szBoneName, "kept");
+    const engine::Result<AvatarRes> parsed = ParseAvatarRes(c.text);
+    EXPECT_FALSE(parsed) << c.text;
+    EXPECT_FALSE(parsed.Error().empty());
+    EXPECT_NE(parsed.Error().find(c.reason), std::string::npos) << parsed.Error();
   }
 }
 
 TEST(AvatarShape, MissingArraysAndShortArraysReadAsZeros) {
-  AvatarShape shape;
-  std::string error;
-  ASSERT_TRUE(ParseAvatarShape(R"({
+  const engine::Result<AvatarShape> parsed = ParseAvatarShape(R"({
       "joint_offset": {"Neck": [1, 2, 3, 4], "eye_L": [0.5], "mouth_1_1": []},
       "blend_shapes": {"eye_2_1_stare": 0.25, "eyebrow_5_1_shorten": 1}
-    })",
-                               shape, error))
-      << error;
+    })");
+  ASSERT_TRUE(parsed) << parsed.Error();
+  const AvatarShape& shape = *parsed;
   const auto offsets = shape.joint_offset.Triples();
   EXPECT_EQ(offsets[0], (std::array<float, 3>{1, 2, 3}));
   EXPECT_EQ(offsets[5], (std::array<float, 3>{0.5f, 0, 0}));
@@ -76,9 +70,9 @@ TEST(AvatarShape, TablesFollowTheFileOrder) {
     text += (i ? ",\"" : "\"") + std::string(kFaceBoneNames[i]) + "\":[" + std::to_string(i) + ",0,0]";
   }
   text += "}}";
-  AvatarShape shape;
-  std::string error;
-  ASSERT_TRUE(ParseAvatarShape(text, shape, error)) << error;
+  const engine::Result<AvatarShape> parsed = ParseAvatarShape(text);
+  ASSERT_TRUE(parsed) << parsed.Error();
+  const AvatarShape& shape = *parsed;
   const auto weights = shape.blend_shapes.Weights();
   for (size_t i = 0; i < weights.size(); ++i) EXPECT_FLOAT_EQ(weights[i], static_cast<float>(i) + 0.5f) << i;
   const auto rotations = shape.joint_rotation.Triples();
@@ -95,10 +89,9 @@ TEST(AvatarShape, RefusesWrongTypes) {
       "not json",
   };
   for (const char* c : cases) {
-    AvatarShape shape;
-    std::string error;
-    EXPECT_FALSE(ParseAvatarShape(c, shape, error)) << c;
-    EXPECT_FALSE(error.empty()) << c;
+    const engine::Result<AvatarShape> parsed = ParseAvatarShape(c);
+    EXPECT_FALSE(parsed) << c;
+    EXPECT_FALSE(parsed.Error().empty()) << c;
   }
 }
 
@@ -124,13 +117,12 @@ TEST(AvatarFolderFile, NamesMustStayInTheirFolder) {
       {"%2Fetc%2Fpasswd", nullptr},
   };
   for (const Case& c : cases) {
-    std::string reason;
-    const auto joined = JoinAvatarFolderFile("/f/UAsset/", c.name, reason);
+    const engine::Result<std::string> joined = JoinAvatarFolderFile("/f/UAsset/", c.name);
     if (c.joined == nullptr) {
       EXPECT_FALSE(joined) << c.name;
-      EXPECT_FALSE(reason.empty()) << c.name;
+      EXPECT_FALSE(joined.Error().empty()) << c.name;
     } else {
-      ASSERT_TRUE(joined) << c.name << ": " << reason;
+      ASSERT_TRUE(joined) << c.name << ": " << joined.Error();
       EXPECT_EQ(*joined, c.joined);
     }
   }

@@ -71,32 +71,24 @@ TEST_F(Limits, ArrayLengthOfRecords) {
 
   // The face-data fast path has the same limit.
   CatchFaceData face;
-  std::string error;
   std::string many = "[";
   for (size_t i = 0; i <= engine::json::kMaxArrayLength; ++i) many += i ? ",0.5" : "0.5";
   many += "]";
-  EXPECT_FALSE(engine::json::Read(R"({"blendShapes":)" + many + "}", face, error));
-  EXPECT_EQ(error, "member \"blendShapes\": array of 4097 elements, over the limit of 4096");
+  EXPECT_EQ(engine::json::Read(R"({"blendShapes":)" + many + "}", face).Error(), "member \"blendShapes\": array of 4097 elements, over the limit of 4096");
 }
 
 TEST(ContentLimits, DeepAndLongContentFilesAreRefused) {
   const std::string deep = R"({"szName":"a","x":)" + Nested(engine::json::kDefaultMaxDepth, "0") + "}";
-  std::string error;
-  SceneRes scene;
-  EXPECT_FALSE(ParseSceneRes(deep, scene, error));
-  EXPECT_EQ(error, "nested deeper than 64 levels");
-  AvatarRes parts;
-  EXPECT_FALSE(ParseAvatarRes(deep, parts, error));
-  EXPECT_EQ(error, "nested deeper than 64 levels");
-  AvatarShape shape;
-  EXPECT_FALSE(ParseAvatarShape(R"({"joint_offset":{"Neck":)" + Nested(engine::json::kDefaultMaxDepth, "0") + "}}",
-                                shape, error));
-  EXPECT_EQ(error, "nested deeper than 64 levels");
+  EXPECT_EQ(ParseSceneRes(deep).Error(), "nested deeper than 64 levels");
+  EXPECT_EQ(ParseAvatarRes(deep).Error(), "nested deeper than 64 levels");
+  EXPECT_EQ(
+      ParseAvatarShape(R"({"joint_offset":{"Neck":)" + Nested(engine::json::kDefaultMaxDepth, "0") + "}}").Error(),
+      "nested deeper than 64 levels");
   std::string longArray = "[";
   for (size_t i = 0; i <= engine::json::kMaxArrayLength; ++i) longArray += i ? ",0" : "0";
   longArray += "]";
-  EXPECT_FALSE(ParseAvatarShape(R"({"joint_offset":{"Neck":)" + longArray + "}}", shape, error));
-  EXPECT_EQ(error, "member \"joint_offset.Neck\": array of 4097 elements, over the limit of 4096");
+  EXPECT_EQ(ParseAvatarShape(R"({"joint_offset":{"Neck":)" + longArray + "}}").Error(),
+            "member \"joint_offset.Neck\": array of 4097 elements, over the limit of 4096");
 }
 
 }  // namespace

@@ -43,13 +43,12 @@ const std::string kEscapes[] = {
 
 TEST(PathSafety, TextureNamesOfAvatarPartsStayInTheirFolder) {
   for (const std::string& name : kEscapes) {
-    std::string reason;
-    EXPECT_FALSE(JoinAvatarFolderFile("/content/a/UAsset/", name, reason)) << name;
-    EXPECT_FALSE(reason.empty()) << name;
+    const engine::Result<std::string> joined = JoinAvatarFolderFile("/content/a/UAsset/", name);
+    EXPECT_FALSE(joined) << name;
+    EXPECT_FALSE(joined.Error().empty()) << name;
   }
-  std::string reason;
-  EXPECT_EQ(JoinAvatarFolderFile("/content/a/UAsset/", "face.png", reason), "/content/a/UAsset/face.png");
-  EXPECT_EQ(JoinAvatarFolderFile("/content/a/UAsset/", "skin/face.png", reason), "/content/a/UAsset/skin/face.png");
+  EXPECT_EQ(JoinAvatarFolderFile("/content/a/UAsset/", "face.png").Value(), "/content/a/UAsset/face.png");
+  EXPECT_EQ(JoinAvatarFolderFile("/content/a/UAsset/", "skin/face.png").Value(), "/content/a/UAsset/skin/face.png");
 }
 
 TEST(PathSafety, BundleNamesFromContentAndMessagesAreOneFileName) {

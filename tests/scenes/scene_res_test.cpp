@@ -6,34 +6,30 @@ namespace tavo {
 namespace {
 
 TEST(SceneRes, ReadsTheDescriptionMissingKeysKeepTheirDefaults) {
-  SceneRes res;
-  std::string error;
-  ASSERT_TRUE(ParseSceneRes(R"({"num":3,"szName":"room_remote","szAnimationBundleName":"room_anim",)"
-                            R"("isLocal":false,"extra":[1,2]})",
-                            res, error))
-      << error;
+  const engine::Result<SceneRes> parsed = ParseSceneRes(
+      R"({"num":3,"szName":"room_remote","szAnimationBundleName":"room_anim",)"
+      R"("isLocal":false,"extra":[1,2]})");
+  ASSERT_TRUE(parsed) << parsed.Error();
+  const SceneRes& res = *parsed;
   EXPECT_EQ(res.num, 3);
   EXPECT_EQ(res.szName, "room_remote");
   EXPECT_EQ(res.szAnimationBundleName, "room_anim");
   EXPECT_FALSE(res.isLocal);
   EXPECT_EQ(res.szBundleName, "");
 
-  SceneRes local;
-  ASSERT_TRUE(ParseSceneRes(R"({"isLocal":true,"szName":"chatroom_m_01_4"})", local, error)) << error;
-  EXPECT_TRUE(local.isLocal);
-  EXPECT_EQ(local.szName, "chatroom_m_01_4");
+  const engine::Result<SceneRes> local = ParseSceneRes(R"({"isLocal":true,"szName":"chatroom_m_01_4"})");
+  ASSERT_TRUE(local) << local.Error();
+  EXPECT_TRUE(local->isLocal);
+  EXPECT_EQ(local->szName, "chatroom_m_01_4");
 }
 
 TEST(SceneRes, RefusesTextThatIsNotADescription) {
   const char* bad[] = {"", "not json", "[1,2]", "\"text\"", R"({"isLocal":"yes"})", R"({"szName":7})",
                        R"({"szName":"a")"};
   for (const char* text : bad) {
-    SceneRes res;
-    res.szName = "kept";
-    std::string error;
-    EXPECT_FALSE(ParseSceneRes(text, res, error)) << text;
-    EXPECT_FALSE(error.empty()) << text;
-    EXPECT_EQ(res.szName, "kept") << text;
+    const engine::Result<SceneRes> parsed = ParseSceneRes(text);
+    EXPECT_FALSE(parsed) << text;
+    EXPECT_FALSE(parsed.Error().empty()) << text;
   }
 }
 

@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/render/graphics.h"
 #include "engine/render/renderer.h"
+#include "engine/status.h"
 
 namespace engine::Input {
 namespace {
@@ -66,17 +67,19 @@ std::string Describe(Vec2 position) {
   return at;
 }
 
-// Why a touch cannot begin at `position`: not a finite number, or off the
-// surface the frame is drawn on. Empty when it can.
-std::string NoStart(Vec2 position) {
-  if (!std::isfinite(position.x) || !std::isfinite(position.y)) return Describe(position) + " is not a finite position";
+// Whether a touch can begin at `position`: it fails when that is not a finite
+// number, or off the surface the frame is drawn on.
+Status CanStart(Vec2 position) {
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+    return Failure{Describe(position) + " is not a finite position"};
+  }
   const render::Renderer* r = render::Graphics::Current();
   if (r == nullptr) return {};
   const float w = static_cast<float>(r->ScreenWidth());
   const float h = static_cast<float>(r->ScreenHeight());
   if (position.x < 0.0f || position.y < 0.0f || position.x > w || position.y > h) {
-    return Describe(position) + " is outside the surface of " + std::to_string(r->ScreenWidth()) + " x " +
-           std::to_string(r->ScreenHeight());
+    return Failure{Describe(position) + " is outside the surface of " + std::to_string(r->ScreenWidth()) + " x " +
+                   std::to_string(r->ScreenHeight())};
   }
   return {};
 }
@@ -103,8 +106,8 @@ void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
       Log::Warning("Input: touch " + std::to_string(fingerId) + " began while already down; ignored");
       return;
     }
-    if (const std::string off = NoStart(position); !off.empty()) {
-      Log::Warning("Input: touch " + std::to_string(fingerId) + " dropped: " + off);
+    if (const Status start = CanStart(position); !start) {
+      Log::Warning("Input: touch " + std::to_string(fingerId) + " dropped: " + start.Error());
       dropped.push_back(fingerId);
       return;
     }

@@ -4,13 +4,12 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
-#include <exception>
 #include <memory>
 #include <mutex>
-#include <string>
 #include <thread>
 #include <vector>
 
+#include "engine/guard.h"
 #include "engine/io/download_cancel.h"
 #include "engine/log.h"
 #include "engine/player_loop.h"
@@ -21,13 +20,9 @@ namespace {
 enum class Phase { Queued, Running, Finished };
 
 void Guarded(const std::function<void()>& f) {
-  try {
+  Guard("worker job", [&] {
     if (f) f();
-  } catch (const std::exception& e) {
-    Log::Error(std::string("worker job: ") + e.what());
-  } catch (...) {
-    Log::Error("worker job: unknown error");
-  }
+  });
 }
 
 class Job;

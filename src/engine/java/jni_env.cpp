@@ -1,6 +1,7 @@
 #include <atomic>
 #include <string>
 
+#include "engine/check.h"
 #include "engine/java/jni.h"
 #include "engine/java/utf16.h"
 #include "engine/log.h"
@@ -60,8 +61,7 @@ bool Init(JavaVM* vm, JNIEnv* env, jclass anchor) {
   if (CheckException(env, "JNI start-up")) return false;
   jobject loader = env->CallObjectMethod(anchor, r.getClassLoader);
   if (CheckException(env, "Class.getClassLoader") || loader == nullptr) {
-    Log::Error("JNI: the module's Java classes have no class loader");
-    return false;
+    return Fail("JNI: the module's Java classes have no class loader");
   }
   r.loader = env->NewGlobalRef(loader);
   g_refs = r;  // FindClass below needs the loader
@@ -80,21 +80,14 @@ bool Ready() { return g_ready.load(); }
 
 JNIEnv* Env() {
   JavaVM* vm = g_refs.vm;
-  if (!g_ready.load() || vm == nullptr) {
-    Log::Error("JNI: no Java VM");
-    return nullptr;
-  }
+  if (!g_ready.load() || vm == nullptr) return FailWith(nullptr, "JNI: no Java VM");
   JNIEnv* env = nullptr;
   const jint got = vm->GetEnv(reinterpret_cast<void**>(&env), JNI_VERSION_1_6);
   if (got == JNI_OK) return env;
-  if (got != JNI_EDETACHED) {
-    Log::Error("JNI: GetEnv failed with " + std::to_string(got));
-    return nullptr;
-  }
+  if (got != JNI_EDETACHED) return FailWith(nullptr, "JNI: GetEnv failed with " + std::to_string(got));
   JavaVMAttachArgs args{JNI_VERSION_1_6, const_cast<char*>("tavo native"), nullptr};
   if (AttachAsDaemon(vm, &env, &args) != JNI_OK) {
-    Log::Error("JNI: cannot attach the thread to the Java VM");
-    return nullptr;
+    return FailWith(nullptr, "JNI: cannot attach the thread to the Java VM");
   }
   thread_local Detacher detacher;
   detacher.vm = vm;
@@ -128,10 +121,7 @@ bool CheckException(JNIEnv* env, std::string_view where) {
 }
 
 jclass FindClass(JNIEnv* env, std::string_view name) {
-  if (g_refs.loader == nullptr) {
-    Log::Error("JNI: no class loader to find " + std::string(name));
-    return nullptr;
-  }
+  if (g_refs.loader == nullptr) return FailWith(nullptr, "JNI: no class loader to find " + std::string(name));
   jstring jname = NewString(env, name);
   if (jname == nullptr) return nullptr;
   jobject cls = env->CallObjectMethod(g_refs.loader, g_refs.loadClass, jname);

@@ -1,11 +1,11 @@
 // The native side of com.tavo.engine.NativeProxy: its invocation handler
 // forwards each interface call here, on the Java thread that made it.
-#include <exception>
 #include <string>
 #include <vector>
 
 #include "engine/java/jni.h"
 #include "engine/java/proxy.h"
+#include "engine/guard.h"
 #include "engine/log.h"
 #include "jni_internal.h"
 
@@ -28,7 +28,7 @@ Value Convert(JNIEnv* env, jobject arg, std::string_view method) {
 }
 
 void JNICALL NativeInvoke(JNIEnv* env, jclass, jlong id, jstring jmethod, jobjectArray jargs) {
-  try {
+  const auto invoke = [&] {
     const std::string method = ToUtf8(env, jmethod);
     std::vector<Value> args;
     const jsize count = jargs == nullptr ? 0 : env->GetArrayLength(jargs);
@@ -40,11 +40,8 @@ void JNICALL NativeInvoke(JNIEnv* env, jclass, jlong id, jstring jmethod, jobjec
       if (arg != nullptr) env->DeleteLocalRef(arg);
     }
     InvokeProxy(static_cast<uint64_t>(id), method, args);
-  } catch (const std::exception& e) {
-    Log::Error(std::string("proxy call failed: ") + e.what());
-  } catch (...) {
-    Log::Error("proxy call failed");
-  }
+  };
+  GuardReport(invoke, [](const char* what) { Log::Error(CaughtLine("proxy call failed", what, ": ", "")); });
 }
 
 }  // namespace

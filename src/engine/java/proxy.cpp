@@ -1,9 +1,9 @@
 #include "engine/java/proxy.h"
 
-#include <exception>
 #include <mutex>
 #include <unordered_map>
 
+#include "engine/guard.h"
 #include "engine/log.h"
 
 namespace engine::java {
@@ -68,13 +68,9 @@ bool InvokeProxy(uint64_t id, std::string_view method, std::span<Value> args) {
     handler = it->second.handler;
   }
   if (!handler) return false;
-  try {
-    handler->Invoke(method, args);
-  } catch (const std::exception& e) {
-    Log::Error("proxy call " + std::string(method) + " failed: " + e.what());
-  } catch (...) {
-    Log::Error("proxy call " + std::string(method) + " failed");
-  }
+  GuardReport([&] { handler->Invoke(method, args); }, [method](const char* what) {
+    Log::Error(CaughtLine("proxy call " + std::string(method) + " failed", what, ": ", ""));
+  });
   return true;
 }
 

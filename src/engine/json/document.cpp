@@ -308,35 +308,29 @@ Document::~Document() = default;
 
 static_assert(kParsePadding >= simdjson::SIMDJSON_PADDING);
 
-bool Document::ParseInPlace(const std::string& text, std::string& error, int maxDepth) {
-  return ParseText(text, text.capacity() - text.size() < kParsePadding, error, maxDepth);
+Status Document::ParseInPlace(const std::string& text, int maxDepth) {
+  return ParseText(text, text.capacity() - text.size() < kParsePadding, maxDepth);
 }
 
-bool Document::Parse(std::string_view text, std::string& error, int maxDepth) {
-  return ParseText(text, true, error, maxDepth);
+Status Document::Parse(std::string_view text, int maxDepth) {
+  return ParseText(text, true, maxDepth);
 }
 
-bool Document::ParseText(std::string_view text, bool copy, std::string& error, int maxDepth) {
+Status Document::ParseText(std::string_view text, bool copy, int maxDepth) {
   impl_->parsed = false;
-  if (!WithinDepth(text, maxDepth)) {
-    error = "nested deeper than " + std::to_string(maxDepth) + " levels";
-    return false;
-  }
+  if (!WithinDepth(text, maxDepth)) return Failure{"nested deeper than " + std::to_string(maxDepth) + " levels"};
   try {
     const simdjson::error_code code = impl_->parser.parse(text.data(), text.size(), copy).get(impl_->root);
     if (code != simdjson::SUCCESS) {
-      error = std::string("not valid JSON (") + simdjson::error_message(code) + ")";
-      return false;
+      return Failure{std::string("not valid JSON (") + simdjson::error_message(code) + ")"};
     }
   } catch (const std::bad_alloc&) {
-    error = "out of memory while parsing";
-    return false;
+    return Failure{"out of memory while parsing"};
   } catch (const std::exception& e) {
-    error = std::string("cannot parse: ") + e.what();
-    return false;
+    return Failure{std::string("cannot parse: ") + e.what()};
   }
   impl_->parsed = true;
-  return true;
+  return {};
 }
 
 Node Document::Root() const {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/check.h"
 #include "engine/log.h"
 
 namespace engine::render {
@@ -20,9 +21,8 @@ struct CtxDeleter {
   void operator()(spng_ctx* c) const { spng_ctx_free(c); }
 };
 
-bool Refuse(const std::string& what, int code) {
-  Log::Error("PNG encode failed: " + what + " (" + spng_strerror(code) + ")");
-  return false;
+std::string SpngFailure(const std::string& what, int code) {
+  return "PNG encode failed: " + what + " (" + spng_strerror(code) + ")";
 }
 
 }  // namespace
@@ -30,18 +30,11 @@ bool Refuse(const std::string& what, int code) {
 bool EncodePng(const Image& image, std::vector<uint8_t>& out, int level) {
   out.clear();
   if (image.Empty() || image.rgba.size() != image.ByteSize()) {
-    Log::Error("PNG encode failed: the image is empty or its pixel buffer does not match its size");
-    return false;
+    return Fail("PNG encode failed: the image is empty or its pixel buffer does not match its size");
   }
-  if (!image.TopFirstRgba()) {
-    Log::Error("PNG encode failed: the image is a raw read-back, not top-first RGBA");
-    return false;
-  }
+  if (!image.TopFirstRgba()) return Fail("PNG encode failed: the image is a raw read-back, not top-first RGBA");
   std::unique_ptr<spng_ctx, CtxDeleter> ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-  if (!ctx) {
-    Log::Error("PNG encode failed: out of memory");
-    return false;
-  }
+  if (!ctx) return Fail("PNG encode failed: out of memory");
   spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
   spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, level);
   spng_ihdr ihdr{};
@@ -49,16 +42,16 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& out, int level) {
   ihdr.height = static_cast<uint32_t>(image.height);
   ihdr.bit_depth = 8;
   ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-  if (int rc = spng_set_ihdr(ctx.get(), &ihdr); rc != 0) return Refuse("header", rc);
+  if (int rc = spng_set_ihdr(ctx.get(), &ihdr); rc != 0) return Fail(SpngFailure("header", rc));
   if (int rc = spng_encode_image(ctx.get(), image.rgba.data(), image.rgba.size(), SPNG_FMT_PNG,
                                  SPNG_ENCODE_FINALIZE);
       rc != 0) {
-    return Refuse("image data", rc);
+    return Fail(SpngFailure("image data", rc));
   }
   size_t size = 0;
   int rc = 0;
   void* buffer = spng_get_png_buffer(ctx.get(), &size, &rc);
-  if (buffer == nullptr) return Refuse("buffer", rc);
+  if (buffer == nullptr) return Fail(SpngFailure("buffer", rc));
   const auto* bytes = static_cast<const uint8_t*>(buffer);
   out.assign(bytes, bytes + size);
   std::free(buffer);
@@ -67,10 +60,7 @@ bool EncodePng(const Image& image, std::vector<uint8_t>& out, int level) {
 
 bool WritePngFile(const Image& image, const std::string& path) {
   std::vector<uint8_t> png;
-  if (!EncodePng(image, png)) {
-    Log::Error("PNG not written: " + path);
-    return false;
-  }
+  if (!EncodePng(image, png)) return Fail("PNG not written: " + path);
   // The temporary sits beside the picture (a rename never crosses file systems)
   // under a name nobody can guess, created new and never through a link: a
   // file or link planted in the folder is neither followed nor overwritten.

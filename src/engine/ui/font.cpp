@@ -8,6 +8,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "engine/check.h"
 #include "engine/io/files.h"
 #include "engine/log.h"
 
@@ -17,10 +18,7 @@ namespace {
 FT_Library Library() {
   static FT_Library lib = [] {
     FT_Library l = nullptr;
-    if (FT_Init_FreeType(&l) != 0) {
-      Log::Error("FreeType could not start");
-      return static_cast<FT_Library>(nullptr);
-    }
+    if (FT_Init_FreeType(&l) != 0) return FailWith(static_cast<FT_Library>(nullptr), "FreeType could not start");
     return l;
   }();
   return lib;
@@ -117,8 +115,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
     return nullptr;
   }
   if ((impl->face->face_flags & FT_FACE_FLAG_SCALABLE) == 0) {
-    Log::Error("Font not loaded: " + path + " is not a scalable font");
-    return nullptr;
+    return FailWith(nullptr, "Font not loaded: " + path + " is not a scalable font");
   }
   impl->family = impl->face->family_name != nullptr ? impl->face->family_name : "";
   return std::shared_ptr<Font>(new Font(std::move(impl)));
@@ -127,8 +124,7 @@ std::shared_ptr<Font> Font::Load(const std::string& path) {
 bool Font::AddFallback(const std::string& path) {
   FT_Face f = nullptr;
   if (Library() == nullptr || !OpenFace(path, impl_->sources, &f)) {
-    Log::Error("Font fallback not added: cannot read a font from " + path);
-    return false;
+    return Fail("Font fallback not added: cannot read a font from " + path);
   }
   if (impl_->current_size > 0) FT_Set_Pixel_Sizes(f, 0, static_cast<FT_UInt>(impl_->current_size));
   impl_->fallbacks.push_back(f);

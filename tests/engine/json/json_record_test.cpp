@@ -40,12 +40,11 @@ struct Outer {
 
 TEST(JsonRead, FillsEveryKindOfMember) {
   Outer o;
-  std::string error;
-  ASSERT_TRUE(Read(R"({"name":"名字","count":-3,"scale":2,"ratio":0.5,"flag":true,"weights":[0.5,1,-2e-1],
+  const Status read = Read(R"({"name":"名字","count":-3,"scale":2,"ratio":0.5,"flag":true,"weights":[0.5,1,-2e-1],
                        "urls":["a","b"],"inner":{"id":"x","seat":4},"list":[{"id":"p"},{"seat":2}],
                        "tags":[{"id":"u1","volume":"0.7"}],"note":"n","extra":{"ignored":[1,2]}})",
-                   o, error))
-      << error;
+                           o);
+  ASSERT_TRUE(read) << read.Error();
   EXPECT_EQ(o.name, "名字");
   EXPECT_EQ(o.count, -3);
   EXPECT_FLOAT_EQ(o.scale, 2.0f);
@@ -70,8 +69,8 @@ TEST(JsonRead, FillsEveryKindOfMember) {
 TEST(JsonRead, AbsentAndNullMembersKeepTheirDefaults) {
   for (const char* text : {"{}", R"({"name":null,"count":null,"urls":null,"inner":null,"note":null})"}) {
     Outer o;
-    std::string error;
-    ASSERT_TRUE(Read(text, o, error)) << text << ": " << error;
+    const Status read = Read(text, o);
+    ASSERT_TRUE(read) << text << ": " << read.Error();
     EXPECT_EQ(o.name, "default") << text;
     EXPECT_EQ(o.count, 7) << text;
     EXPECT_FLOAT_EQ(o.scale, 1.5f);
@@ -81,8 +80,7 @@ TEST(JsonRead, AbsentAndNullMembersKeepTheirDefaults) {
   }
   // An empty array is not an absent one.
   Outer o;
-  std::string error;
-  ASSERT_TRUE(Read(R"({"urls":[]})", o, error));
+  ASSERT_TRUE(Read(R"({"urls":[]})", o));
   ASSERT_TRUE(o.urls);
   EXPECT_TRUE(o.urls->empty());
 }
@@ -113,19 +111,18 @@ TEST(JsonRead, WrongTypesFailWithTheMemberNamed) {
   for (const Case& c : cases) {
     Outer o;
     o.name = "kept";
-    std::string error;
-    EXPECT_FALSE(Read(c.text, o, error)) << c.text;
-    EXPECT_EQ(error, c.message) << c.text;
+    const Status read = Read(c.text, o);
+    EXPECT_FALSE(read) << c.text;
+    EXPECT_EQ(read.Error(), c.message) << c.text;
     EXPECT_EQ(o.name, "kept") << "a failed read leaves the record as it was: " << c.text;
   }
 }
 
 TEST(JsonRead, IntegralNumbersAreIntegers) {
   Outer o;
-  std::string error;
-  ASSERT_TRUE(Read(R"({"count":3.0})", o, error)) << error;
+  ASSERT_EQ(Read(R"({"count":3.0})", o).Error(), "");
   EXPECT_EQ(o.count, 3);
-  ASSERT_TRUE(Read(R"({"count":-2147483648})", o, error)) << error;
+  ASSERT_EQ(Read(R"({"count":-2147483648})", o).Error(), "");
   EXPECT_EQ(o.count, INT32_MIN);
 }
 
@@ -138,37 +135,36 @@ TEST(JsonRead, DepthIsCheckedBeforeParsing) {
   EXPECT_FALSE(WithinDepth(R"({"a":"\\","b":[[1]]})", 2));
 
   Outer o;
-  std::string error;
   const std::string deep = R"({"extra":)" + nested(100000) + "}";
-  EXPECT_FALSE(Read(deep, o, error));
-  EXPECT_EQ(error, "nested deeper than 64 levels");
-  EXPECT_FALSE(Read(R"({"inner":{"id":"x"}})", o, error, 1));
-  EXPECT_TRUE(Read(R"({"inner":{"id":"x"}})", o, error, 2)) << error;
+  const Status tooDeep = Read(deep, o);
+  EXPECT_FALSE(tooDeep);
+  EXPECT_EQ(tooDeep.Error(), "nested deeper than 64 levels");
+  EXPECT_FALSE(Read(R"({"inner":{"id":"x"}})", o, 1));
+  EXPECT_EQ(Read(R"({"inner":{"id":"x"}})", o, 2).Error(), "");
 }
 
 TEST(JsonRead, EveryTruncationOfAValidTextFailsCleanly) {
   const std::string text = R"({"name":"名字","weights":[0.5,1],"list":[{"id":"p","seat":3}],"note":"a\"b"})";
   Outer full;
-  std::string error;
-  ASSERT_TRUE(Read(text, full, error)) << error;
+  ASSERT_EQ(Read(text, full).Error(), "");
   for (size_t n = 0; n < text.size(); ++n) {
     Outer o;
-    EXPECT_FALSE(Read(std::string_view(text).substr(0, n), o, error)) << n;
-    EXPECT_FALSE(error.empty());
+    const Status read = Read(std::string_view(text).substr(0, n), o);
+    EXPECT_FALSE(read) << n;
+    EXPECT_FALSE(read.Error().empty());
   }
 }
 
 TEST(JsonRead, NotJsonIsReported) {
   Outer o;
-  std::string error;
-  EXPECT_FALSE(Read("not json", o, error));
-  EXPECT_EQ(error.rfind("not valid JSON (", 0), 0u) << error;
+  const Status read = Read("not json", o);
+  EXPECT_FALSE(read);
+  EXPECT_EQ(read.Error().rfind("not valid JSON (", 0), 0u) << read.Error();
 }
 
 TEST(JsonDocument, NodesIterateAndPrint) {
   Document doc;
-  std::string error;
-  ASSERT_TRUE(doc.Parse(R"({"b":[1, 2.5, "x", null, true], "a": {"k": "v"}})", error)) << error;
+  ASSERT_EQ(doc.Parse(R"({"b":[1, 2.5, "x", null, true], "a": {"k": "v"}})").Error(), "");
   Node root = doc.Root();
   Node b;
   ASSERT_TRUE(root.Find("b", b));
@@ -190,19 +186,18 @@ TEST(JsonDocument, NodesIterateAndPrint) {
 
 TEST(JsonDocument, StringsParseInPlaceWithRoomAndByCopyWithout) {
   Document doc;
-  std::string error;
   std::string roomy;
   roomy.reserve(64 + kParsePadding);
   roomy = R"({"id":"in place","seat":1})";
   std::string tight = R"({"id":"copied","seat":2})";
   tight.shrink_to_fit();
   for (const std::string* text : {&roomy, &tight}) {
-    ASSERT_TRUE(doc.ParseInPlace(*text, error)) << error;
+    ASSERT_EQ(doc.ParseInPlace(*text).Error(), "");
     Inner i;
-    ASSERT_TRUE(ReadRecord(doc.Root(), i, error)) << error;
+    ASSERT_EQ(ReadRecord(doc.Root(), i).Error(), "");
     EXPECT_EQ(i.seat, text == &roomy ? 1 : 2);
   }
-  EXPECT_FALSE(doc.ParseInPlace(std::string("{\"id\":"), error));
+  EXPECT_FALSE(doc.ParseInPlace(std::string("{\"id\":")));
   EXPECT_TRUE(doc.Root().IsNull()) << "a failed parse leaves nothing";
 }
 
@@ -239,8 +234,7 @@ TEST(JsonWrite, WhatIsWrittenReadsBackTheSame) {
   o.list = {Inner{"z", 9}};
   o.note = "";
   Outer back;
-  std::string error;
-  ASSERT_TRUE(Read(Write(o), back, error)) << error;
+  ASSERT_EQ(Read(Write(o), back).Error(), "");
   EXPECT_EQ(back.name, o.name);
   EXPECT_EQ(back.count, o.count);
   EXPECT_EQ(back.flag, o.flag);

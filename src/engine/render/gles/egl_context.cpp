@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <string>
 
+#include "engine/check.h"
 #include "engine/log.h"
 
 namespace engine::render::gles {
@@ -37,9 +38,9 @@ std::string ErrorName(EGLint code) {
   }
 }
 
-void Fail(const char* call, EGLint code = eglGetError()) {
-  Log::Error(std::string("EGL: ") + call + " failed (" + ErrorName(code) +
-             "); no OpenGL ES 3.0 renderer, use the null renderer (--render none)");
+std::string EglFailure(const char* call, EGLint code = eglGetError()) {
+  return std::string("EGL: ") + call + " failed (" + ErrorName(code) +
+         "); no OpenGL ES 3.0 renderer, use the null renderer (--render none)";
 }
 
 // The surfaceless platform needs no window system; older drivers only offer
@@ -67,10 +68,7 @@ std::unique_ptr<EglContext> EglContext::CreateHeadless(int width, int height) {
 }
 
 std::unique_ptr<EglContext> EglContext::CreateForWindow(void* nativeWindow) {
-  if (nativeWindow == nullptr) {
-    Log::Error("EGL: no native window given for the window surface");
-    return nullptr;
-  }
+  if (nativeWindow == nullptr) return FailWith(nullptr, "EGL: no native window given for the window surface");
   std::unique_ptr<EglContext> c(new EglContext());
   if (!c->Open(false, nativeWindow, 0, 0)) return nullptr;
   return c;
@@ -79,21 +77,12 @@ std::unique_ptr<EglContext> EglContext::CreateForWindow(void* nativeWindow) {
 bool EglContext::Open(bool headless, void* nativeWindow, int width, int height) {
   headless_ = headless;
   EGLDisplay display = headless ? HeadlessDisplay() : eglGetDisplay(EGL_DEFAULT_DISPLAY);
-  if (display == EGL_NO_DISPLAY) {
-    Fail("eglGetDisplay");
-    return false;
-  }
+  if (display == EGL_NO_DISPLAY) return Fail(EglFailure("eglGetDisplay"));
   EGLint major = 0;
   EGLint minor = 0;
-  if (eglInitialize(display, &major, &minor) != EGL_TRUE) {
-    Fail("eglInitialize");
-    return false;
-  }
+  if (eglInitialize(display, &major, &minor) != EGL_TRUE) return Fail(EglFailure("eglInitialize"));
   display_ = display;
-  if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) {
-    Fail("eglBindAPI");
-    return false;
-  }
+  if (eglBindAPI(EGL_OPENGL_ES_API) != EGL_TRUE) return Fail(EglFailure("eglBindAPI"));
   // Surfaces of both kinds where the display offers them: a window app
   // without its window draws off-screen into a pbuffer of the same context.
   const auto choose = [&](EGLint surfaceBits, EGLConfig& out) {
@@ -108,17 +97,13 @@ bool EglContext::Open(bool headless, void* nativeWindow, int width, int height) 
   EGLConfig config = nullptr;
   if (!choose(EGL_PBUFFER_BIT | EGL_WINDOW_BIT, config) &&
       !choose(headless ? EGL_PBUFFER_BIT : EGL_WINDOW_BIT, config)) {
-    Fail("eglChooseConfig (RGBA8, depth 24, OpenGL ES 3)");
-    return false;
+    return Fail(EglFailure("eglChooseConfig (RGBA8, depth 24, OpenGL ES 3)"));
   }
   config_ = config;
   const EGLint context_attribs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 0,
                                     EGL_NONE};
   EGLContext context = eglCreateContext(display, config, EGL_NO_CONTEXT, context_attribs);
-  if (context == EGL_NO_CONTEXT) {
-    Fail("eglCreateContext (OpenGL ES 3.0)");
-    return false;
-  }
+  if (context == EGL_NO_CONTEXT) return Fail(EglFailure("eglCreateContext (OpenGL ES 3.0)"));
   context_ = context;
   if (!MakeSurface(headless, nativeWindow, width, height)) return false;
   has_surface_ = true;
@@ -136,24 +121,17 @@ bool EglContext::MakeSurface(bool headless, void* nativeWindow, int width, int h
   if (headless) {
     const EGLint pbuffer_attribs[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
     surface = eglCreatePbufferSurface(display, config, pbuffer_attribs);
-    if (surface == EGL_NO_SURFACE) {
-      Fail("eglCreatePbufferSurface");
-      return false;
-    }
+    if (surface == EGL_NO_SURFACE) return Fail(EglFailure("eglCreatePbufferSurface"));
   } else {
     auto window = std::make_unique<NativeWindowRef>(nativeWindow);
     EGLint visualId = 0;
     if (eglGetConfigAttrib(display, config, EGL_NATIVE_VISUAL_ID, &visualId) != EGL_TRUE) {
-      Fail("eglGetConfigAttrib (EGL_NATIVE_VISUAL_ID)");
-      return false;
+      return Fail(EglFailure("eglGetConfigAttrib (EGL_NATIVE_VISUAL_ID)"));
     }
     if (!window->SetBufferFormat(visualId)) return false;
     surface = eglCreateWindowSurface(display, config, reinterpret_cast<EGLNativeWindowType>(window->Get()),
                                      nullptr);
-    if (surface == EGL_NO_SURFACE) {
-      Fail("eglCreateWindowSurface");
-      return false;
-    }
+    if (surface == EGL_NO_SURFACE) return Fail(EglFailure("eglCreateWindowSurface"));
     window_ = std::move(window);
   }
   surface_ = surface;
@@ -163,7 +141,7 @@ bool EglContext::MakeSurface(bool headless, void* nativeWindow, int width, int h
     if (code == EGL_CONTEXT_LOST) {
       lost_ = true;  // the owner makes a new context; nothing failed for good
     } else {
-      Fail("eglMakeCurrent", code);
+      Fail(EglFailure("eglMakeCurrent", code));
     }
     return false;
   }
@@ -186,10 +164,7 @@ bool EglContext::ReplaceWithHeadless(int width, int height) {
 }
 
 bool EglContext::ReplaceWithWindow(void* nativeWindow) {
-  if (nativeWindow == nullptr) {
-    Log::Error("EGL: no native window given for the window surface");
-    return false;
-  }
+  if (nativeWindow == nullptr) return Fail("EGL: no native window given for the window surface");
   if (lost_) return false;
   // The new window may be the old one: hold it while the old surface goes.
   NativeWindowRef keep(nativeWindow);

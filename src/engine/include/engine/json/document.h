@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/json/record.h"
+#include "engine/status.h"
 
 namespace engine::json {
 
@@ -105,19 +106,19 @@ class Document {
   Document(const Document&) = delete;
   Document& operator=(const Document&) = delete;
 
-  // Parses `text`. False with a message in `error` when the text nests deeper
-  // than `maxDepth` (checked before parsing), is not valid JSON, or memory
-  // runs out; the document then holds nothing.
-  bool Parse(std::string_view text, std::string& error, int maxDepth = kDefaultMaxDepth);
+  // Parses `text`. Fails with the reason when the text nests deeper than
+  // `maxDepth` (checked before parsing), is not valid JSON, or memory runs
+  // out; the document then holds nothing.
+  Status Parse(std::string_view text, int maxDepth = kDefaultMaxDepth);
   // The same for a string with at least kParsePadding bytes of spare capacity
   // after its text (reserve them when the string is made): parsed where it
   // lies, without the copy Parse makes. A string without that room is copied.
-  bool ParseInPlace(const std::string& text, std::string& error, int maxDepth = kDefaultMaxDepth);
+  Status ParseInPlace(const std::string& text, int maxDepth = kDefaultMaxDepth);
   // The root value of the last successful parse.
   Node Root() const;
 
  private:
-  bool ParseText(std::string_view text, bool copy, std::string& error, int maxDepth);
+  Status ParseText(std::string_view text, bool copy, int maxDepth);
 
   struct Impl;
   std::unique_ptr<Impl> impl_;

@@ -1,8 +1,8 @@
 // Reading records (record.h) from parsed JSON (document.h).
 //
 //   LoadScene scene;
-//   std::string error;
-//   if (!engine::json::Read(text, scene, error)) { log error; stop }
+//   const engine::Status read = engine::json::Read(text, scene);
+//   if (!read) { log read.Error(); stop }
 //
 // A read fails on the first member of the wrong JSON type, with a message
 // that names the member by its path: member "users[1].seatID": expected an
@@ -21,6 +21,7 @@
 
 #include "engine/json/document.h"
 #include "engine/json/record.h"
+#include "engine/status.h"
 
 namespace engine::json {
 
@@ -155,15 +156,12 @@ struct Reader<R> {
 
 // Reads a record from a parsed value into a fresh record; `out` changes only on success.
 template <Record R>
-bool ReadRecord(const Node& node, R& out, std::string& error) {
+Status ReadRecord(const Node& node, R& out) {
   R value{};
   ReadError failure;
-  if (!Reader<R>::Read(node, value, failure)) {
-    error = failure.Message();
-    return false;
-  }
+  if (!Reader<R>::Read(node, value, failure)) return Failure{failure.Message()};
   out = std::move(value);
-  return true;
+  return {};
 }
 
 // The calling thread's own Document, for one-off reads.
@@ -171,10 +169,10 @@ Document& ThreadDocument();
 
 // Parses `text` and reads a record from it; `out` changes only on success.
 template <Record R>
-bool Read(std::string_view text, R& out, std::string& error, int maxDepth = kDefaultMaxDepth) {
+Status Read(std::string_view text, R& out, int maxDepth = kDefaultMaxDepth) {
   Document& document = ThreadDocument();
-  if (!document.Parse(text, error, maxDepth)) return false;
-  return ReadRecord(document.Root(), out, error);
+  if (Status parsed = document.Parse(text, maxDepth); !parsed) return parsed;
+  return ReadRecord(document.Root(), out);
 }
 
 }  // namespace engine::json
