@@ -6,6 +6,7 @@
 #include "avatar/AvatarRes.h"
 #include "core/GlobalFunction.h"
 #include "core/GlobalValue.h"
+#include "engine/assets/texture_request.h"
 #include "engine/dynamics/dynamics_avatar.h"
 #include "engine/io/files.h"
 #include "engine/io/web_request.h"
@@ -24,6 +25,13 @@ struct Avatar::Life {
   Avatar* self = nullptr;
   uint64_t generation = 0;
 };
+
+std::function<Avatar*()> Avatar::StillHere() const {
+  return [weak = std::weak_ptr<Life>(life_), generation = life_->generation]() -> Avatar* {
+    std::shared_ptr<Life> life = weak.lock();
+    return life && life->generation == generation ? life->self : nullptr;
+  };
+}
 
 namespace {
 
@@ -353,25 +361,21 @@ void Avatar::DoChangeMaterial(std::string_view part, std::string_view name, std:
 
 engine::Routine Avatar::LoadTexture(std::string url, std::string part, std::string materialName) {
   std::weak_ptr<Life> weak = life_;
-  std::shared_ptr<engine::io::WebRequest> request = engine::io::WebRequest::Get(url);
+  // Downloaded and decoded on a worker.
+  std::shared_ptr<engine::TextureRequest> request = engine::TextureRequest::Get(url);
   // A named awaitable: g++ 12 destroys a lambda temporary inside a co_await
   // expression twice.
   engine::WaitUntil downloaded{[request] { return request->isDone(); }};
   co_await std::move(downloaded);
-  const engine::io::WebResponse& response = request->response();
-  if (!response.ok()) {
-    ClientLog::Instance().LogError(response.error);
+  std::shared_ptr<engine::Texture2D> texture = request->texture();
+  if (!texture) {
+    ClientLog::Instance().LogError(request->undecodable() ? "LoadTexture Error " + request->error() : request->error());
     co_return;
   }
   std::shared_ptr<Life> life = weak.lock();
   if (!life) co_return;
   Avatar& self = *life->self;
-  auto texture = std::make_shared<engine::Texture2D>(url);
-  std::string error;
-  if (!texture->LoadImage(response.body, {}, &error)) {
-    ClientLog::Instance().LogError("LoadTexture Error " + error);
-    co_return;
-  }
+  texture->SetName(url);
   engine::GameObject* model = self._baseModel.Get();
   if (model == nullptr) co_return;
   if (engine::Transform* child = model->transform()->Find(part)) {

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -142,14 +143,16 @@ class Avatar {
   // Gives the head renderer its own copy of its mesh (cacheHeadMesh).
   void ChangeHead();
   // Puts the face and body textures read from files on the skin materials,
-  // then counts one load step. An empty path leaves that texture alone; a
+  // then counts one load step. The files are read and decoded on a worker;
+  // the textures go on, and the step counts, at the Poll() after (not once
+  // the avatar was released). An empty path leaves that texture alone; a
   // file that cannot be read or decoded is logged and left out. With a
   // `textureFolder` the files must lie inside it, links included
   // (engine/io/files_beneath.h): their names come from the folder's content.
   void ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl, std::string_view textureFolder = {});
   // The whole file named by a path or file URL, inside `folder` unless it is
   // empty; nothing, with the reason in `error`, when it cannot be read.
-  std::optional<std::vector<uint8_t>> ReadTexture(std::string_view folder, std::string_view path, std::string& error);
+  static std::optional<std::vector<uint8_t>> ReadTexture(std::string_view folder, std::string_view path, std::string& error);
 
   // The head's skinned mesh renderer (the base model's child "head"), or nullptr.
   engine::SkinnedMeshRenderer* HeadRenderer() const;
@@ -183,6 +186,9 @@ class Avatar {
 
  private:
   struct Life;
+  // For a hand-back that comes later: the avatar, while it lives and was not
+  // released since; else nullptr.
+  std::function<Avatar*()> StillHere() const;
 
   void DoLoadModel(std::shared_ptr<AvatarData> data, const AvatarLoadFinishCallBack& callback,
                    const std::optional<ParamData>& record);

@@ -1,15 +1,19 @@
 // Body combining and the skin textures: the visible body pieces merged into
 // one skinned mesh with one skin material, the head's own mesh copy, and the
 // face and body textures read from files.
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "avatar/Avatar.h"
 #include "core/GlobalFunction.h"
 #include "core/GlobalValue.h"
+#include "engine/assets/decode_budget.h"
 #include "engine/io/files.h"
 #include "engine/io/files_beneath.h"
+#include "engine/io/worker_pool.h"
 #include "frame/ClientLog.h"
 
 namespace tavo {
@@ -171,56 +175,118 @@ std::optional<std::vector<uint8_t>> Avatar::ReadTexture(std::string_view folder,
 }
 
 void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl, std::string_view textureFolder) {
-  // A texture from a file; nullptr (with an error line) when it cannot be made.
-  auto makeTexture = [this, textureFolder](std::string_view url) -> std::shared_ptr<engine::Texture2D> {
-    std::string error;
-    std::optional<std::vector<uint8_t>> bytes = ReadTexture(textureFolder, url, error);
-    if (!bytes) {
-      ClientLog::Instance().LogError("ChangeMainTexture Error:cannot read " + std::string(url) + " : " + error);
-      return nullptr;
-    }
-    auto texture = std::make_shared<engine::Texture2D>(std::string(url.substr(url.find_last_of("/\\") + 1)));
-    if (!texture->LoadImage(*bytes, {}, &error)) {
-      ClientLog::Instance().LogError("ChangeMainTexture Error:cannot decode " + std::string(url) + " : " + error);
-      return nullptr;
-    }
-    return texture;
+  // The materials each picture goes on; a picture that has none is not read.
+  auto faceMaterial = [this] {
+    engine::SkinnedMeshRenderer* head = HeadRenderer();
+    return head != nullptr ? MaterialNamed(head->materials(), kFaceMaterialName) : nullptr;
   };
-  engine::SkinnedMeshRenderer* head = HeadRenderer();
-
-  if (!faceUrl.empty()) {
-    std::shared_ptr<engine::Material> face = head != nullptr ? MaterialNamed(head->materials(), kFaceMaterialName) : nullptr;
-    if (face) {
-      if (std::shared_ptr<engine::Texture2D> texture = makeTexture(faceUrl)) {
-        if (cacheHeadFaceTexture) cacheHeadFaceTexture->Invalidate();
-        face->SetMainTexture(texture);
-        cacheHeadFaceTexture = std::move(texture);
-      }
-    }
-  }
-
-  if (!bodyUrl.empty()) {
-    std::shared_ptr<engine::Material> headBody =
-        head != nullptr ? MaterialNamed(head->materials(), kBodyMaterialName) : nullptr;
-    std::shared_ptr<engine::Material> body;
+  auto bodyMaterials = [this] {
+    engine::SkinnedMeshRenderer* head = HeadRenderer();
+    std::pair<std::shared_ptr<engine::Material>, std::shared_ptr<engine::Material>> both;
+    if (head != nullptr) both.first = MaterialNamed(head->materials(), kBodyMaterialName);
     engine::GameObject* model = _baseModel.Get();
     if (engine::Transform* bodyCull = model != nullptr ? model->transform()->Find(GV::AvatarPart_Body) : nullptr) {
       if (auto* r = bodyCull->gameObject()->GetComponent<engine::SkinnedMeshRenderer>()) {
-        body = MaterialNamed(r->sharedMaterials, kBodyMaterialName);
+        both.second = MaterialNamed(r->sharedMaterials, kBodyMaterialName);
       }
     }
-    if (headBody || body) {
-      if (std::shared_ptr<engine::Texture2D> texture = makeTexture(bodyUrl)) {
-        if (headBody) headBody->SetMainTexture(texture);
-        if (body) body->SetMainTexture(texture);
-        if (cacheBodyBodyTexture) cacheBodyBodyTexture->Invalidate();
-        cacheHeadBodyTexture = texture;
-        cacheBodyBodyTexture = std::move(texture);
+    return both;
+  };
+  // A picture read and decoded on a worker: its texture, or the error line
+  // that says why not (logged on the main thread).
+  struct Picture {
+    std::string url;
+    std::shared_ptr<engine::Texture2D> texture;
+    std::string error;
+    // The materials it goes on, with the texture each had: they show none
+    // while it is read (the avatar is not drawn with textures about to go),
+    // and get theirs back if it cannot be had.
+    std::vector<std::pair<std::shared_ptr<engine::Material>, std::shared_ptr<engine::Texture2D>>> before;
+    void Wait(const std::shared_ptr<engine::Material>& material) {
+      if (!material) return;
+      before.emplace_back(material, material->mainTexture());
+      material->SetMainTexture(nullptr);
+    }
+    void GiveBack() {
+      for (const auto& [material, texture] : before) {
+        if (!material->mainTexture()) material->SetMainTexture(texture);
       }
+    }
+  };
+  struct Pictures {
+    std::string folder;
+    engine::TextureLimits limits;
+    Picture face, body;
+  };
+  auto pictures = std::make_shared<Pictures>();
+  pictures->folder = std::string(textureFolder);
+  pictures->limits.maxBytes = std::min(pictures->limits.maxBytes, engine::DecodeBudgetRoom());
+  if (!faceUrl.empty()) {
+    if (std::shared_ptr<engine::Material> face = faceMaterial()) {
+      pictures->face.url = std::string(faceUrl);
+      pictures->face.Wait(face);
     }
   }
-
-  UpdateProgress();
+  if (!bodyUrl.empty()) {
+    const auto [headBody, body] = bodyMaterials();
+    if (headBody || body) {
+      pictures->body.url = std::string(bodyUrl);
+      pictures->body.Wait(headBody);
+      pictures->body.Wait(body);
+    }
+  }
+  auto read = [pictures](Picture& picture) {
+    if (picture.url.empty()) return;
+    std::string error;
+    std::optional<std::vector<uint8_t>> bytes = ReadTexture(pictures->folder, picture.url, error);
+    if (!bytes) {
+      picture.error = "ChangeMainTexture Error:cannot read " + picture.url + " : " + error;
+      return;
+    }
+    const std::string_view url = picture.url;
+    auto texture = std::make_shared<engine::Texture2D>(std::string(url.substr(url.find_last_of("/\\") + 1)));
+    if (!texture->LoadImageWithin(*bytes, pictures->limits, &error)) {
+      picture.error = "ChangeMainTexture Error:cannot decode " + picture.url + " : " + error;
+      return;
+    }
+    picture.texture = std::move(texture);
+  };
+  // The pictures are read and decoded on a worker; they go on the materials,
+  // and the step counts, on the main thread once both are in (not after a
+  // release of the avatar).
+  engine::io::RunAsync(
+      [pictures, read] {
+        read(pictures->face);
+        read(pictures->body);
+      },
+      [pictures, faceMaterial, bodyMaterials, stillHere = StillHere()] {
+        Avatar* here = stillHere();
+        if (here == nullptr) return;
+        Avatar& self = *here;
+        for (Picture* picture : {&pictures->face, &pictures->body}) {
+          if (picture->error.empty()) continue;
+          ClientLog::Instance().LogError(picture->error);
+          picture->GiveBack();
+        }
+        if (std::shared_ptr<engine::Texture2D> texture = std::move(pictures->face.texture)) {
+          if (std::shared_ptr<engine::Material> face = faceMaterial()) {
+            if (self.cacheHeadFaceTexture) self.cacheHeadFaceTexture->Invalidate();
+            face->SetMainTexture(texture);
+            self.cacheHeadFaceTexture = std::move(texture);
+          }
+        }
+        if (std::shared_ptr<engine::Texture2D> texture = std::move(pictures->body.texture)) {
+          const auto [headBody, body] = bodyMaterials();
+          if (headBody || body) {
+            if (headBody) headBody->SetMainTexture(texture);
+            if (body) body->SetMainTexture(texture);
+            if (self.cacheBodyBodyTexture) self.cacheBodyBodyTexture->Invalidate();
+            self.cacheHeadBodyTexture = texture;
+            self.cacheBodyBodyTexture = std::move(texture);
+          }
+        }
+        self.UpdateProgress();
+      });
 }
 
 }  // namespace tavo

@@ -60,6 +60,10 @@ void CatchFace::SetLifeSeed(std::string_view key) {
   lifeSeeded_ = true;
 }
 
+void CatchFace::SetSpeakingVolume(float volume) {
+  speakingMouth_.SetVolume(volume, engine::Application::RealtimeSinceStartup());
+}
+
 engine::Routine CatchFace::ApplyAfterUpdates() {
   for (;;) {
     co_await engine::EndOfFrame{};

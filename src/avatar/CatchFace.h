@@ -98,8 +98,10 @@ class CatchFace final : public engine::Component {
   // from something stable about the avatar: the scene managers give the
   // user id. Without one the model's name is used. Before the first frame.
   void SetLifeSeed(std::string_view key);
-  // The chat room's speaking volume of this avatar's user (0 to 1).
-  void SetSpeakingVolume(float volume) { speakingMouth_.SetVolume(volume); }
+  // The chat room's speaking volume of this avatar's user (0 to 1), as of
+  // now; it fades out unless a newer one comes within
+  // FaceSpeakingMouth::kLevelHold.
+  void SetSpeakingVolume(float volume);
   // The share of face data in what the face shows (0: idle, 1: the records).
   float TrackingShare() const { return presence_.Share(); }
 

@@ -21,13 +21,15 @@ void FaceSpeakingMouth::Start(uint64_t seed) {
   envelope_ = 0.0f;
 }
 
-void FaceSpeakingMouth::SetVolume(float volume) {
+void FaceSpeakingMouth::SetVolume(float volume, double now) {
   volume_ = std::isfinite(volume) ? std::clamp(volume, 0.0f, 1.0f) : 0.0f;
+  volumeAt_ = now;
 }
 
 void FaceSpeakingMouth::Apply(double now, float dt, FacePose& pose) {
-  const double tau = volume_ > envelope_ ? kAttack : kRelease;
-  envelope_ += (volume_ - envelope_) * static_cast<float>(1.0 - std::exp(-std::max(dt, 0.0f) / tau));
+  const float volume = now - volumeAt_ <= kLevelHold ? volume_ : 0.0f;
+  const double tau = volume > envelope_ ? kAttack : kRelease;
+  envelope_ += (volume - envelope_) * static_cast<float>(1.0 - std::exp(-std::max(dt, 0.0f) / tau));
   if (envelope_ < 1e-4f) return;
   const double syllable = 0.5 + 0.5 * std::sin(kTwoPi * kSyllableHz * now + phase_);
   const double stress = 0.75 + 0.25 * std::sin(kTwoPi * kStressHz * now + 2.0 * phase_);

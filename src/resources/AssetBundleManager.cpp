@@ -19,13 +19,14 @@
 #include "frame/ClientLog.h"
 #include "frame/MonoSingleton.h"
 #include "resources/AssetBundleObject.h"
+#include "resources/RecordStages.h"
 
 namespace tavo {
 
 namespace {
 
 using Record = std::shared_ptr<AssetBundleObject>;
-using RecordMap = std::map<std::string, Record, std::less<>>;
+using RecordMap = StageMap<AssetBundleObject>;
 
 std::string RemoveAbExtension(std::string name) {
   constexpr std::string_view kExt = ".ab";
@@ -33,16 +34,6 @@ std::string RemoveAbExtension(std::string name) {
     name.erase(at, kExt.size());
   }
   return name;
-}
-
-Record Find(const RecordMap& map, std::string_view key) {
-  auto it = map.find(key);
-  return it == map.end() ? nullptr : it->second;
-}
-
-bool Holds(const RecordMap& map, const Record& record) {
-  auto it = map.find(record->_hashName);
-  return it != map.end() && it->second == record;
 }
 
 // The record's own file open or download has ended.
@@ -257,19 +248,9 @@ struct AssetBundleManager::Impl {
   }
 
   void UpdateReady() {
-    if (_readyABList.empty() || static_cast<int32_t>(_loadingABList.size()) > MAX_LOADING_COUNT - 1) return;
-    tempLoadeds.clear();
-    for (const auto& [key, record] : _readyABList) tempLoadeds.push_back(record);
-    std::sort(tempLoadeds.begin(), tempLoadeds.end(),
-              [](const Record& a, const Record& b) { return a->_queueOrder < b->_queueOrder; });
-    size_t started = 0;
-    while (started < tempLoadeds.size() && static_cast<int32_t>(_loadingABList.size()) < MAX_LOADING_COUNT) {
-      const Record& record = tempLoadeds[started++];
-      _readyABList.erase(record->_hashName);
-      _loadingABList[record->_hashName] = record;
-      DoLoad(record);
-    }
-    tempLoadeds.clear();
+    const std::vector<Record> started = StartQueued(_readyABList, _loadingABList, MAX_LOADING_COUNT,
+                                                    [](const AssetBundleObject& r) { return r._queueOrder; }, tempLoadeds);
+    for (const Record& record : started) DoLoad(record);
   }
 
   void DoUnload(const Record& record) {
@@ -480,19 +461,12 @@ void AssetBundleManager::Update() {
 
 std::vector<AssetBundleState> AssetBundleManager::GetStates() const {
   const Impl& m = *impl_;
-  std::vector<AssetBundleState> states;
-  auto add = [&](const RecordMap& map, const char* state) {
-    for (const auto& [key, record] : map) {
-      states.push_back({key, record->_refCount, state, record->_ab != nullptr, Holds(m._unloadABList, record),
-                        record->_dependLoadingCount});
-    }
-  };
-  add(m._readyABList, "ready");
-  add(m._loadingABList, "loading");
-  add(m._loadedABList, "loaded");
-  std::sort(states.begin(), states.end(),
-            [](const AssetBundleState& a, const AssetBundleState& b) { return a.key < b.key; });
-  return states;
+  return DumpStages<AssetBundleState, AssetBundleObject>(
+      {{&m._readyABList, "ready"}, {&m._loadingABList, "loading"}, {&m._loadedABList, "loaded"}},
+      [&m](const std::string& key, const Record& record, const char* state) {
+        return AssetBundleState{key, record->_refCount, state, record->_ab != nullptr, Holds(m._unloadABList, record),
+                                record->_dependLoadingCount};
+      });
 }
 
 }  // namespace tavo

@@ -44,4 +44,6 @@ struct AssetBundleObject {
   uint64_t _queueOrder = 0;
 };
 
+inline const std::string& RecordKeyOf(const AssetBundleObject& record) { return record._hashName; }
+
 }  // namespace tavo

@@ -1,15 +1,19 @@
 #include "resources/ResourceMgr.h"
 
 #include <algorithm>
+#include <deque>
+#include <exception>
 #include <map>
 #include <utility>
 
 #include "engine/assets/instantiate.h"
 #include "engine/assets/template.h"
+#include "engine/assets/texture2d.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/guard.h"
 #include "frame/ClientLog.h"
 #include "resources/AssetBundleManager.h"
+#include "resources/RecordStages.h"
 #include "resources/ResourceObject.h"
 
 namespace tavo {
@@ -17,17 +21,7 @@ namespace tavo {
 namespace {
 
 using Record = std::shared_ptr<ResourceObject>;
-using RecordMap = std::map<std::string, Record, std::less<>>;
-
-Record Find(const RecordMap& map, std::string_view name) {
-  auto it = map.find(name);
-  return it == map.end() ? nullptr : it->second;
-}
-
-bool Holds(const RecordMap& map, const Record& record) {
-  auto it = map.find(record->_name);
-  return it != map.end() && it->second == record;
-}
+using RecordMap = StageMap<ResourceObject>;
 
 // Calls a requester's callback; an error it raises is logged with `tag`.
 void Deliver(const ResourceObject::Waiting& waiting, const ResObject& object, const std::string& tag,
@@ -39,17 +33,18 @@ void Deliver(const ResourceObject::Waiting& waiting, const ResObject& object, co
 
 // The entry a record reads: by kind for most codes, any entry of the name for
 // codes 0 and 9. nullptr (with the engine's error line for a bad entry) when
-// the bundle has none.
+// the bundle has none. Its textures decode on workers.
 std::shared_ptr<engine::Asset> TakeAsset(engine::AssetBundle& ab, const std::string& name, int32_t intType) {
+  constexpr auto kOnWorker = engine::AssetBundle::TextureDecoding::OnWorker;
   if (intType == TypeInts::Object || intType == TypeInts::AudioClip) {
     for (const auto& entry : ab.Entries()) {
-      if (entry.name == name) return ab.LoadAsset(name, entry.type);
+      if (entry.name == name) return ab.LoadAsset(name, entry.type, kOnWorker);
     }
     return nullptr;
   }
   const auto type = EntryTypeOf(intType);
   if (!type || !ab.Contains(name, *type)) return nullptr;
-  return ab.LoadAsset(name, *type);
+  return ab.LoadAsset(name, *type, kOnWorker);
 }
 
 // A new instance of a resource: a live copy of a prefab, else a copy of the
@@ -86,6 +81,9 @@ struct ResourceMgr::Impl {
   std::map<int32_t, std::string> _objUsedResource;
   // Scene and bundle resources: name → bundle name.
   std::map<std::string, std::string, std::less<>> _sceneName2ABNameMap;
+  // Records taken whose textures still decode on workers, in the order they
+  // were taken.
+  std::deque<Record> _decoding;
   // Scratch list of the per-frame passes.
   std::vector<Record> tempLoadeds;
   uint64_t requests = 0;
@@ -167,10 +165,7 @@ struct ResourceMgr::Impl {
       Fail(record, "LoadResource resName:" + record->_name + " ab:" + record->_abName + " NULL error !");
       return;
     }
-    _loadingResourceMap.erase(record->_name);
-    _loadedResourceMap[record->_name] = record;
-    const HandOut kind = HandOutOf(record->_intType);
-    if (kind != HandOut::BundleOnly) {
+    if (HandOutOf(record->_intType) != HandOut::BundleOnly) {
       // A failure while decoding (memory running out among them) is the
       // bundle's error line and no asset: the record ends as failed.
       record->_res = TakeAsset(*ab, record->_name, record->_intType);
@@ -179,8 +174,42 @@ struct ResourceMgr::Impl {
              "LoadResource resName:" + record->_name + " ab:" + record->_abName + " asset not found error !");
         return;
       }
+      // Its textures decode on workers: it is handed out once they are in.
+      const uint64_t ticket = engine::AssetBundle::TextureDecodeTicket();
+      if (!engine::AssetBundle::TextureDecodesDone(ticket)) {
+        record->_textureTicket = ticket;
+        _decoding.push_back(record);
+        return;
+      }
     }
+    Loaded(record);
+  }
+
+  // A texture asked for by itself whose pixels did not decode (the engine's
+  // error line said why) ends its record as failed.
+  bool EmptyTexture(const Record& record) {
+    auto texture = engine::AssetCast<engine::Texture2D>(record->_res);
+    if (!texture || texture->width() > 0) return false;
+    Fail(record, "LoadResource resName:" + record->_name + " ab:" + record->_abName + " asset not found error !");
+    return true;
+  }
+
+  // Out of loading; its requesters served.
+  void Loaded(const Record& record) {
+    if (EmptyTexture(record)) return;
+    _loadingResourceMap.erase(record->_name);
+    _loadedResourceMap[record->_name] = record;
     Serve(record);
+  }
+
+  // Serves the records whose textures are in, in the order they were taken.
+  void UpdateDecoding() {
+    while (!_decoding.empty()) {
+      Record record = _decoding.front();
+      if (!engine::AssetBundle::TextureDecodesDone(record->_textureTicket)) return;
+      _decoding.pop_front();
+      if (Holds(_loadingResourceMap, record)) Loaded(record);
+    }
   }
 
   void UpdateLoaded() {
@@ -205,26 +234,12 @@ struct ResourceMgr::Impl {
   }
 
   void UpdateWaiting() {
-    if (_waitingResourceMap.empty() ||
-        static_cast<int32_t>(_loadingResourceMap.size()) > MAX_LOADING_COUNT - 1) {
-      return;
-    }
-    tempLoadeds.clear();
-    for (const auto& [name, record] : _waitingResourceMap) tempLoadeds.push_back(record);
-    std::sort(tempLoadeds.begin(), tempLoadeds.end(),
-              [](const Record& a, const Record& b) { return a->_order < b->_order; });
-    size_t moved = 0;
-    while (moved < tempLoadeds.size() &&
-           static_cast<int32_t>(_loadingResourceMap.size()) < MAX_LOADING_COUNT) {
-      const Record& record = tempLoadeds[moved++];
-      _waitingResourceMap.erase(record->_name);
-      _loadingResourceMap[record->_name] = record;
-    }
     // A bundle that is open already answers within LoadAsync, and its
-    // requesters' callbacks run there: work from a copy.
-    const std::vector<Record> started(tempLoadeds.begin(),
-                                      tempLoadeds.begin() + static_cast<std::ptrdiff_t>(moved));
-    tempLoadeds.clear();
+    // requesters' callbacks run there: the records are started from the list
+    // of those moved.
+    const std::vector<Record> started =
+        StartQueued(_waitingResourceMap, _loadingResourceMap, MAX_LOADING_COUNT,
+                    [](const ResourceObject& r) { return r._order; }, tempLoadeds);
     for (const Record& record : started) {
       AssetBundleManager::Instance().LoadAsync(
           record->_abName, record->_intType,
@@ -256,6 +271,7 @@ void ResourceMgr::OnRelease() {
   m._unLoadResourceMap.clear();
   m._objUsedResource.clear();
   m._sceneName2ABNameMap.clear();
+  m._decoding.clear();
   m.tempLoadeds.clear();
   m.requests = 0;
 }
@@ -378,6 +394,7 @@ void ResourceMgr::UnLoadAllResourceInAB(std::string_view abName) {
 }
 
 void ResourceMgr::Update() {
+  impl_->UpdateDecoding();
   impl_->UpdateLoaded();
   impl_->UpdateWaiting();
   impl_->UpdateUnload();
@@ -385,18 +402,14 @@ void ResourceMgr::Update() {
 
 std::vector<ResourceState> ResourceMgr::GetStates() const {
   const Impl& m = *impl_;
-  std::vector<ResourceState> states;
-  auto add = [&](const RecordMap& map, const char* state) {
-    for (const auto& [name, record] : map)
-      states.push_back({name, record->_intType, record->_refCount, state});
-  };
-  add(m._waitingResourceMap, "waiting");
-  add(m._loadingResourceMap, "loading");
-  add(m._loadedResourceMap, "loaded");
-  add(m._unLoadResourceMap, "unload");
-  std::sort(states.begin(), states.end(),
-            [](const ResourceState& a, const ResourceState& b) { return a.name < b.name; });
-  return states;
+  return DumpStages<ResourceState, ResourceObject>(
+      {{&m._waitingResourceMap, "waiting"},
+       {&m._loadingResourceMap, "loading"},
+       {&m._loadedResourceMap, "loaded"},
+       {&m._unLoadResourceMap, "unload"}},
+      [](const std::string& name, const Record& record, const char* state) {
+        return ResourceState{name, record->_intType, record->_refCount, state};
+      });
 }
 
 }  // namespace tavo

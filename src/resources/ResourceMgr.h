@@ -5,7 +5,11 @@
 // (empty: the app package), and passes a callback with an optional ParamData.
 // The manager opens the bundle through the AssetBundleManager, takes the
 // resource out and hands every waiting requester its own instance or the
-// shared asset, counting each hand-out. Requests for one name share one record
+// shared asset, counting each hand-out. The textures an asset needs are
+// decoded on workers: the asset is taken out of the bundle when the bundle
+// answers, as before, with its textures still empty, and handed out once their
+// pixels are in (records in the order they were taken; the record shows
+// "loading" until then). Requests for one name share one record
 // (the first request's type, bundle and folder); at most MAX_LOADING_COUNT
 // records load at once, the others wait. A resource that is loaded already is
 // served a frame later (the frame after the next Update), never within the

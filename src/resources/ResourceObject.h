@@ -32,10 +32,16 @@ struct ResourceObject {
   std::vector<Waiting> _actionList;
   // The resource taken out of the bundle (not for scene and bundle types).
   std::shared_ptr<engine::Asset> _res;
+  // While the textures it was taken with decode on workers: the ticket they
+  // are done with (engine::AssetBundle::TextureDecodesDone); the record
+  // stays loading until then.
+  uint64_t _textureTicket = 0;
   // Frames to wait before the waiting callbacks of a loaded record are served.
   int32_t _updateTimes = 0;
   // Request order, for starting waiting records in the order they came.
   uint64_t _order = 0;
 };
+
+inline const std::string& RecordKeyOf(const ResourceObject& record) { return record._name; }
 
 }  // namespace tavo

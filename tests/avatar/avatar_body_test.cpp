@@ -6,6 +6,7 @@
 #include "avatar_fixture.h"
 #include "core/GlobalValue.h"
 #include "engine/assets/instantiate.h"
+#include "engine/io/worker_pool.h"
 #include "support/module_test.h"
 
 namespace tavo {
@@ -27,6 +28,12 @@ class AvatarBodyTest : public test::ModuleTest {
   }
   engine::GameObject* BodyCull() const { return model->transform()->Find("BodyCull")->gameObject(); }
   engine::SkinnedMeshRenderer* Merged() const { return BodyCull()->GetComponent<engine::SkinnedMeshRenderer>(); }
+  // The pictures of ChangeMainTexture are read and decoded on a worker and go
+  // on at the hand-back.
+  static void ReadPictures() {
+    engine::io::WaitForWorkers();
+    engine::io::Poll();
+  }
 
   test::AvatarKit kit;
   test::AvatarContent content;
@@ -121,6 +128,7 @@ TEST_F(AvatarBodyTest, TexturesFromFilesGoOnTheSkinMaterials) {
   test::AvatarContent::WritePng(face, 40);
   test::AvatarContent::WritePng(body, 90);
   avatar.ChangeMainTexture("file://" + face.string(), body.string());
+  ReadPictures();
   EXPECT_EQ(avatar._progress, 1);
   ASSERT_TRUE(avatar.cacheHeadFaceTexture);
   ASSERT_TRUE(avatar.cacheBodyBodyTexture);
@@ -142,6 +150,7 @@ TEST_F(AvatarBodyTest, TexturesFromFilesGoOnTheSkinMaterials) {
   const engine::Handle<engine::Texture2D> oldFace = avatar.cacheHeadFaceTexture.get();
   const auto oldBody = avatar.cacheBodyBodyTexture;
   avatar.ChangeMainTexture(face.string(), "");
+  ReadPictures();
   EXPECT_FALSE(oldFace);
   EXPECT_EQ(avatar.cacheBodyBodyTexture, oldBody);
   EXPECT_FALSE(oldBody->Destroyed());
@@ -155,6 +164,7 @@ TEST_F(AvatarBodyTest, UnreadableTexturesAreLoggedAndTheStepStillCounts) {
   test::AvatarContent::WriteText(junk, "not an image");
   const std::string missing = (content.Root() / "missing.png").string();
   avatar.ChangeMainTexture(missing, junk.string());
+  ReadPictures();
   EXPECT_EQ(avatar._progress, 1);
   EXPECT_FALSE(avatar.cacheHeadFaceTexture);
   EXPECT_FALSE(avatar.cacheBodyBodyTexture);

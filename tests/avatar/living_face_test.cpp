@@ -12,6 +12,7 @@
 
 #include "avatar/CatchFace.h"
 #include "avatar/FaceLifeSettings.h"
+#include "avatar/FaceSpeakingMouth.h"
 #include "avatar/face_model.h"
 #include "engine/game_object.h"
 #include "support/module_test.h"
@@ -286,24 +287,43 @@ TEST_F(LivingFaceTest, FaceDataWinsOverIdleLifeWithinOneFrame) {
 }
 
 // A speaking player without face data: the jaw follows the volume's envelope
-// (opening while the volume is up, closing when it falls silent).
+// (opening while the volume is up, closing when it falls silent). A volume
+// is a level of the moment: refreshed every half second it keeps the mouth
+// going, and once the host stops reporting it the mouth closes after the
+// hold instead of talking on.
 TEST_F(LivingFaceTest, TheMouthMovesWithTheVolumeWithoutFaceData) {
   FaceLife::SetSettings(Only(true, true, false, true));
   Model m;
   CatchFace* face = Face(m);
   RunFrames(5);
   EXPECT_EQ(Weight(m.renderer, "jawOpen"), 0.0f);
-  face->SetSpeakingVolume(0.6f);
+  const int holdFrames = static_cast<int>(FaceSpeakingMouth::kLevelHold * 30.0);
   float low = 100.0f, high = 0.0f;
-  for (int frame = 0; frame < 30; ++frame) {
+  for (int frame = 0; frame < 3 * holdFrames; ++frame) {
+    if (frame % (holdFrames / 2) == 0) face->SetSpeakingVolume(0.6f);
     RunFrames(1);
-    if (frame >= 5) {
+    if (frame >= 2 * holdFrames) {
       low = std::min(low, Weight(m.renderer, "jawOpen"));
       high = std::max(high, Weight(m.renderer, "jawOpen"));
     }
   }
-  EXPECT_GT(high, 25.0f);
+  EXPECT_GT(high, 25.0f) << "a refreshed volume keeps the mouth open";
   EXPECT_GT(high - low, 10.0f) << "the jaw moves, it does not hang open";
+
+  // The last volume, then none: it holds for the hold and fades after.
+  face->SetSpeakingVolume(0.6f);
+  high = 0.0f;
+  for (int frame = 0; frame < holdFrames - 2; ++frame) {
+    RunFrames(1);
+    if (frame >= holdFrames / 2) high = std::max(high, Weight(m.renderer, "jawOpen"));
+  }
+  EXPECT_GT(high, 25.0f) << "the level holds until the hold runs out";
+  RunFrames(30);
+  EXPECT_LT(Weight(m.renderer, "jawOpen"), 0.5f) << "a level nobody refreshes fades out";
+
+  face->SetSpeakingVolume(0.6f);
+  RunFrames(10);
+  EXPECT_GT(Weight(m.renderer, "jawOpen"), 5.0f);
   face->SetSpeakingVolume(std::nanf(""));
   RunFrames(20);
   EXPECT_LT(Weight(m.renderer, "jawOpen"), 0.5f);

@@ -1,6 +1,7 @@
 // The C API as a C host uses it, against a test build of libtavo whose
 // message handler also echoes texts back ("Echo") and reports the last face
-// record ("EchoFace") and the living-face settings ("EchoFaceLife").
+// record ("EchoFace"), the living-face settings ("EchoFaceLife") and the texture
+// decode budget ("EchoTextureBudget").
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -192,4 +193,24 @@ TEST_F(CApi, TheDownloadCacheSettingNamesTheFolderOfTheModulesCreatedAfterIt) {
   EXPECT_EQ(tavo_set_download_cache(nullptr, 0), 0);  // off again
   ASSERT_NE(Create(), nullptr);
   EXPECT_FALSE(std::filesystem::exists(folder));
+}
+
+// The budget holds from the call on for the module it names; a call without
+// a module changes nothing, and a module created afterwards starts with the
+// defaults.
+TEST_F(CApi, TheTextureBudgetIsTheModulesUntilANewModuleStartsWithTheDefaults) {
+  const std::string defaults = "perTexture=67108864 total=1073741824";
+  ASSERT_NE(Create(), nullptr);
+  tavo_run_frame(module);
+  EXPECT_EQ(Echo("EchoTextureBudget", ""), defaults);
+  tavo_set_texture_budget(module, 1 << 20, 4 << 20);
+  EXPECT_EQ(Echo("EchoTextureBudget", ""), "perTexture=1048576 total=4194304");
+  tavo_set_texture_budget(nullptr, 5, 5);
+  EXPECT_EQ(Echo("EchoTextureBudget", ""), "perTexture=1048576 total=4194304") << "no module: nothing changes";
+  tavo_set_texture_budget(module, 0, 0);
+  EXPECT_EQ(Echo("EchoTextureBudget", ""), "perTexture=0 total=0") << "0: no bound";
+  tavo_destroy(module);
+  ASSERT_NE(Create(), nullptr);
+  tavo_run_frame(module);
+  EXPECT_EQ(Echo("EchoTextureBudget", ""), defaults);
 }

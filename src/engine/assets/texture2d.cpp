@@ -61,6 +61,18 @@ bool Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {
   return true;
 }
 
+std::vector<uint8_t> Texture2D::TakePixels() {
+  (void)pixels();  // a released image comes back first
+  std::vector<uint8_t> rgba = std::move(pixels_);
+  pixels_.clear();
+  DropSource();
+  CountDecodedTextureBytes(-int64_t{width_} * height_ * 4);
+  width_ = 0;
+  height_ = 0;
+  ++version_;
+  return rgba;
+}
+
 void Texture2D::SetPixelSource(PixelSource source) {
   if (!source) {
     (void)pixels();  // a released image comes back before its source goes
@@ -95,11 +107,15 @@ size_t Texture2D::ReleaseRereadablePixels() {
 }
 
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
-  assets::DecodedImage image;
-  std::string why;
   TextureLimits within = limits;
   within.maxBytes = std::min(within.maxBytes, DecodeBudgetRoom());
-  if (!assets::DecodeImage(bytes, within, image, why)) {
+  return LoadImageWithin(bytes, within, error);
+}
+
+bool Texture2D::LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
+  assets::DecodedImage image;
+  std::string why;
+  if (!assets::DecodeImage(bytes, limits, image, why)) {
     if (error != nullptr) *error = std::move(why);
     return false;
   }

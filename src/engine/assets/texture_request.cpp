@@ -13,6 +13,7 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
     io::WebResponse response;
     assets::DecodedImage image;
     std::string error;
+    bool undecodable = false;
   };
   auto request = std::make_shared<TextureRequest>();
   request->url_ = std::move(url);
@@ -26,7 +27,7 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
           result->error = result->response.error;
           return;
         }
-        assets::DecodeImage(result->response.body, limits, result->image, result->error);
+        result->undecodable = !assets::DecodeImage(result->response.body, limits, result->image, result->error);
         result->response.body.clear();
       },
       [result, weak = std::weak_ptr(request)] {
@@ -34,6 +35,7 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
         if (!request) return;
         request->response_code_ = result->response.responseCode;
         request->error_ = std::move(result->error);
+        request->undecodable_ = result->undecodable;
         if (!request->error_.empty()) return;
         const std::string& url = request->url_;
         auto texture = std::make_shared<Texture2D>(url.substr(url.find_last_of('/') + 1));

@@ -33,12 +33,6 @@ std::string Describe(std::string_view name, AssetType type) {
   return "'" + std::string(name) + "' (" + std::string(AssetTypeName(type)) + ")";
 }
 
-// The bytes a texture entry decodes to: the table's unpacked size less the
-// texture header (the decoder takes no other length).
-uint64_t DecodedBytes(const bundle::EntryInfo& e) {
-  return e.uncompressedSize > bundle::kTextureHeaderBytes ? e.uncompressedSize - bundle::kTextureHeaderBytes : 0;
-}
-
 // The stored bytes of an entry, checked against its checksum where they lie.
 bool ReadStored(const bundle::BundleSource& source, const bundle::EntryInfo& entry, std::span<const uint8_t>& stored,
                 std::string& error) {
@@ -48,6 +42,16 @@ bool ReadStored(const bundle::BundleSource& source, const bundle::EntryInfo& ent
     return false;
   }
   return true;
+}
+
+// A compressed entry's stored bytes name the entry's unpacked size.
+bool DeclaresItsSize(const bundle::EntryInfo& entry, std::span<const uint8_t> stored, std::string& error) {
+  if (entry.compression == bundle::Compression::None ||
+      ZSTD_getFrameContentSize(stored.data(), stored.size()) == entry.uncompressedSize) {
+    return true;
+  }
+  error = "zstd frame does not declare the entry's size";
+  return false;
 }
 
 // A zstd entry's checked stored bytes decompressed into `out` (a byte
@@ -73,27 +77,6 @@ class NoReferences final : public bundle::ReferenceResolver {
  public:
   Result Resolve(std::string_view, AssetType, std::string_view) override { return {}; }
 };
-
-// A texture entry of a mapped bundle file, read again for its pixels after
-// they were released (Texture2D::ReleaseRereadablePixels).
-Texture2D::PixelSource PixelsOfEntry(std::shared_ptr<const bundle::BundleSource> source, bundle::EntryInfo entry) {
-  return [source = std::move(source), entry = std::move(entry)](std::vector<uint8_t>& rgba) {
-    std::string error;
-    std::span<const uint8_t> stored;
-    if (!ReadStored(*source, entry, stored, error)) return false;
-    std::vector<uint8_t> buffer;
-    if (entry.compression != bundle::Compression::None) {
-      if (!Inflate(entry, stored, buffer, error)) return false;
-      stored = buffer;
-    }
-    NoReferences none;
-    const auto decoded = bundle::DecodeAsset(AssetType::Texture2D, entry.name, stored, none, error);
-    const auto texture = std::dynamic_pointer_cast<Texture2D>(decoded);
-    if (!texture) return false;
-    rgba = texture->pixels();
-    return true;
-  };
-}
 
 }  // namespace
 
@@ -201,8 +184,14 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenMemory(std::vector<uin
 
 bool AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer,
                                     std::span<const uint8_t>& payload, std::string& error) const {
+  return ReadPayloadFrom(*source, entry, buffer, payload, error);
+}
+
+bool AssetBundle::Impl::ReadPayloadFrom(const bundle::BundleSource& from, const bundle::EntryInfo& entry,
+                                        std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload,
+                                        std::string& error) {
   std::span<const uint8_t> stored;
-  if (!ReadStored(*source, entry, stored, error)) return false;
+  if (!ReadStored(from, entry, stored, error)) return false;
   if (entry.compression == bundle::Compression::None) {
     payload = stored;
     return true;
@@ -210,6 +199,33 @@ bool AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry, std::vector<
   if (!Inflate(entry, stored, buffer, error)) return false;
   payload = buffer;
   return true;
+}
+
+std::shared_ptr<Texture2D> AssetBundle::Impl::DecodeTexture(const bundle::BundleSource& from,
+                                                            const bundle::EntryInfo& entry, std::string& error) {
+  std::vector<uint8_t> buffer;
+  std::span<const uint8_t> payload;
+  if (!ReadPayloadFrom(from, entry, buffer, payload, error)) return nullptr;
+  NoReferences none;
+  return std::dynamic_pointer_cast<Texture2D>(bundle::DecodeAsset(AssetType::Texture2D, entry.name, payload, none, error));
+}
+
+Texture2D::PixelSource AssetBundle::Impl::PixelsOfEntry(std::shared_ptr<const bundle::BundleSource> from,
+                                                        bundle::EntryInfo entry) {
+  return [from = std::move(from), entry = std::move(entry)](std::vector<uint8_t>& rgba) {
+    std::string error;
+    const auto texture = DecodeTexture(*from, entry, error);
+    if (!texture) return false;
+    rgba = texture->pixels();
+    return true;
+  };
+}
+
+void AssetBundle::Impl::Keep(const bundle::EntryInfo& entry, std::shared_ptr<Asset> asset) {
+  if (entry.type == AssetType::Texture2D && source->FileBacked()) {
+    static_cast<Texture2D&>(*asset).SetPixelSource(PixelsOfEntry(source, entry));
+  }
+  loaded.emplace(std::make_pair(entry.type, entry.name), std::move(asset));
 }
 
 bool AssetBundle::Impl::ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text, std::string& error) const {
@@ -225,7 +241,16 @@ bool AssetBundle::Impl::ReadPayloadInto(const bundle::EntryInfo& entry, std::str
   return ReadStored(*source, entry, stored, error) && Inflate(entry, stored, text, error);
 }
 
+uint64_t AssetBundle::Impl::DecodedBytes(const bundle::EntryInfo& e) {
+  return e.uncompressedSize > bundle::kTextureHeaderBytes ? e.uncompressedSize - bundle::kTextureHeaderBytes : 0;
+}
+
 const bundle::EntryInfo* AssetBundle::Impl::FindEntry(std::string_view name, AssetType type) const {
+  return FindIn(table, name, type);
+}
+
+const bundle::EntryInfo* AssetBundle::Impl::FindIn(const bundle::BundleTable& table, std::string_view name,
+                                                   AssetType type) {
   bundle::EntryInfo key;
   key.name = std::string(name);
   key.type = type;
@@ -242,12 +267,12 @@ namespace {
 // first, then the others in the order they were opened.
 class LoadingResolver final : public bundle::ReferenceResolver {
  public:
-  explicit LoadingResolver(AssetBundle& self) : self_(self) {}
+  LoadingResolver(AssetBundle& self, AssetBundle::TextureDecoding textures) : self_(self), textures_(textures) {}
   Result Resolve(std::string_view name, AssetType type, std::string_view referrer) override {
-    if (self_.Contains(name, type)) return From(self_, name, type, referrer);
+    if (self_.Contains(name, type)) return From(self_, name, type, referrer, textures_);
     for (AssetBundle* other : AssetBundle::GetAllLoadedAssetBundles()) {
       if (other == &self_ || !other->Contains(name, type)) continue;
-      return From(*other, name, type, referrer);
+      return From(*other, name, type, referrer, textures_);
     }
     Log::Warning("AssetBundle '" + self_.BundleName() + "': '" + std::string(referrer) + "' refers to " +
                  Describe(name, type) + ", which no open bundle holds");
@@ -257,8 +282,11 @@ class LoadingResolver final : public bundle::ReferenceResolver {
  private:
   // A texture over the decode budget is left out, not a failure: what refers
   // to it goes on without it.
-  static Result From(AssetBundle& bundle, std::string_view name, AssetType type, std::string_view referrer) {
-    if (type == AssetType::Texture2D) {
+  static Result From(AssetBundle& bundle, std::string_view name, AssetType type, std::string_view referrer,
+                     AssetBundle::TextureDecoding textures) {
+    // A texture loaded already (its pixels maybe still decoding on a worker)
+    // is counted in the budget: it is handed out as it is.
+    if (type == AssetType::Texture2D && !bundle.IsLoaded(name, type)) {
       const std::string problem = DecodeBudgetProblem(name, bundle.TextureDecodedBytes(name));
       if (!problem.empty()) {
         Log::Error("AssetBundle '" + bundle.BundleName() + "': load " + Describe(name, type) + ": " + problem +
@@ -266,11 +294,12 @@ class LoadingResolver final : public bundle::ReferenceResolver {
         return {};
       }
     }
-    auto asset = bundle.LoadAsset(name, type);
+    auto asset = bundle.LoadAsset(name, type, textures);
     return {asset, asset == nullptr};
   }
 
   AssetBundle& self_;
+  AssetBundle::TextureDecoding textures_;
 };
 
 // Verify: decodes referenced entries of the same bundle without keeping them;
@@ -346,6 +375,10 @@ std::vector<std::string> AssetBundle::GetAllAssetNames() const {
 }
 
 std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType type) {
+  return LoadAsset(name, type, TextureDecoding::Now);
+}
+
+std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType type, TextureDecoding textures) {
   const std::string label = "AssetBundle '" + BundleName() + "': load " + Describe(name, type) + ": ";
   if (impl_->unloaded) {
     Log::Error(label + "the bundle is unloaded");
@@ -359,17 +392,25 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     return nullptr;
   }
   if (type == AssetType::Texture2D) {
-    if (const std::string problem = DecodeBudgetProblem(entry->name, DecodedBytes(*entry)); !problem.empty()) {
+    if (const std::string problem = DecodeBudgetProblem(entry->name, Impl::DecodedBytes(*entry)); !problem.empty()) {
       Log::Error(label + problem);
       return nullptr;
     }
   }
   std::string error;
   std::shared_ptr<Asset> asset;
+  bool decoding = false;
   // Memory may run out on the way (a large entry on a phone): what was taken
   // is freed as the exception passes, and the load fails like a bad entry.
   try {
-    if (type == AssetType::TextAsset) {
+    if (type == AssetType::Texture2D && textures == TextureDecoding::OnWorker) {
+      // The checks here, the pixels on a worker.
+      std::span<const uint8_t> stored;
+      if (ReadStored(*impl_->source, *entry, stored, error) && DeclaresItsSize(*entry, stored, error)) {
+        asset = impl_->DecodeOnWorker(*entry);
+        decoding = true;
+      }
+    } else if (type == AssetType::TextAsset) {
       // A text asset keeps its payload as it is: read straight into its buffer.
       std::string text;
       if (impl_->ReadPayloadInto(*entry, text, error)) {
@@ -378,13 +419,10 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     } else {
       std::vector<uint8_t> buffer;
       std::span<const uint8_t> payload;
-      LoadingResolver resolver(*this);
+      LoadingResolver resolver(*this, textures);
       if (impl_->ReadPayload(*entry, buffer, payload, error)) {
         asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
       }
-    }
-    if (asset && type == AssetType::Texture2D && impl_->source->FileBacked()) {
-      static_cast<Texture2D&>(*asset).SetPixelSource(PixelsOfEntry(impl_->source, *entry));
     }
   } catch (const std::bad_alloc&) {
     asset.reset();
@@ -394,8 +432,16 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     Log::Error(label + error);
     return nullptr;
   }
-  impl_->loaded.emplace(std::make_pair(type, std::string(name)), asset);
+  if (decoding) {
+    impl_->loaded.emplace(std::make_pair(type, entry->name), asset);
+  } else {
+    impl_->Keep(*entry, asset);
+  }
   return asset;
+}
+
+bool AssetBundle::IsLoaded(std::string_view name, AssetType type) const {
+  return impl_->loaded.find(std::make_pair(type, std::string(name))) != impl_->loaded.end();
 }
 
 std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
@@ -410,7 +456,7 @@ std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
 
 uint64_t AssetBundle::TextureDecodedBytes(std::string_view name) const {
   const bundle::EntryInfo* e = impl_->FindEntry(name, AssetType::Texture2D);
-  return e != nullptr ? DecodedBytes(*e) : 0;
+  return e != nullptr ? Impl::DecodedBytes(*e) : 0;
 }
 
 std::string AssetBundle::Verify(const DecodeBudget& budget) const {
@@ -420,9 +466,9 @@ std::string AssetBundle::Verify(const DecodeBudget& budget) const {
   uint64_t textures = 0;
   for (const bundle::EntryInfo& e : impl_->table.entries) {
     if (e.type != AssetType::Texture2D) continue;
-    textures += DecodedBytes(e);
-    if (budget.perTextureBytes != 0 && DecodedBytes(e) > budget.perTextureBytes) {
-      return "entry " + Describe(e.name, e.type) + ": " + DecodeBudgetProblem(e.name, DecodedBytes(e), {budget.perTextureBytes, 0});
+    textures += Impl::DecodedBytes(e);
+    if (budget.perTextureBytes != 0 && Impl::DecodedBytes(e) > budget.perTextureBytes) {
+      return "entry " + Describe(e.name, e.type) + ": " + DecodeBudgetProblem(e.name, Impl::DecodedBytes(e), {budget.perTextureBytes, 0});
     }
   }
   if (budget.totalBytes != 0 && textures > budget.totalBytes) {

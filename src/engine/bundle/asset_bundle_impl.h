@@ -9,6 +9,7 @@
 
 #include "bundle_source.h"
 #include "bundle_table.h"
+#include "engine/assets/texture2d.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/io/download_cache.h"
 #include "engine/io/files.h"
@@ -43,6 +44,29 @@ struct AssetBundle::Impl {
   // ReadPayload; `text` is then of no use. Any thread.
   bool ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text, std::string& error) const;
   const bundle::EntryInfo* FindEntry(std::string_view name, AssetType type) const;
+  static const bundle::EntryInfo* FindIn(const bundle::BundleTable& table, std::string_view name, AssetType type);
+
+  // The bytes a texture entry decodes to: the table's unpacked size less the
+  // texture header (the decoder takes no other length).
+  static uint64_t DecodedBytes(const bundle::EntryInfo& e);
+  // ReadPayload from a source held apart from the bundle (a worker's). Any
+  // thread.
+  static bool ReadPayloadFrom(const bundle::BundleSource& from, const bundle::EntryInfo& entry,
+                              std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload, std::string& error);
+  // A texture entry decoded; nullptr with the reason. Any thread.
+  static std::shared_ptr<Texture2D> DecodeTexture(const bundle::BundleSource& from, const bundle::EntryInfo& entry,
+                                                  std::string& error);
+  // Reads a texture entry of a mapped bundle file again for its pixels after
+  // they were released (Texture2D::ReleaseRereadablePixels).
+  static Texture2D::PixelSource PixelsOfEntry(std::shared_ptr<const bundle::BundleSource> from,
+                                              bundle::EntryInfo entry);
+  // A texture entry whose stored bytes were checked: an empty texture now,
+  // its pixels decoded on a worker and set at a later Poll() (with their
+  // pixel source when the bundle is a mapped file). Main thread.
+  std::shared_ptr<Texture2D> DecodeOnWorker(const bundle::EntryInfo& entry);
+  // Keeps an asset decoded from `entry` as loaded; a texture of a mapped file
+  // gets its pixel source. Main thread.
+  void Keep(const bundle::EntryInfo& entry, std::shared_ptr<Asset> asset);
 
   // Shared with the textures that read their pixels again from it (a mapped
   // file), which may outlive the bundle.

@@ -26,6 +26,7 @@ struct MouseState {
   bool down = false;
   bool was_down = false;  // before the event of `frame`
   int frame = 0;
+  bool warned = false;  // an event at no point was dropped and said so
 };
 
 struct InputState {
@@ -147,6 +148,12 @@ void InjectTouch(int fingerId, TouchPhase phase, Vec2 position) {
 
 void InjectMouse(Vec2 position, bool leftButtonDown) {
   auto& m = S().mouse;
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) {
+    if (!m.warned) Log::Warning("Input: mouse event dropped: " + Describe(position) + " is not a finite position");
+    m.warned = true;
+    return;
+  }
+  m.warned = false;
   const int next = NextFrame();
   if (m.frame != next) m.was_down = m.down;
   m.position = position;

@@ -7,13 +7,15 @@
 //   "EchoClock": sends {"frame","time","surface":[W, H] or null} (the
 //                module clock and the renderer's surface);
 //   "EchoFaceLife": sends the living-face settings as
-//                   "smoothing=1 trackingLost=1 timeoutMs=250 idleLife=1 speakingMouth=1".
+//                   "smoothing=1 trackingLost=1 timeoutMs=250 idleLife=1 speakingMouth=1";
+//   "EchoTextureBudget": sends the texture decode budget as "perTexture=N total=N".
 #include <string>
 #include <string_view>
 #include <thread>
 
 #include "avatar/FaceLifeSettings.h"
 #include "engine/application.h"
+#include "engine/assets/decode_budget.h"
 #include "engine/json/write.h"
 #include "engine/render/graphics.h"
 #include "engine/send_message.h"
@@ -51,6 +53,11 @@ struct ProbeMethods {
           "smoothing=" + std::to_string(s.smoothing) + " trackingLost=" + std::to_string(s.trackingLost) +
           " timeoutMs=" + std::to_string(static_cast<int>(s.trackingTimeout * 1000.0f + 0.5f)) +
           " idleLife=" + std::to_string(s.idleLife) + " speakingMouth=" + std::to_string(s.speakingMouth));
+    });
+    engine::RegisterMessageMethod("AppMessageHandler", "EchoTextureBudget", [](engine::Component&, std::string_view) {
+      const engine::DecodeBudget& b = engine::CurrentDecodeBudget();
+      tavo::AppBridge::sendMessageToAvatarAppAndro("perTexture=" + std::to_string(b.perTextureBytes) +
+                                                   " total=" + std::to_string(b.totalBytes));
     });
   }
 };

@@ -6,6 +6,10 @@
 #include "../core/test_support.h"
 #include "bundle_test_support.h"
 #include "engine/application.h"
+#include "engine/assets/decode_budget.h"
+#include "engine/assets/material.h"
+#include "engine/assets/texture2d.h"
+#include "engine/bundle/bundle_writer.h"
 #include "engine/io/files.h"
 #include "engine/io/worker_pool.h"
 
@@ -84,6 +88,47 @@ TEST_F(BundleAsyncTest, ADroppedRequestIsFreedAndItsOpenIsDiscarded) {
   io::Poll();
   EXPECT_EQ(io::PendingCount(), 0);
   EXPECT_TRUE(AssetBundle::GetAllLoadedAssetBundles().empty());
+}
+
+// Loads that must not decode on the main thread: a material's texture is
+// checked and handed out empty, its pixels decoded on a worker and set at the
+// Poll() after, inside the budget all along; one that does not decode stays
+// empty with an error line.
+TEST_F(BundleAsyncTest, TexturesTakenWithAMaterialDecodeOnAWorkerAndArriveAtThePoll) {
+  bundle::BundleWriter writer("skin");
+  auto texture = std::make_shared<Texture2D>("skin_tex");
+  texture->SetPixels(16, 8, std::vector<uint8_t>(16 * 8 * 4, 90));
+  texture->wrapMode = TextureWrapMode::Clamp;
+  Material material(nullptr, "skin_mat");
+  material.SetTexture("_BaseMap", texture);
+  std::string error;
+  ASSERT_TRUE(writer.Add(*texture, bundle::Compression::Zstd, &error)) << error;
+  ASSERT_TRUE(writer.Add(material, bundle::Compression::Zstd, &error)) << error;
+  ASSERT_TRUE(writer.WriteFile(dir.path() + "/skin", &error)) << error;
+  texture.reset();
+
+  auto ab = AssetBundle::LoadFromFile(dir.path() + "/skin", bundle::kPreambleSize);
+  ASSERT_NE(ab, nullptr);
+  const uint64_t heldBefore = DecodedTextureBytes();
+  auto taken = AssetCast<Material>(ab->LoadAsset("skin_mat", AssetType::Material, AssetBundle::TextureDecoding::OnWorker));
+  ASSERT_NE(taken, nullptr);
+  const std::shared_ptr<Texture2D> pending = taken->GetTexture("_BaseMap");
+  ASSERT_NE(pending, nullptr);
+  const uint64_t ticket = AssetBundle::TextureDecodeTicket();
+  EXPECT_FALSE(AssetBundle::TextureDecodesDone(ticket));
+  EXPECT_EQ(pending->width(), 0) << "nothing was decoded on this thread";
+  EXPECT_EQ(DecodedTextureBytes() - heldBefore, 16u * 8 * 4) << "its size counts in the budget at once";
+  EXPECT_EQ(ab->LoadAsset<Texture2D>("skin_tex"), pending) << "the bundle hands out the same texture";
+
+  io::WaitForWorkers();
+  io::Poll();
+  EXPECT_TRUE(AssetBundle::TextureDecodesDone(ticket));
+  ASSERT_EQ(pending->width(), 16);
+  EXPECT_EQ(pending->height(), 8);
+  EXPECT_EQ(pending->pixels()[0], 90);
+  EXPECT_EQ(pending->wrapMode, TextureWrapMode::Clamp);
+  EXPECT_EQ(DecodedTextureBytes() - heldBefore, 16u * 8 * 4);
+  ab->Unload(true);
 }
 
 }  // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "engine/player_loop.h"
 #include "../core/test_support.h"
 
@@ -74,6 +78,27 @@ TEST_F(InputTest, MouseButtonEdgesLastOneFrame) {
   PlayerLoop::RunFrame();
   EXPECT_TRUE(Input::GetMouseButtonUp());
   EXPECT_EQ(Input::MousePosition(), Vec2(7, 8));
+}
+
+TEST_F(InputTest, MouseEventsAtNoPointAreDroppedWithOneWarning) {
+  engine::test::LogCapture log;
+  const auto linesWith = [&log](std::string_view text) {
+    return std::count_if(log.lines.begin(), log.lines.end(),
+                         [text](const std::string& l) { return l.find(text) != std::string::npos; });
+  };
+  Input::InjectMouse({7, 8}, false);
+  const float inf = std::numeric_limits<float>::infinity();
+  for (const Vec2 nowhere : {Vec2(std::nanf(""), 640), Vec2(inf, inf), Vec2(-inf, 3)}) Input::InjectMouse(nowhere, true);
+  PlayerLoop::RunFrame();
+  EXPECT_EQ(Input::MousePosition(), Vec2(7, 8));
+  EXPECT_FALSE(Input::GetMouseButton()) << "the press at no point is dropped with it";
+  EXPECT_EQ(linesWith("W Input: mouse event dropped: (nan, 640) is not a finite position"), 1);
+  EXPECT_EQ(linesWith("W Input: mouse event dropped:"), 1) << "one line until a finite event comes";
+  Input::InjectMouse({9, 10}, true);
+  Input::InjectMouse({inf, 0}, false);
+  PlayerLoop::RunFrame();
+  EXPECT_TRUE(Input::GetMouseButtonDown());
+  EXPECT_EQ(linesWith("W Input: mouse event dropped:"), 2);
 }
 
 }  // namespace

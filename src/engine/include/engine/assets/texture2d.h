@@ -52,6 +52,9 @@ class Texture2D final : public Asset {
   // Replaces the image. False (nothing changed) when the sizes do not match:
   // width and height must be at least 1 and rgba.size() == width * height * 4.
   bool SetPixels(int width, int height, std::vector<uint8_t> rgba);
+  // Hands the image out (as SetPixels takes it) and leaves the texture empty,
+  // 0 x 0. Any thread, for a texture only that thread holds.
+  std::vector<uint8_t> TakePixels();
 
   // Where the current image can be read again (a bundle entry in a mapped
   // file): fills `rgba` with width * height * 4 bytes, false when it cannot.
@@ -74,6 +77,10 @@ class Texture2D final : public Asset {
   // receives the reason, and false is returned; nothing is logged here.
   bool LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits = {},
                  std::string* error = nullptr);
+  // As LoadImage, within `limits` alone: for a worker, the caller has taken
+  // the budget's room (DecodeBudgetRoom) into `limits.maxBytes` on the main
+  // thread. Any thread, for a texture only that thread holds.
+  bool LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error = nullptr);
 
   std::shared_ptr<Texture2D> Copy() const;
   std::shared_ptr<Asset> Clone() const override { return Copy(); }

@@ -29,6 +29,9 @@ class TextureRequest {
   // refused); responseCode() is the HTTP status.
   const std::shared_ptr<Texture2D>& texture() const { return texture_; }
   const std::string& error() const { return error_; }
+  // True when the bytes came and were refused as a picture (error() says why);
+  // false when the transfer failed.
+  bool undecodable() const { return undecodable_; }
   long responseCode() const { return response_code_; }
 
  private:
@@ -37,6 +40,7 @@ class TextureRequest {
   std::shared_ptr<io::PendingJob> job_;
   std::shared_ptr<Texture2D> texture_;
   std::string error_;
+  bool undecodable_ = false;
   long response_code_ = 0;
 };
 

@@ -58,10 +58,30 @@ class AssetBundle final : public Object {
   // The asset of that name and type, loaded once and then shared; nullptr,
   // with an error line, when there is no such entry or it fails a check.
   std::shared_ptr<Asset> LoadAsset(std::string_view name, AssetType type);
+  // Where the textures that a load decodes (the asset itself, or those of
+  // the materials it refers to) are decoded.
+  enum class TextureDecoding {
+    // Here, before LoadAsset returns.
+    Now,
+    // On a worker of the local lane: LoadAsset checks each texture (the
+    // budget, the stored bytes against their checksum) and gives it at once,
+    // empty (0 x 0); its pixels are set at a later Poll(). Loads that must
+    // not show an empty texture wait for TextureDecodesDone(TextureDecodeTicket()).
+    OnWorker,
+  };
+  std::shared_ptr<Asset> LoadAsset(std::string_view name, AssetType type, TextureDecoding textures);
+  // The decodes started on workers so far (TextureDecoding::OnWorker), as a
+  // ticket; true once all of them up to `ticket` have their pixels set (or
+  // failed, with an error line). Main thread.
+  static uint64_t TextureDecodeTicket();
+  static bool TextureDecodesDone(uint64_t ticket);
   template <class T>
   std::shared_ptr<T> LoadAsset(std::string_view name) {
     return AssetCast<T>(LoadAsset(name, T::kType));
   }
+  // True once the asset was loaded from the bundle: LoadAsset hands it out
+  // without decoding anything.
+  bool IsLoaded(std::string_view name, AssetType type) const;
   // Every asset of a type, in entry order; entries that fail are left out
   // (each with its error line).
   std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type);

@@ -36,7 +36,9 @@ namespace Input {
 // dropped (a move) or cancels it where it was (an end), with one warning line
 // for the touch.
 void InjectTouch(int fingerId, TouchPhase phase, Vec2 position);
-// The mouse position and the state of its left button for the next frame.
+// The mouse position and the state of its left button for the next frame. An
+// event at a position that is not finite is dropped whole (position and
+// button), with one warning line until a finite one comes.
 void InjectMouse(Vec2 position, bool leftButtonDown);
 
 int TouchCount();
