@@ -21,12 +21,12 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "avatar/Avatar.h"
+#include "common/ratio_report.h"
 #include "core/GlobalValue.h"
 #include "engine/assets/material.h"
 #include "engine/assets/mesh.h"
@@ -226,25 +226,6 @@ void BM_CopyMergedMesh(benchmark::State& state) {
   engine::PlayerLoop::Quit();
 }
 
-// Keeps each run's figures to print the ratios at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type != Run::RT_Iteration) continue;
-      seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-      if (auto it = run.counters.find("bytes_per_second"); it != run.counters.end()) {
-        bytesPerSecond[run.benchmark_name()] = it->second.value;
-      }
-      if (auto it = run.counters.find("fraction"); it != run.counters.end()) fraction = it->second.value;
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-  std::map<std::string, double> bytesPerSecond;
-  double fraction = 0.0;
-};
-
 }  // namespace
 
 BENCHMARK(BM_StreamTriad)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -256,25 +237,13 @@ BENCHMARK(BM_CopyMergedMesh)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char** argv) {
   mallopt(M_MMAP_THRESHOLD, 256 << 20);
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto& bw = reporter.bytesPerSecond;
-  const auto triad = bw.find("BM_StreamTriad/real_time");
-  const auto bake = bw.find("BM_TestBlendShape/real_time");
-  if (triad != bw.end() && bake != bw.end() && triad->second > 0) {
-    std::printf("TestBlendShape bandwidth / streaming triad, separate runs = %.2f (goal >= 0.4)\n",
-                bake->second / triad->second);
-  }
-  if (reporter.fraction > 0.0) {
-    std::printf("TestBlendShape bandwidth / streaming triad, interleaved = %.2f (goal >= 0.4)\n", reporter.fraction);
-  }
-  const auto& s = reporter.seconds;
-  const auto combine = s.find("BM_CombineBody/real_time");
-  const auto copy = s.find("BM_CopyMergedMesh/real_time");
-  if (combine != s.end() && copy != s.end() && copy->second > 0) {
-    std::printf("CombineBody / copying the merged mesh = %.2f (goal <= 3)\n", combine->second / copy->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  using namespace tavo::bench;
+  return RunAndReport(
+      argc, argv,
+      {{"TestBlendShape bandwidth / streaming triad, separate runs", {"BM_TestBlendShape/real_time", "bytes_per_second"},
+        Figure{"BM_StreamTriad/real_time", "bytes_per_second"}, "goal >= 0.4"},
+       {"TestBlendShape bandwidth / streaming triad, interleaved", {"BM_TestBlendShapeOverTriad/real_time", "fraction"},
+        std::nullopt, "goal >= 0.4"},
+       {"CombineBody / copying the merged mesh (wall)", {"BM_CombineBody/real_time", kRealTime},
+        Figure{"BM_CopyMergedMesh/real_time", kRealTime}, "goal <= 3"}});
 }

@@ -11,9 +11,9 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <string>
 
+#include "common/ratio_report.h"
 #include "engine/assets/mesh.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/bundle/bundle_writer.h"
@@ -107,44 +107,20 @@ BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundleOpenLoad)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BundleOpenLoadZstd)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's wall time per iteration to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (!r.error_occurred) real_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-  }
-  // Speed of `a` relative to `b`: time of b / time of a (the medians when
-  // run with --benchmark_repetitions).
-  void SpeedRatio(const char* what, std::string a, std::string b, const char* goal) {
-    if (real_.count(a + "_median") && real_.count(b + "_median")) {
-      a += "_median";
-      b += "_median";
-    }
-    if (!real_.count(a) || !real_.count(b) || real_[a] == 0.0) return;
-    std::printf("ratio %-58s %8.3f  %s\n", what, real_[b] / real_[a], goal);
-  }
-
- private:
-  std::map<std::string, double> real_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
     if (level != engine::LogLevel::Info) std::fprintf(stderr, "%s\n", engine::Log::FormatLine(level, line).c_str());
   });
-  benchmark::Initialize(&argc, argv);
   TheFiles();
   std::printf("bundle file: %.1f MB\n", static_cast<double>(std::filesystem::file_size(TheFiles().plain)) / 1e6);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  reporter.SpeedRatio("speed: bundle open + mesh load / plain read", "BM_BundleOpenLoad", "BM_PlainRead",
-                      "goal >= 0.5");
-  reporter.SpeedRatio("speed: same, zstd entry / plain read", "BM_BundleOpenLoadZstd", "BM_PlainRead", "shown only");
-  return 0;
+  // Speeds: the plain read's wall time over the case's.
+  using namespace tavo::bench;
+  const Figure plain{"BM_PlainRead", kRealTime};
+  return RunAndReport(argc, argv,
+                      {{"speed: bundle open + mesh load / plain read", plain, Figure{"BM_BundleOpenLoad", kRealTime},
+                        "goal >= 0.5"},
+                       {"speed: same, zstd entry / plain read", plain, Figure{"BM_BundleOpenLoadZstd", kRealTime},
+                        "shown only"}});
 }

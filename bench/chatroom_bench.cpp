@@ -24,16 +24,11 @@
 #include "avatar/FaceLifeSettings.h"
 #include "chatroom/ChatRoomMgr.h"
 #include "chatroom/PlayerTitle.h"
+#include "common/bench_module.h"
+#include "common/ratio_report.h"
 #include "engine/assets/animator.h"
 #include "engine/dynamics/dynamics_avatar.h"
 #include "engine/game_object.h"
-#include "engine/io/worker_pool.h"
-#include "engine/java/interop.h"
-#include "engine/log.h"
-#include "engine/player_loop.h"
-#include "engine/render/graphics.h"
-#include "engine/send_message.h"
-#include "frame/DesktopTransport.h"
 #include "root/ModuleRuntime.h"
 #include "scenes/SceneMgr.h"
 
@@ -48,14 +43,6 @@ enum Without { kNothing = 0, kFaceData, kAnimators, kSpringBones, kNameTags };
 class Room {
  public:
   explicit Room(int players) {
-    engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
-      if (level == engine::LogLevel::Error) fprintf(stderr, "E %.*s\n", static_cast<int>(line.size()), line.data());
-    });
-    engine::PlayerLoop::Quit();
-    engine::render::GraphicsConfig graphics;
-    graphics.kind = engine::render::RendererKind::Null;
-    engine::render::Graphics::Init(graphics);
-    transport_ = tavo::DesktopTransport::Install();
     tavo::RuntimeSettings settings;
     settings.packagePath = std::string(TAVO_CONTENT_DIR) + "/";
     tavo::ModuleRuntime::Start(settings);
@@ -83,13 +70,6 @@ class Room {
     // Clips and spring bones settle.
     for (int i = 0; i < 60; ++i) Frame();
   }
-  ~Room() {
-    tavo::ModuleRuntime::Stop();
-    engine::render::Graphics::Shutdown();
-    engine::java::SetBackend(nullptr);
-    engine::Log::SetSink({});
-  }
-
   // Switches one part of every seated player off.
   void Disable(Without part) {
     for (const auto& [id, player] : tavo::ChatRoomMgr::Instance().m_PlayerDic) {
@@ -114,7 +94,7 @@ class Room {
       weights[17] = 0.5f + 0.5f * std::sin(t);         // jawOpen
       weights[23] = weights[24] = 0.5f + 0.4f * std::cos(t);  // mouthSmile_L, _R
       weights[0] = weights[7] = (frame + p) % 40 < 3 ? 1.0f : 0.0f;  // a blink now and then
-      transport_->DeliverFace("u" + std::to_string(p + 1), std::move(euler), std::move(weights));
+      module_.transport()->DeliverFace("u" + std::to_string(p + 1), std::move(euler), std::move(weights));
     }
   }
 
@@ -128,20 +108,14 @@ class Room {
     Send(nlohmann::json({{"messageType", 1004}, {"content", {{"roomID", "bench"}, {"users", users}}}}).dump());
   }
 
-  static void Frame() {
-    tavo::ModuleRuntime::RunFrame();
-    engine::io::WaitForWorkers();
-    engine::io::Poll();
-  }
+  static void Frame() { tavo::bench::BenchModule::Frame(); }
 
  private:
-  static void Send(const std::string& text) { engine::SendMessage("AppMessageHandler", "AppToTavo", text); }
+  static void Send(const std::string& text) { tavo::bench::BenchModule::Send(text); }
   template <class F>
-  static void Until(F done) {
-    for (int i = 0; i < 2000 && !done(); ++i) Frame();
-  }
+  static void Until(F done) { tavo::bench::BenchModule::Until(done); }
 
-  std::shared_ptr<tavo::DesktopTransport> transport_;
+  tavo::bench::BenchModule module_;
 };
 
 // How many components the player loop visits in a frame.
@@ -220,4 +194,19 @@ BENCHMARK(BM_SixPlayersFaceLife)
     ->Args({1, 3})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeatedFrame)->DenseRange(0, kPlayers)->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  using namespace tavo::bench;
+  const Figure all{"BM_SixPlayersFrame/0"};
+  return RunAndReport(
+      argc, argv,
+      {{"chat room frame: six seated, face-driven players / empty room (CPU)", all, Figure{"BM_EmptyRoomFrame"}, ""},
+       {"six face-driven players, living faces on / off (CPU)", {"BM_SixPlayersFaceLife/1/6"},
+        Figure{"BM_SixPlayersFaceLife/0/6"}, "goal <= 1.15"},
+       {"three face-driven, three without face data, on / off (CPU)", {"BM_SixPlayersFaceLife/1/3"},
+        Figure{"BM_SixPlayersFaceLife/0/3"}, "goal <= 1.15"},
+       {"six players without face data / with (CPU)", {"BM_SixPlayersFrame/1"}, all, ""},
+       {"six players without animators / with (CPU)", {"BM_SixPlayersFrame/2"}, all, ""},
+       {"six players without spring bones / with (CPU)", {"BM_SixPlayersFrame/3"}, all, ""},
+       {"six players without name tags / with (CPU)", {"BM_SixPlayersFrame/4"}, all, ""}});
+}

@@ -15,13 +15,8 @@
 #include <memory>
 #include <string>
 
-#include "engine/io/worker_pool.h"
-#include "engine/java/interop.h"
-#include "engine/log.h"
-#include "engine/player_loop.h"
-#include "engine/render/graphics.h"
-#include "engine/send_message.h"
-#include "frame/DesktopTransport.h"
+#include "common/bench_module.h"
+#include "common/ratio_report.h"
 #include "root/ModuleRuntime.h"
 #include "support/content_http_server.h"
 
@@ -40,15 +35,7 @@ class RemoteRoom {
       : mode_(mode),
         server_(TAVO_CONTENT_DIR, mode == kFresh ? "max-age=3600" : "max-age=0", kLatencyMs),
         folder_(fs::temp_directory_path() / ("tavo-cache-bench-" + std::to_string(::getpid()))) {
-    engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
-      if (level == engine::LogLevel::Error) fprintf(stderr, "E %.*s\n", static_cast<int>(line.size()), line.data());
-    });
-    engine::PlayerLoop::Quit();
-    engine::render::GraphicsConfig graphics;
-    graphics.kind = engine::render::RendererKind::Null;
-    engine::render::Graphics::Init(graphics);
-    transport_ = tavo::DesktopTransport::Install();
-    transport_->SetRecorder([this](const tavo::HostCall& call) {
+    module_.transport()->SetRecorder([this](const tavo::HostCall& call) {
       if (call.kind == tavo::HostCall::Kind::Sent && call.text == kLoaded) loaded_ = true;
     });
     fs::remove_all(folder_);
@@ -60,9 +47,6 @@ class RemoteRoom {
   }
   ~RemoteRoom() {
     tavo::ModuleRuntime::Stop();
-    engine::render::Graphics::Shutdown();
-    engine::java::SetBackend(nullptr);
-    engine::Log::SetSink({});
     fs::remove_all(folder_);
   }
 
@@ -78,10 +62,9 @@ class RemoteRoom {
   bool Load() {
     loaded_ = false;
     const std::string url = server_.Url("/scenes/garden/");
-    engine::SendMessage("AppMessageHandler", "AppToTavo",
-                        R"({"messageType":1000,"content":{"scene":"Chatroom","url":")" + url + R"(","path":""}})");
-    for (int i = 0; i < 2000 && !loaded_; ++i) Frame();
-    return loaded_;
+    tavo::bench::BenchModule::Send(R"({"messageType":1000,"content":{"scene":"Chatroom","url":")" + url +
+                                   R"(","path":""}})");
+    return tavo::bench::BenchModule::Until([this] { return loaded_; });
   }
   void Stop() { tavo::ModuleRuntime::Stop(); }
   bool ok() const { return ok_; }
@@ -89,16 +72,12 @@ class RemoteRoom {
   void ClearRequests() { server_.ClearLog(); }
 
  private:
-  static void Frame() {
-    tavo::ModuleRuntime::RunFrame();
-    engine::io::WaitForWorkers();
-    engine::io::Poll();
-  }
+  static void Frame() { tavo::bench::BenchModule::Frame(); }
 
+  tavo::bench::BenchModule module_;
   Mode mode_;
   tavo::test::ContentHttpServer server_;
   fs::path folder_;
-  std::shared_ptr<tavo::DesktopTransport> transport_;
   bool loaded_ = false;
   bool ok_ = true;
 };
@@ -136,4 +115,13 @@ void BM_RemoteRoomRevalidated(benchmark::State& state) { RemoteRoomLoad(state, k
 BENCHMARK(BM_RemoteRoomCold)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_RemoteRoomFresh)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_RemoteRoomRevalidated)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  using namespace tavo::bench;
+  const Figure cold{"BM_RemoteRoomCold/iterations:8/real_time", kRealTime};
+  return RunAndReport(argc, argv,
+                      {{"remote room, 1000 to 2003: cold / cached and fresh (wall)", cold,
+                        Figure{"BM_RemoteRoomFresh/iterations:8/real_time", kRealTime}, ""},
+                       {"remote room, 1000 to 2003: cold / revalidated (wall)", cold,
+                        Figure{"BM_RemoteRoomRevalidated/iterations:8/real_time", kRealTime}, ""}});
+}

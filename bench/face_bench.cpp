@@ -12,6 +12,7 @@
 
 #include "avatar/CatchFace.h"
 #include "avatar/CatchFaceTarget.h"
+#include "common/ratio_report.h"
 #include "engine/assets/mesh.h"
 #include "engine/assets/skinned_mesh_renderer.h"
 #include "engine/game_object.h"
@@ -126,4 +127,12 @@ void BM_BuildAndHandOver(benchmark::State& state) {
 BENCHMARK(BM_ApplyIndexMapVsNames);
 BENCHMARK(BM_ApplyRecord);
 BENCHMARK(BM_BuildAndHandOver);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  using namespace tavo::bench;
+  return RunAndReport(argc, argv,
+                      {{"face record applied: name lookups each frame / index map", {"BM_ApplyIndexMapVsNames", "ratio"},
+                        std::nullopt, ""},
+                       {"host thread: handing a record over / building it", {"BM_BuildAndHandOver", "handover_ns"},
+                        Figure{"BM_BuildAndHandOver", "build_ns"}, ""}});
+}

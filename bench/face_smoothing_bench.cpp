@@ -32,6 +32,7 @@
 
 #include "avatar/FaceRandom.h"
 #include "avatar/FaceSmoothing.h"
+#include "common/ratio_report.h"
 
 #ifndef TAVO_EXTERNAL_DIR
 #define TAVO_EXTERNAL_DIR ""
@@ -253,4 +254,18 @@ BENCHMARK_CAPTURE(BM_Smoothing, S88JawOpen30HzJitter, "s88-jawopen-30hz-jitter",
 BENCHMARK_CAPTURE(BM_Smoothing, LlvHeadYaw15Hz, "llv-yaw-15hz", ReadLlvYaw, 15.0, 0.0)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Smoothing, LlvHeadYaw30HzJitter, "llv-yaw-30hz-jitter", ReadLlvYaw, 30.0, 0.008)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  using namespace tavo::bench;
+  std::vector<Ratio> ratios;
+  for (const auto& [run, what] : {std::pair{"BM_Smoothing/S88JawOpen15Hz", "S88 jawOpen at 15 Hz"},
+                                  std::pair{"BM_Smoothing/S88JawOpen30HzJitter", "S88 jawOpen at 30 Hz +-8 ms"},
+                                  std::pair{"BM_Smoothing/LlvHeadYaw15Hz", "LLV head yaw at 15 Hz"},
+                                  std::pair{"BM_Smoothing/LlvHeadYaw30HzJitter", "LLV head yaw at 30 Hz +-8 ms"}}) {
+    ratios.push_back({std::string(what) + ": largest frame step, smoothed / latest record", {run, "step_ratio"},
+                      std::nullopt, "goal <= 0.5"});
+    ratios.push_back({std::string(what) + ": delay / host interval", {run, "delay_ms"}, Figure{run, "interval_ms"},
+                      "goal <= 1"});
+  }
+  return RunAndReport(argc, argv, ratios);
+}

@@ -10,9 +10,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
+#include "common/ratio_report.h"
 #include "engine/assets/mesh.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/log.h"
@@ -114,47 +114,22 @@ BENCHMARK(BM_BundleReadMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GltfImportMesh)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TinygltfParseOnly)->Unit(benchmark::kMillisecond);
 
-// Keeps each run's wall time per iteration to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (!r.error_occurred) real_[r.benchmark_name()] = r.GetAdjustedRealTime();
-    }
-  }
-  // Speed of `a` relative to `b`: time of b / time of a (the medians when
-  // run with --benchmark_repetitions).
-  void SpeedRatio(const char* what, std::string a, std::string b, const char* goal) {
-    if (real_.count(a + "_median") && real_.count(b + "_median")) {
-      a += "_median";
-      b += "_median";
-    }
-    if (!real_.count(a) || !real_.count(b) || real_[a] == 0.0) return;
-    std::printf("ratio %-58s %8.3f  %s\n", what, real_[b] / real_[a], goal);
-  }
-
- private:
-  std::map<std::string, double> real_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
   engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
     if (level != engine::LogLevel::Info) std::fprintf(stderr, "%s\n", engine::Log::FormatLine(level, line).c_str());
   });
-  benchmark::Initialize(&argc, argv);
   const Files& files = TheFiles();
   std::printf("source .glb: %.1f MB, mesh entry: %.1f MB (uncompressed)\n",
               static_cast<double>(std::filesystem::file_size(files.glb)) / 1e6,
               static_cast<double>(files.meshBytes) / 1e6);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  reporter.SpeedRatio("speed: bundle mesh read / .glb import with tinygltf", "BM_BundleReadMesh", "BM_GltfImportMesh",
-                      "goal >= 5");
-  reporter.SpeedRatio("speed: bundle mesh read / tinygltf parse alone", "BM_BundleReadMesh", "BM_TinygltfParseOnly",
-                      "shown only");
-  return 0;
+  // Speeds: the other side's wall time over the bundle read's.
+  using namespace tavo::bench;
+  const Figure bundle{"BM_BundleReadMesh", kRealTime};
+  return RunAndReport(argc, argv,
+                      {{"speed: bundle mesh read / .glb import with tinygltf", {"BM_GltfImportMesh", kRealTime}, bundle,
+                        "goal >= 5"},
+                       {"speed: bundle mesh read / tinygltf parse alone", {"BM_TinygltfParseOnly", kRealTime}, bundle,
+                        "shown only"}});
 }

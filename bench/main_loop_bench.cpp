@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "common/ratio_report.h"
 #include "core/EventMgr.h"
 #include "core/MainLoopScript.h"
 #include "engine/application.h"
@@ -56,4 +57,9 @@ void BM_Frame1000Handlers1000Events(benchmark::State& state) {
 
 BENCHMARK(BM_FrameEmpty);
 BENCHMARK(BM_Frame1000Handlers1000Events);
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  using namespace tavo::bench;
+  return RunAndReport(argc, argv, {{"that frame / an empty frame (CPU)", {"BM_Frame1000Handlers1000Events"},
+                                    Figure{"BM_FrameEmpty"}, ""}});
+}

@@ -7,13 +7,12 @@
 #include <simdjson.h>
 
 #include <cstdio>
-#include <map>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "common/ratio_report.h"
 #include "engine/game_object.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
@@ -89,26 +88,6 @@ void BM_NlohmannParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kMessages);
 }
 
-// Keeps each benchmark's real time per iteration to print the ratios at the
-// end: the median where repetitions were asked for (--benchmark_repetitions),
-// else the one run.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      const std::string name = run.run_name.function_name;
-      if (run.run_type == Run::RT_Iteration && !medians.count(name)) seconds[name] = run.GetAdjustedRealTime();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        seconds[name] = run.GetAdjustedRealTime();
-        medians.insert(name);
-      }
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-  std::set<std::string> medians;
-};
-
 }  // namespace
 
 BENCHMARK(BM_DrainAndDispatch)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -116,19 +95,12 @@ BENCHMARK(BM_SimdjsonParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NlohmannParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
   std::printf("message size: %zu bytes\n", Messages().front().size());
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto drain = reporter.seconds.find("BM_DrainAndDispatch");
-  const auto simd = reporter.seconds.find("BM_SimdjsonParse");
-  const auto nlo = reporter.seconds.find("BM_NlohmannParse");
-  if (drain != reporter.seconds.end() && simd != reporter.seconds.end() && simd->second > 0) {
-    std::printf("ratio drain+dispatch / simdjson parse = %.2f (goal <= 2)\n", drain->second / simd->second);
-  }
-  if (nlo != reporter.seconds.end() && simd != reporter.seconds.end() && simd->second > 0) {
-    std::printf("ratio nlohmann parse / simdjson parse = %.2f\n", nlo->second / simd->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  using namespace tavo::bench;
+  const Figure simdjson{"BM_SimdjsonParse/real_time", kRealTime};
+  return RunAndReport(argc, argv,
+                      {{"drain+dispatch / simdjson parse (wall)", {"BM_DrainAndDispatch/real_time", kRealTime},
+                        simdjson, "goal <= 2"},
+                       {"nlohmann parse / simdjson parse (wall)", {"BM_NlohmannParse/real_time", kRealTime}, simdjson,
+                        ""}});
 }

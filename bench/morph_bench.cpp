@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "avatar/CatchFace.h"
+#include "common/ratio_report.h"
 #include "engine/assets/mesh.h"
 #include "engine/bundle/asset_bundle.h"
 #include "engine/render/blend_shapes.h"
@@ -166,4 +167,9 @@ void BM_SixHeads_GpuPathCpu(benchmark::State& state) {
 BENCHMARK(BM_SixHeads_CpuMorph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixHeads_GpuPathCpu)->Unit(benchmark::kMicrosecond);
 
-BENCHMARK_MAIN();
+
+int main(int argc, char** argv) {
+  using namespace tavo::bench;
+  return RunAndReport(argc, argv, {{"six heads: GPU path's main-thread part / CPU path (CPU)", {"BM_SixHeads_GpuPathCpu"},
+                                    Figure{"BM_SixHeads_CpuMorph"}, ""}});
+}

@@ -27,12 +27,12 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "common/ratio_report.h"
 #include "engine/assets/camera.h"
 #include "engine/assets/light.h"
 #include "engine/assets/material.h"
@@ -386,46 +386,6 @@ BENCHMARK(BM_Room_SixFaces_Gles)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Room_Empty_Null)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Room_SixFaces_Null)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration and counters to print the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& r : runs) {
-      if (r.error_occurred) continue;
-      cpu_[r.benchmark_name()] = r.GetAdjustedCPUTime();
-      real_[r.benchmark_name()] = r.GetAdjustedRealTime();
-      for (const auto& [k, c] : r.counters) counters_[r.benchmark_name() + "." + k] = c.value;
-    }
-  }
-  // With --benchmark_repetitions the medians are compared.
-  void Ratio(const char* what, const std::string& a, const std::string& b, bool real, const char* goal) {
-    auto& m = real ? real_ : cpu_;
-    const std::string ka = m.count(a + "_median") ? a + "_median" : a;
-    const std::string kb = m.count(b + "_median") ? b + "_median" : b;
-    if (!m.count(ka) || !m.count(kb) || m[kb] == 0.0) return;
-    std::printf("ratio %-58s %8.3f  %s\n", what, m[ka] / m[kb], goal);
-  }
-  void Counter(const char* what, const std::string& a, const std::string& counter, const char* goal) {
-    const std::string k = counters_.count(a + "_median." + counter) ? a + "_median." + counter : a + "." + counter;
-    if (!counters_.count(k)) return;
-    std::printf("ratio %-58s %8.3f  %s\n", what, counters_[k], goal);
-  }
-  void CounterRatio(const char* what, const std::string& a, const std::string& b, const std::string& counter,
-                    const char* goal) {
-    const std::string ka = counters_.count(a + "_median." + counter) ? a + "_median." + counter : a + "." + counter;
-    const std::string kb = counters_.count(b + "_median." + counter) ? b + "_median." + counter : b + "." + counter;
-    if (!counters_.count(ka) || !counters_.count(kb) || counters_[kb] == 0.0) return;
-    std::printf("ratio %-58s %8.3f  %s (%.0f vs %.0f bytes)\n", what, counters_[ka] / counters_[kb], goal,
-                counters_[ka], counters_[kb]);
-  }
-
- private:
-  std::map<std::string, double> cpu_;
-  std::map<std::string, double> real_;
-  std::map<std::string, double> counters_;
-};
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -433,23 +393,19 @@ int main(int argc, char** argv) {
   engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
     if (level != engine::LogLevel::Info) std::fprintf(stderr, "%s\n", engine::Log::FormatLine(level, line).c_str());
   });
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  std::printf("\n");
-  reporter.Ratio("blend shapes: 51 zero / 51 non-zero (CPU job)", "BM_BlendShapes_AllZero",
-                 "BM_BlendShapes_AllNonZero", false, "goal <= 0.05");
-  reporter.Ratio("face frame: GPU blend shapes / CPU blend shapes (wall)", "BM_BlendShapeFrame_Gpu",
-                 "BM_BlendShapeFrame_Cpu", true, "< 1: GPU faster");
-  reporter.Counter("frame with screenshot / without (main-thread CPU, interleaved)",
-                   "BM_Frame_ScreenshotInterleaved", "ratio", "goal <= 1.5");
-  reporter.CounterRatio("PNG bytes: libspng level 6 / stb_image_write", "BM_Png_Spng", "BM_Png_Stb", "bytes",
-                        "goal <= 1");
-  reporter.Ratio("PNG time: libspng / stb_image_write", "BM_Png_Spng", "BM_Png_Stb", false, "about 1");
-  reporter.Ratio("room: six faces / empty, OpenGL ES (wall)", "BM_Room_SixFaces_Gles", "BM_Room_Empty_Gles", true,
-                 "");
-  reporter.Ratio("room: six faces / empty, null renderer (CPU)", "BM_Room_SixFaces_Null", "BM_Room_Empty_Null", false,
-                 "");
-  benchmark::Shutdown();
-  return 0;
+  using namespace tavo::bench;
+  return RunAndReport(
+      argc, argv,
+      {{"blend shapes: 51 zero / 51 non-zero (CPU job)", {"BM_BlendShapes_AllZero"}, Figure{"BM_BlendShapes_AllNonZero"},
+        "goal <= 0.05"},
+       {"face frame: GPU blend shapes / CPU blend shapes (wall)", {"BM_BlendShapeFrame_Gpu", kRealTime},
+        Figure{"BM_BlendShapeFrame_Cpu", kRealTime}, "< 1: GPU faster"},
+       {"frame with screenshot / without (main-thread CPU, interleaved)", {"BM_Frame_ScreenshotInterleaved", "ratio"},
+        std::nullopt, "goal <= 1.5"},
+       {"PNG bytes: libspng level 6 / stb_image_write", {"BM_Png_Spng", "bytes"}, Figure{"BM_Png_Stb", "bytes"},
+        "goal <= 1"},
+       {"PNG time: libspng / stb_image_write", {"BM_Png_Spng"}, Figure{"BM_Png_Stb"}, "about 1"},
+       {"room: six faces / empty, OpenGL ES (wall)", {"BM_Room_SixFaces_Gles", kRealTime},
+        Figure{"BM_Room_Empty_Gles", kRealTime}, ""},
+       {"room: six faces / empty, null renderer (CPU)", {"BM_Room_SixFaces_Null"}, Figure{"BM_Room_Empty_Null"}, ""}});
 }

@@ -15,12 +15,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/ratio_report.h"
 #include "core/MainLoopScript.h"
 #include "engine/application.h"
 #include "engine/assets/text_asset.h"
@@ -182,18 +182,6 @@ void BM_ThroughAssetBundleManager(benchmark::State& state) {
   engine::PlayerLoop::Quit();
 }
 
-// Keeps each run's real time per iteration to print the ratio at the end.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      if (run.run_type == Run::RT_Iteration) seconds[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-  std::map<std::string, double> seconds;
-};
-
 }  // namespace
 
 BENCHMARK(BM_PlainReadLoop)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -202,29 +190,15 @@ BENCHMARK(BM_EngineOpenAndTakeLoop)->Unit(benchmark::kMillisecond)->UseRealTime(
 BENCHMARK(BM_ThroughAssetBundleManager)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  const auto plain = reporter.seconds.find("BM_PlainReadLoop/real_time");
-  for (const char* arg : {"0", "1"}) {
-    const auto manager =
-        reporter.seconds.find(std::string("BM_ThroughAssetBundleManager/") + arg + "/real_time");
-    if (plain == reporter.seconds.end() || manager == reporter.seconds.end() || manager->second <= 0)
-      continue;
-    std::printf("ratio plain loop / manager (%s) = %.2f\n", arg[0] == '0' ? "bundles opened" : "entries taken out",
-                plain->second / manager->second);
-  }
-  const auto kept = reporter.seconds.find("BM_PlainReadLoopKept/real_time");
-  const auto out = reporter.seconds.find("BM_ThroughAssetBundleManager/1/real_time");
-  if (kept != reporter.seconds.end() && out != reporter.seconds.end() && out->second > 0) {
-    std::printf("ratio plain loop keeping its buffers / manager (entries taken out) = %.2f (goal >= 0.5)\n",
-                kept->second / out->second);
-  }
-  const auto engine = reporter.seconds.find("BM_EngineOpenAndTakeLoop/real_time");
-  const auto taken = reporter.seconds.find("BM_ThroughAssetBundleManager/1/real_time");
-  if (engine != reporter.seconds.end() && taken != reporter.seconds.end() && taken->second > 0) {
-    std::printf("ratio engine loop / manager (entries taken out) = %.2f\n", engine->second / taken->second);
-  }
-  benchmark::Shutdown();
-  return 0;
+  using namespace tavo::bench;
+  const Figure opened{"BM_ThroughAssetBundleManager/0/real_time", kRealTime};
+  const Figure taken{"BM_ThroughAssetBundleManager/1/real_time", kRealTime};
+  const Figure plain{"BM_PlainReadLoop/real_time", kRealTime};
+  return RunAndReport(
+      argc, argv,
+      {{"plain loop / manager (bundles opened)", plain, opened, ""},
+       {"plain loop / manager (entries taken out)", plain, taken, ""},
+       {"plain loop keeping its buffers / manager (entries taken out)", {"BM_PlainReadLoopKept/real_time", kRealTime},
+        taken, "goal >= 0.5"},
+       {"engine loop / manager (entries taken out)", {"BM_EngineOpenAndTakeLoop/real_time", kRealTime}, taken, ""}});
 }

@@ -30,21 +30,15 @@ import argparse
 import csv
 import json
 import math
+import os
 import sys
 
 FPS = 30
 
-# The module's weight vector (face driving's 51 names).
-EXPRESSIONS = [
-    "eyeBlink_L", "eyeLookDown_L", "eyeLookIn_L", "eyeLookOut_L", "eyeLookUp_L", "eyeSquint_L", "eyeWide_L",
-    "eyeBlink_R", "eyeLookDown_R", "eyeLookIn_R", "eyeLookOut_R", "eyeLookUp_R", "eyeSquint_R", "eyeWide_R",
-    "jawForward", "jawLeft", "jawRight", "jawOpen", "mouthClose", "mouthFunnel", "mouthPucker", "mouthLeft",
-    "mouthRight", "mouthSmile_L", "mouthSmile_R", "mouthFrown_R", "mouthFrown_L", "mouthDimple_L",
-    "mouthDimple_R", "mouthStretch_L", "mouthStretch_R", "mouthRollLower", "mouthRollUpper", "mouthShrugLower",
-    "mouthShrugUpper", "mouthPress_L", "mouthPress_R", "mouthLowerDown_L", "mouthLowerDown_R", "mouthUpperUp_L",
-    "mouthUpperUp_R", "browDown_L", "browDown_R", "browInnerUp", "browOuterUp_L", "browOuterUp_R", "cheekPuff",
-    "cheekSquint_L", "cheekSquint_R", "noseSneer_L", "noseSneer_R",
-]
+# The module's weight vector (face driving's 51 names), from the repository's table.
+EXPRESSIONS_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "names", "expressions.txt")
+with open(EXPRESSIONS_FILE, encoding="utf-8") as _table:
+    EXPRESSIONS = [line.strip() for line in _table if line.strip() and not line.startswith("#")]
 
 
 def live_link_name(expression):

@@ -21,6 +21,19 @@ std::array<std::array<float, 3>, 16> Joint_Offset::Triples() const {
   return out;
 }
 
+namespace {
+
+constexpr bool MembersFollowFaceShapeTable() {
+  bool same = true;
+  size_t i = 0;
+  std::apply([&](const auto&... member) { ((same = same && member.name == kFaceShapeNames[i++]), ...); },
+             Blend_Shapes::JsonMembers());
+  return same && i == kFaceShapeNames.size();
+}
+static_assert(MembersFollowFaceShapeTable(), "Blend_Shapes' members differ from names/face_shapes.txt");
+
+}  // namespace
+
 std::array<float, 71> Blend_Shapes::Weights() const {
   std::array<float, 71> out{};
   size_t i = 0;

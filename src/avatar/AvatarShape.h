@@ -14,6 +14,7 @@
 
 #include "engine/json/record.h"
 #include "engine/status.h"
+#include "names/face_tables.h"
 
 namespace tavo {
 
@@ -21,34 +22,6 @@ namespace tavo {
 inline constexpr std::array<std::string_view, 16> kFaceBoneNames = {
     "Neck", "Head", "eye_1_1", "eye_6_1_L", "eye_5_1_L", "eye_L", "eye_1_2", "eye_6_1_R",
     "eye_5_1_R", "eye_R", "hairAll", "head_1_1", "foreHead", "head_4_1", "nose_1_1", "mouth_1_1"};
-
-// The 71 face-shape blend shapes, in the order of the weight table (the
-// avatar's `m_bsNameAll`). In the head mesh each is "blendShape1." + name.
-inline constexpr std::array<std::string_view, 71> kFaceShapeNames = {
-    "eye_2_1_stare", "eye_2_2_close", "eye_3_1_upper_mid_eyelid", "eye_3_6_upper_outer_eyelid_min",
-    "eye_3_2_upper_eyelid", "eye_3_4_upper_outer_eyelid_max", "eye_3_5_upper_inner_eyelid_min",
-    "eye_3_3_upper_inner_eyelid_max", "eye_4_1_lower_eyelid_min", "eye_4_2_lower_eyelid_max",
-    "eye_4_3_lower_Inner_eyelid_max", "eye_4_4_lower_outer_eyelid_max",
-    "eye_4_5_lower_Inner_eyelid_min", "eye_4_6_lower_outter_eyelid_min", "nose_5_2_bridge_min",
-    "nose_5_1_bridge_max", "nose_4_1_wings_width_min", "nose_3_4_wings_width_max",
-    "nose_3_3_wings_down", "nose_3_2_wings_up", "nose_3_1_tip_min", "nose_2_5_tip_max",
-    "nose_2_3_tip_width_min", "nose_2_2_tip_down", "nose_2_1_tip_up", "eyebrow_4_2_outter_min",
-    "eyebrow_4_1_outter_max", "eyebrow_3_2_mid_min", "eyebrow_3_1_mid_max",
-    "eyebrow_2_2_inner_corner_min", "eyebrow_2_1_inner_corner_max", "eyebrow_1_4_spacing_max",
-    "eyebrow_1_3_spacing_min", "eyebrow_1_2_up_min", "eyebrow_1_1_up_max",
-    "mouth_5_4_lip_upper_tubercles_max", "mouth_5_3_lip_upper_tubercles_min",
-    "mouth_5_2_lip_tubercle_max", "mouth_5_1_lip_centural_tubercle_min", "mouth_4_4_width_max",
-    "mouth_4_3_width_min", "mouth_4_2_corner_down", "mouth_4_1_corner_up",
-    "mouth_3_4_lip_lowwer_tubercles_max", "mouth_3_3_lip_lowwer_tubercles_min",
-    "mouth_3_2_lip_lowwer_centrual_tubercles_max", "mouth_3_1_lip_lowwer_thickness_min",
-    "mouth_2_4_edge_upper_min", "mouth_2_3_edge_upper_max", "mouth_2_2_lip_upper_CupidsBow_min",
-    "mouth_2_1_lip_upper_CupidsBow_max", "head_8_4_face_jawLine_max", "head_8_3_face_jawLine_min",
-    "head_8_2_earlobe_line_min", "head_8_1_earlobe_line_max", "head_7_4_jaw_backward",
-    "head_7_3_jaw_forward", "head_7_2_chin_down", "head_7_1_chin_up", "head_6_2_chin_width_max",
-    "head_6_1_chin_width_min", "head_5_2_cheek_max", "head_5_1_cheek_min",
-    "head_3_2_cheekBone_min", "head_3_1_cheekBone_max", "head_2_4_face_width_max",
-    "head_2_3_face_width_min", "head_2_2_jaw_up", "head_2_1_jaw_down", "nose_2_4_max",
-    "eyebrow_5_1_shorten"};
 
 // Per bone, an array of numbers of which the first three (x, y, z) are used.
 struct Joint_Offset {
@@ -94,7 +67,8 @@ struct Joint_Offset {
   std::array<std::array<float, 3>, 16> Triples() const;
 };
 
-// Per shape, a weight in 0..1.
+// Per shape, a weight in 0..1. The members are the face-shape table
+// kFaceShapeNames (names/face_shapes.txt) in its order: the build checks it.
 struct Blend_Shapes {
   float eye_2_1_stare = 0.0f;
   float eye_2_2_close = 0.0f;

@@ -54,6 +54,7 @@
 #include "engine/routine.h"
 #include "engine/transform.h"
 #include "frame/MessageRecords.h"
+#include "names/face_tables.h"
 
 namespace tavo {
 
@@ -62,19 +63,9 @@ class CatchFace final : public engine::Component {
 
  public:
   static constexpr size_t kWeightCount = 51;
-  // The host's weight vector, index 0 to 50 (the right frown before the left).
-  static constexpr std::array<std::string_view, kWeightCount> m_bsNameAll = {
-      "eyeBlink_L",      "eyeLookDown_L",   "eyeLookIn_L",     "eyeLookOut_L",    "eyeLookUp_L",
-      "eyeSquint_L",     "eyeWide_L",       "eyeBlink_R",      "eyeLookDown_R",   "eyeLookIn_R",
-      "eyeLookOut_R",    "eyeLookUp_R",     "eyeSquint_R",     "eyeWide_R",       "jawForward",
-      "jawLeft",         "jawRight",        "jawOpen",         "mouthClose",      "mouthFunnel",
-      "mouthPucker",     "mouthLeft",       "mouthRight",      "mouthSmile_L",    "mouthSmile_R",
-      "mouthFrown_R",    "mouthFrown_L",    "mouthDimple_L",   "mouthDimple_R",   "mouthStretch_L",
-      "mouthStretch_R",  "mouthRollLower",  "mouthRollUpper",  "mouthShrugLower", "mouthShrugUpper",
-      "mouthPress_L",    "mouthPress_R",    "mouthLowerDown_L", "mouthLowerDown_R", "mouthUpperUp_L",
-      "mouthUpperUp_R",  "browDown_L",      "browDown_R",      "browInnerUp",     "browOuterUp_L",
-      "browOuterUp_R",   "cheekPuff",       "cheekSquint_L",   "cheekSquint_R",   "noseSneer_L",
-      "noseSneer_R"};
+  // The host's weight vector, index 0 to 50 (the right frown before the left;
+  // names/expressions.txt).
+  static constexpr const std::array<std::string_view, kWeightCount>& m_bsNameAll = kExpressionNames;
   // The prefix of every expression shape in the head mesh.
   static constexpr std::string_view blengshapStr = "blendShape1.";
   static constexpr std::string_view kHeadBonePath = "root/Hips/Spine/Spine1/Spine2/Neck/Head";

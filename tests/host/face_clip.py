@@ -23,19 +23,9 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "content"))
+from generator.names import EXPRESSIONS  # noqa: E402  (the host's weight vector)
 from generator.png import decode_png, encode_png  # noqa: E402
 
-# The host's weight vector (the module's CatchFace::m_bsNameAll).
-EXPRESSIONS = [
-    "eyeBlink_L", "eyeLookDown_L", "eyeLookIn_L", "eyeLookOut_L", "eyeLookUp_L", "eyeSquint_L", "eyeWide_L",
-    "eyeBlink_R", "eyeLookDown_R", "eyeLookIn_R", "eyeLookOut_R", "eyeLookUp_R", "eyeSquint_R", "eyeWide_R",
-    "jawForward", "jawLeft", "jawRight", "jawOpen", "mouthClose", "mouthFunnel", "mouthPucker", "mouthLeft",
-    "mouthRight", "mouthSmile_L", "mouthSmile_R", "mouthFrown_R", "mouthFrown_L", "mouthDimple_L",
-    "mouthDimple_R", "mouthStretch_L", "mouthStretch_R", "mouthRollLower", "mouthRollUpper", "mouthShrugLower",
-    "mouthShrugUpper", "mouthPress_L", "mouthPress_R", "mouthLowerDown_L", "mouthLowerDown_R", "mouthUpperUp_L",
-    "mouthUpperUp_R", "browDown_L", "browDown_R", "browInnerUp", "browOuterUp_L", "browOuterUp_R", "cheekPuff",
-    "cheekSquint_L", "cheekSquint_R", "noseSneer_L", "noseSneer_R",
-]
 FPS = 30
 # The face in a 720 x 1280 frame of the creator once its camera has moved in:
 # x, y, width, height (pixels, from the top-left corner).

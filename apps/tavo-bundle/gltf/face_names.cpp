@@ -3,6 +3,8 @@
 #include <cctype>
 #include <map>
 
+#include "names/face_tables.h"
+
 namespace content::gltf {
 namespace {
 
@@ -60,21 +62,7 @@ std::optional<std::string> Lookup(std::string_view name) {
 
 }  // namespace
 
-const std::array<std::string_view, 51>& FaceExpressionNames() {
-  static constexpr std::array<std::string_view, 51> kNames = {
-      "eyeBlink_L",       "eyeLookDown_L",    "eyeLookIn_L",     "eyeLookOut_L",     "eyeLookUp_L",
-      "eyeSquint_L",      "eyeWide_L",        "eyeBlink_R",      "eyeLookDown_R",    "eyeLookIn_R",
-      "eyeLookOut_R",     "eyeLookUp_R",      "eyeSquint_R",     "eyeWide_R",        "jawForward",
-      "jawLeft",          "jawRight",         "jawOpen",         "mouthClose",       "mouthFunnel",
-      "mouthPucker",      "mouthLeft",        "mouthRight",      "mouthSmile_L",     "mouthSmile_R",
-      "mouthFrown_R",     "mouthFrown_L",     "mouthDimple_L",   "mouthDimple_R",    "mouthStretch_L",
-      "mouthStretch_R",   "mouthRollLower",   "mouthRollUpper",  "mouthShrugLower",  "mouthShrugUpper",
-      "mouthPress_L",     "mouthPress_R",     "mouthLowerDown_L", "mouthLowerDown_R", "mouthUpperUp_L",
-      "mouthUpperUp_R",   "browDown_L",       "browDown_R",      "browInnerUp",      "browOuterUp_L",
-      "browOuterUp_R",    "cheekPuff",        "cheekSquint_L",   "cheekSquint_R",    "noseSneer_L",
-      "noseSneer_R"};
-  return kNames;
-}
+const std::array<std::string_view, 51>& FaceExpressionNames() { return tavo::kExpressionNames; }
 
 std::optional<std::string> ArkitExpression(std::string_view shape) {
   // Shape names are short; a long one is none of these (and its prefixes

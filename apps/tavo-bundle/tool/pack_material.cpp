@@ -1,0 +1,168 @@
+// Material entries, and the materials and textures a template brings along:
+// from a glTF material or from a shader alone, with the entry's overrides.
+#include "tool/packer_builders.h"
+
+#include <cmath>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "engine/assets/shader.h"
+#include "engine/assets/texture2d.h"
+#include "tool/recipe_fields.h"
+
+namespace content {
+
+using engine::bundle::Compression;
+using nlohmann::json;
+
+std::string Packer::TextureFor(const std::string& source, const gltf::GltfImport& imp, int image,
+                               Compression compression, std::string& error) {
+  const SourceIndex key{source, image};
+  if (const auto it = texture_names_.find(key); it != texture_names_.end()) return it->second;
+  if (const auto it = textures_added_.find(key); it != textures_added_.end()) return it->second;
+  const std::string name = imp.ImageName(image);
+  std::string why;
+  const auto texture = imp.Texture(image, name, why);
+  if (!texture) {
+    // No KTX2 decoder ships here (nor in Debian 12): say how to get a
+    // picture the module can use.
+    if (imp.IsCompressedImage(image)) {
+      why += "; left out: convert it to PNG or JPEG and point the glTF image at that file, or export the model "
+             "with PNG textures (for example `basisu -unpack " +
+             name + ".ktx2` writes PNGs; `convert " + name + "_unpacked_rgba_*.png " + name +
+             ".png` with Debian's imagemagick keeps one)";
+    } else {
+      why += "; left out";
+    }
+    cache_.Note("warning: " + std::filesystem::path(source).filename().string() + ": " + why);
+    textures_added_.emplace(key, "");
+    return {};
+  }
+  if (!Add(*texture, compression, error)) return {};
+  textures_added_.emplace(key, name);
+  return name;
+}
+
+std::shared_ptr<engine::Material> Packer::MaterialFromGltf(const std::string& source, const gltf::GltfImport& imp,
+                                                           int index, const std::string& shader,
+                                                           const std::string& name, Compression compression,
+                                                           std::string& error) {
+  auto m = std::make_shared<engine::Material>(std::make_shared<engine::Shader>(shader), name);
+  if (index < 0) {
+    m->SetColor("_BaseColor", engine::Vec4(1.0f));
+    m->SetFloat("_Metallic", 1.0f);
+    m->SetFloat("_Smoothness", 0.0f);
+    return m;
+  }
+  const gltf::MaterialDescription& d = imp.Material(index);
+  for (const auto& [k, v] : d.floats) m->SetFloat(k, v);
+  for (const auto& [k, v] : d.colors) m->SetColor(k, v);
+  for (const auto& k : d.keywords) m->EnableKeyword(k);
+  for (const auto& [property, image] : d.textures) {
+    const std::string texture = TextureFor(source, imp, image, compression, error);
+    if (!error.empty()) return nullptr;
+    if (!texture.empty()) m->SetTexture(property, std::make_shared<engine::Texture2D>(texture));
+  }
+  return m;
+}
+
+bool Packer::ApplyOverrides(const json& f, engine::Material& m, std::string& error) {
+  const auto object = [&](const char* key) {
+    if (f.contains(key) && !f[key].is_object()) {
+      error = std::string("\"") + key + "\" must be an object";
+      return false;
+    }
+    return true;
+  };
+  if (!object("floats") || !object("colors") || !object("textures")) return false;
+  const json floats = f.value("floats", json::object());
+  for (const auto& [k, v] : floats.items()) {
+    if (!v.is_number() || !std::isfinite(v.get<double>())) {
+      error = "float \"" + k + "\" must be a number";
+      return false;
+    }
+    m.SetFloat(k, v.get<float>());
+  }
+  const json colors = f.value("colors", json::object());
+  for (const auto& [k, v] : colors.items()) {
+    if (!v.is_array() || v.size() < 3 || v.size() > 4) {
+      error = "colour \"" + k + "\" must be [r, g, b] or [r, g, b, a]";
+      return false;
+    }
+    engine::Vec4 c(1.0f);
+    for (size_t i = 0; i < v.size(); ++i) {
+      if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) {
+        error = "colour \"" + k + "\" must hold numbers";
+        return false;
+      }
+      c[static_cast<int>(i)] = v[i].get<float>();
+    }
+    m.SetColor(k, c);
+  }
+  const json textures = f.value("textures", json::object());
+  for (const auto& [k, v] : textures.items()) {
+    if (v.is_null()) {
+      m.SetTexture(k, nullptr);
+    } else if (v.is_string() && !v.get<std::string>().empty()) {
+      m.SetTexture(k, std::make_shared<engine::Texture2D>(v.get<std::string>()));
+    } else {
+      error = "texture \"" + k + "\" must name a texture entry, or be null";
+      return false;
+    }
+  }
+  if (f.contains("keywords")) {
+    const json& k = f["keywords"];
+    if (k.is_array()) {
+      for (const json& word : k) {
+        if (!word.is_string() || word.get<std::string>().empty()) {
+          error = "\"keywords\" must list keyword names";
+          return false;
+        }
+        m.EnableKeyword(word.get<std::string>());
+      }
+    } else if (k.is_object()) {
+      for (const auto& [word, on] : k.items()) {
+        if (!on.is_boolean()) {
+          error = "keyword \"" + word + "\" must be true or false";
+          return false;
+        }
+        m.SetKeyword(word, on.get<bool>());
+      }
+    } else {
+      error = "\"keywords\" must be a list or an object of flags";
+      return false;
+    }
+  }
+  return true;
+}
+
+bool Packer::BuildMaterial(const AssetSpec& desc, std::string& error) {
+  const json& f = desc.fields;
+  std::string shader;
+  if (!ReadString(f, "shader", shader, error)) return false;
+  std::shared_ptr<engine::Material> m;
+  if (f.contains("material")) {
+    if (desc.source.empty()) {
+      error = "\"material\" needs a glTF \"source\"";
+      return false;
+    }
+    const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
+    const int index = imp ? PickMaterial(*imp, f, error) : -1;
+    if (index < 0) return false;
+    m = MaterialFromGltf(desc.source, *imp, index, shader, material_names_.at({desc.source, index}), desc.compression,
+                         error);
+    if (!m) return false;
+    if (!desc.name.empty()) m->SetName(desc.name);
+    materials_added_.insert({desc.source, index});
+  } else {
+    if (desc.name.empty()) {
+      error = "needs a \"name\"";
+      return false;
+    }
+    m = std::make_shared<engine::Material>(std::make_shared<engine::Shader>(shader), desc.name);
+  }
+  return ApplyOverrides(f, *m, error) && Add(*m, desc.compression, error);
+}
+
+}  // namespace content

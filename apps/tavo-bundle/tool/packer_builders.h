@@ -1,0 +1,126 @@
+// The packer of one recipe (PackRecipe, packer.h): the bundle it writes,
+// the names the recipe's glTF-derived entries claim, what it has added so far,
+// and one builder per asset kind. packer.cpp runs the recipe (claims, then
+// builds in recipe order), imports sources and picks glTF items; each kind's
+// builder has a file of its own: pack_mesh.cpp, pack_template.cpp,
+// pack_material.cpp, pack_texture.cpp, pack_clip.cpp, pack_shader.cpp,
+// pack_text.cpp and pack_controller.cpp.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/assets/material.h"
+#include "engine/assets/template.h"
+#include "engine/bundle/bundle_writer.h"
+#include "gltf/gltf_importer.h"
+#include "gltf/template_builder.h"
+#include "tool/recipe.h"
+#include "tool/source_cache.h"
+
+namespace content {
+
+// A glTF item of one source file: (source path, index).
+using SourceIndex = std::pair<std::string, int>;
+
+class Packer {
+ public:
+  Packer(const Recipe& recipe, const NoteFn& note) : recipe_(recipe), cache_(note), writer_(recipe.bundle) {}
+
+  bool Run(std::string& error);
+
+  std::vector<uint8_t> Finish() const { return writer_.Finish(); }
+  size_t EntryCount() const { return writer_.EntryCount(); }
+
+ private:
+  static bool Fail(const AssetSpec& desc, std::string& error);
+
+  bool Add(const engine::Asset& asset, engine::bundle::Compression compression, std::string& error);
+
+  // The source imported as `options` asks (nullptr: any import of it, for
+  // materials and images, which options do not change).
+  const gltf::GltfImport* Gltf(const std::string& source, const gltf::ImportOptions* options, std::string& error);
+
+  // The source of an asset built from the file's nodes, fitted as its keys
+  // say; a base or head template gets the face-driving shape names.
+  const gltf::GltfImport* Gltf(const AssetSpec& desc, std::string& error);
+
+  const gltf::ImportedMesh* SelectMesh(const gltf::GltfImport& imp, const nlohmann::json& f, std::string& error);
+
+  // Records the names that explicit glTF-derived entries give, so that
+  // templates refer to them and do not bring their own copies.
+  bool Claim(const AssetSpec& desc, std::string& error);
+
+  int PickMaterial(const gltf::GltfImport& imp, const nlohmann::json& f, std::string& error);
+
+  int PickImage(const gltf::GltfImport& imp, const nlohmann::json& f, std::string& error);
+
+  bool Build(const AssetSpec& desc, std::string& error);
+
+  bool AddMesh(const gltf::ImportedMesh& m, const std::string& name, engine::bundle::Compression compression,
+               std::string& error);
+
+  bool BuildMesh(const AssetSpec& desc, std::string& error);
+
+  // The entry name of a texture for glTF image `image`, adding the texture
+  // when no recipe entry names it; "" (with a warning) when it cannot be
+  // decoded.
+  std::string TextureFor(const std::string& source, const gltf::GltfImport& imp, int image,
+                         engine::bundle::Compression compression, std::string& error);
+
+  // A material from glTF material `index` (-1: glTF's default material).
+  std::shared_ptr<engine::Material> MaterialFromGltf(const std::string& source, const gltf::GltfImport& imp, int index,
+                                                     const std::string& shader, const std::string& name,
+                                                     engine::bundle::Compression compression, std::string& error);
+
+  bool BuildTemplate(const AssetSpec& desc, std::string& error);
+
+  // An avatar part's checks (size, facing, face shapes), as lines; a base or
+  // head gets its expression mesh on a node named "head", and a head is
+  // placed under a skeleton of the module's names at the sample avatars'
+  // head height.
+  bool FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request,
+               engine::Template& asset, std::string& error);
+
+  // A humanoid's bones under the template's root as face driving and the
+  // seat clips find them: the links the model lacks (a VRM without
+  // upperChest has no Spine2; a hips bone with no parent no root) become
+  // bones of their own that change nothing.
+  static void CompleteChain(engine::Template& asset, const std::string& root,
+                            const std::function<void(const std::string&)>& warn);
+
+  bool ApplyOverrides(const nlohmann::json& f, engine::Material& m, std::string& error);
+
+  bool BuildMaterial(const AssetSpec& desc, std::string& error);
+
+  bool BuildTexture(const AssetSpec& desc, std::string& error);
+
+  bool BuildClip(const AssetSpec& desc, std::string& error);
+
+  bool BuildShader(const AssetSpec& desc, std::string& error);
+
+  bool BuildText(const AssetSpec& desc, std::string& error);
+
+  bool BuildController(const AssetSpec& desc, std::string& error);
+
+  bool BuildOverride(const AssetSpec& desc, std::string& error);
+
+  const Recipe& recipe_;
+  SourceCache cache_;
+  engine::bundle::BundleWriter writer_;
+  std::map<const gltf::ImportedMesh*, std::string> mesh_names_;
+  std::map<SourceIndex, std::string> material_names_;
+  std::map<SourceIndex, std::string> texture_names_;
+  std::set<const gltf::ImportedMesh*> meshes_added_;
+  std::set<SourceIndex> materials_added_;
+  std::map<SourceIndex, std::string> textures_added_;
+};
+
+}  // namespace content
