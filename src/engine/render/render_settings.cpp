@@ -45,7 +45,10 @@ RenderQuality RenderQuality::ForDeviceLevel(int level) {
       q.shaderLevel = 400;
       break;
     default:
-      q.shadowMapSize = 2048;
+      // The shadow view is fitted to the casters, so 1024 texels already give
+      // the room's seated players a sharper edge than the screen shows; a
+      // 2048 map would cost four times the traffic for no visible gain.
+      q.shadowMapSize = 1024;
       q.shaderLevel = 600;
       break;
   }

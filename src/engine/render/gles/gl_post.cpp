@@ -12,6 +12,15 @@ void Free(RenderTarget& t) {
   t = RenderTarget{};
 }
 
+// Binds `t` for a pass that overwrites every pixel: its old colour is
+// invalidated first, so a tiled GPU never loads it.
+void BindWhole(const RenderTarget& t) {
+  glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+  glViewport(0, 0, t.width, t.height);
+  const GLenum colour = GL_COLOR_ATTACHMENT0;
+  glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &colour);
+}
+
 void Bind(GLuint unit, GLuint tex) {
   glActiveTexture(GL_TEXTURE0 + unit);
   glBindTexture(GL_TEXTURE_2D, tex);
@@ -71,8 +80,9 @@ PostChain::Traffic PostChain::TakeTraffic() {
 
 void PostChain::BeginScene(int width, int height) {
   Ensure(scene_, width, height, true);
-  // The scene pass writes its colour and depth (24-bit depth takes 4 bytes).
-  traffic_.written += Pixels(scene_) * (ColorBytes() + 4);
+  // The scene pass writes its colour; its depth only when an effect samples
+  // it (Finish invalidates it otherwise).
+  traffic_.written += Pixels(scene_) * ColorBytes();
   glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   glViewport(0, 0, scene_.width, scene_.height);
 }
@@ -80,8 +90,7 @@ void PostChain::BeginScene(int width, int height) {
 void PostChain::Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgram& p) {
   traffic_.written += Pixels(dst) * ColorBytes();
   traffic_.read += static_cast<uint64_t>(srcW) * static_cast<uint64_t>(srcH) * ColorBytes();
-  glBindFramebuffer(GL_FRAMEBUFFER, dst.fbo);
-  glViewport(0, 0, dst.width, dst.height);
+  BindWhole(dst);
   glUseProgram(p.Id());
   Bind(0, src);
   glUniform1i(p.Uniform("u_source"), 0);
@@ -101,13 +110,11 @@ void PostChain::Blur(RenderTarget& a, RenderTarget& b, float radius, ProgramCach
   glUniform4f(p->Uniform("u_uvRect"), 0.0f, 0.0f, 1.0f, 1.0f);
   glUniform1i(p->Uniform("u_source"), 0);
   // a -> b horizontally, b -> a vertically.
-  glBindFramebuffer(GL_FRAMEBUFFER, b.fbo);
-  glViewport(0, 0, b.width, b.height);
+  BindWhole(b);
   Bind(0, a.color);
   glUniform2f(p->Uniform("u_direction"), 1.0f / static_cast<float>(a.width), 0.0f);
   glDrawArrays(GL_TRIANGLES, 0, 3);
-  glBindFramebuffer(GL_FRAMEBUFFER, a.fbo);
-  glViewport(0, 0, a.width, a.height);
+  BindWhole(a);
   Bind(0, b.color);
   glUniform2f(p->Uniform("u_direction"), 0.0f, 1.0f / static_cast<float>(b.height));
   glDrawArrays(GL_TRIANGLES, 0, 3);
@@ -123,6 +130,15 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
   const float px_scale = static_cast<float>(w) / 720.0f;
   GlProgram* pre = programs.Prefilter();
   const bool need_half = (s.blur || s.depthOfField) && pre != nullptr;
+  // The scene's depth (24 bits take 4 bytes) is kept only for depth of
+  // field; otherwise it is dropped before the pass ends and never stored.
+  if (s.depthOfField && need_half) {
+    traffic_.written += Pixels(scene_) * 4;
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
+    const GLenum depth = GL_DEPTH_ATTACHMENT;
+    glInvalidateFramebuffer(GL_FRAMEBUFFER, 1, &depth);
+  }
   if (need_half) {
     Ensure(halfA_, w / 2, h / 2, false);
     Ensure(halfB_, w / 2, h / 2, false);

@@ -26,6 +26,8 @@ namespace {
 
 // GL_BGRA_EXT of EXT_read_format_bgra (not in the core GLES 3.0 header).
 constexpr GLenum kGlBgra = 0x80E1;
+// The shadow map holds 16-bit depth.
+constexpr uint64_t kShadowTexelBytes = 2;
 
 // What every draw of a view shares.
 struct ViewUniforms {
@@ -167,7 +169,9 @@ void GlesRenderer::Impl::EnsureShadowMap(int size) {
   shadowSize = size;
   glGenTextures(1, shadowTex.Out());
   state.BindForUpload(shadowTex);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
+  // 16-bit depth: over the fitted light view that is far finer than a
+  // texel, and half the bytes of 24-bit depth written and read each frame.
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -217,7 +221,7 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
-  state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * 4, 0);
+  state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * kShadowTexelBytes, 0);
   view.shadowOn = true;
   view.shadowMap = shadowTex;
   return true;
@@ -331,7 +335,9 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
       break;
   }
   ViewUniforms view = lightView;
-  if (view.shadowOn) state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * 4);
+  if (view.shadowOn) {
+    state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
+  }
   view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
   view.cameraPos = camera.transform()->Position();
   glEnable(GL_DEPTH_TEST);
@@ -509,7 +515,7 @@ FrameCounters GlesRenderer::LastFrameCounters() const { return impl_->lastCounte
 size_t GlesRenderer::GpuBytes() const {
   const Impl& m = *impl_;
   if (!m.GpuReady()) return 0;
-  const size_t shadow = m.shadowTex ? static_cast<size_t>(m.shadowSize) * m.shadowSize * 4 : 0;
+  const size_t shadow = m.shadowTex ? static_cast<size_t>(m.shadowSize) * m.shadowSize * kShadowTexelBytes : 0;
   return m.resources->GpuBytes() + m.post->GpuBytes() + shadow;
 }
 

@@ -19,7 +19,7 @@ struct RenderQuality {
   bool allowToneMapping = true;
   bool allowBlur = true;
   // The directional light's shadow map size in texels; 0 turns shadows off.
-  int shadowMapSize = 2048;
+  int shadowMapSize = 1024;
   // The shader level (Shader::maximumLOD) the quality profile gives shaders.
   int shaderLevel = 600;
   // Device levels 0 (low), 1 (middle), 2 (high); others are clamped.
