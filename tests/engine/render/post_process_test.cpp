@@ -123,6 +123,35 @@ TEST_F(PostProcess, DeviceLevelsAllowTheirEffectsOnly) {
   EXPECT_EQ(RenderQuality::ForDeviceLevel(-1).shadowMapSize, 0);
 }
 
+// What a tile-based GPU stores and loads: the 16-bit shadow map written and
+// read once, the scene's depth stored only when depth of field samples it.
+TEST_F(PostProcess, TargetTrafficCountsOnlyWhatIsStored) {
+  test::AddSun({45, 30, 0});
+  test::AddMesh("Floor", test::BoxMesh({8, 0.1f, 12}), {test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1})},
+                {0, -0.85f, 4});
+  test::AddMesh("Box", test::BoxMesh(Vec3(0.8f)), {test::ColorMaterial(lit_, {0.9f, 0.2f, 0.15f, 1})}, {0, 0, 1});
+  const auto pixels = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
+  Frame();
+  const FrameCounters shadowed = Graphics::Current()->LastFrameCounters();
+  RenderQuality unshadowed = RenderQuality::ForDeviceLevel(2);
+  unshadowed.shadowMapSize = 0;
+  RenderSettings::SetQuality(unshadowed);
+  Frame();
+  const FrameCounters plain = Graphics::Current()->LastFrameCounters();
+  const uint64_t shadow = 1024ull * 1024ull * 2ull;
+  EXPECT_EQ(shadowed.targetBytesWritten - plain.targetBytesWritten, shadow);
+  EXPECT_EQ(shadowed.targetBytesRead - plain.targetBytesRead, shadow);
+  // The scene's half floats and the screen's 8-bit colour; a stored depth would add 4 a pixel.
+  EXPECT_EQ(plain.targetBytesWritten, pixels * (8 + 4));
+
+  volume_->settings.depthOfField = true;
+  Frame();
+  const FrameCounters focused = Graphics::Current()->LastFrameCounters();
+  // The depth, the half-size prefilter and its two blur passes.
+  const uint64_t half = static_cast<uint64_t>(width_ / 2) * static_cast<uint64_t>(height_ / 2) * 8;
+  EXPECT_EQ(focused.targetBytesWritten - plain.targetBytesWritten, pixels * 4 + 3 * half);
+}
+
 TEST_F(PostProcess, HighLevelFrameMatchesItsGolden) {
   test::AddSun({45, 30, 0});
   auto floor = test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1});
