@@ -141,8 +141,9 @@ TEST_F(PostProcess, TargetTrafficCountsOnlyWhatIsStored) {
   const uint64_t shadow = 1024ull * 1024ull * 2ull;
   EXPECT_EQ(shadowed.targetBytesWritten - plain.targetBytesWritten, shadow);
   EXPECT_EQ(shadowed.targetBytesRead - plain.targetBytesRead, shadow);
-  // The scene's half floats and the screen's 8-bit colour; a stored depth would add 4 a pixel.
-  EXPECT_EQ(plain.targetBytesWritten, pixels * (8 + 4));
+  // The scene's packed floats (R11F_G11F_B10F, which the test drivers render
+  // to) and the screen's 8-bit colour; a stored depth would add 4 a pixel.
+  EXPECT_EQ(plain.targetBytesWritten, pixels * (4 + 4));
 
   volume_->settings.depthOfField = true;
   Frame();

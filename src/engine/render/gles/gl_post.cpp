@@ -28,7 +28,7 @@ void Bind(GLuint unit, GLuint tex) {
 
 }  // namespace
 
-PostChain::PostChain(bool hdr) : hdr_(hdr) { glGenVertexArrays(1, &vao_); }
+PostChain::PostChain(bool hdr, bool packedHdr) : hdr_(hdr), packedHdr_(hdr && packedHdr) { glGenVertexArrays(1, &vao_); }
 
 PostChain::~PostChain() {
   Free(scene_);
@@ -39,7 +39,7 @@ PostChain::~PostChain() {
   glDeleteVertexArrays(1, &vao_);
 }
 
-void PostChain::Ensure(RenderTarget& t, int w, int h, bool withDepth) {
+void PostChain::Ensure(RenderTarget& t, int w, int h, bool isScene) {
   w = std::max(1, w);
   h = std::max(1, h);
   if (t.fbo != 0 && t.width == w && t.height == h) return;
@@ -50,7 +50,9 @@ void PostChain::Ensure(RenderTarget& t, int w, int h, bool withDepth) {
   glBindFramebuffer(GL_FRAMEBUFFER, t.fbo);
   glGenTextures(1, &t.color);
   glBindTexture(GL_TEXTURE_2D, t.color);
-  if (hdr_) {
+  if (isScene && packedHdr_) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R11F_G11F_B10F, w, h, 0, GL_RGB, GL_HALF_FLOAT, nullptr);
+  } else if (hdr_) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA16F, w, h, 0, GL_RGBA, GL_HALF_FLOAT, nullptr);
   } else {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
@@ -60,7 +62,7 @@ void PostChain::Ensure(RenderTarget& t, int w, int h, bool withDepth) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, t.color, 0);
-  if (withDepth) {
+  if (isScene) {
     glGenTextures(1, &t.depth);
     glBindTexture(GL_TEXTURE_2D, t.depth);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, w, h, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_INT, nullptr);
@@ -82,19 +84,19 @@ void PostChain::BeginScene(int width, int height) {
   Ensure(scene_, width, height, true);
   // The scene pass writes its colour; its depth only when an effect samples
   // it (Finish invalidates it otherwise).
-  traffic_.written += Pixels(scene_) * ColorBytes();
+  traffic_.written += Pixels(scene_) * SceneBytes();
   glBindFramebuffer(GL_FRAMEBUFFER, scene_.fbo);
   glViewport(0, 0, scene_.width, scene_.height);
 }
 
-void PostChain::Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgram& p) {
+void PostChain::Pass(RenderTarget& dst, GlProgram& p) {
   traffic_.written += Pixels(dst) * ColorBytes();
-  traffic_.read += static_cast<uint64_t>(srcW) * static_cast<uint64_t>(srcH) * ColorBytes();
+  traffic_.read += Pixels(scene_) * SceneBytes();
   BindWhole(dst);
   glUseProgram(p.Id());
-  Bind(0, src);
+  Bind(0, scene_.color);
   glUniform1i(p.Uniform("u_source"), 0);
-  glUniform2f(p.Uniform("u_texel"), 1.0f / static_cast<float>(srcW), 1.0f / static_cast<float>(srcH));
+  glUniform2f(p.Uniform("u_texel"), 1.0f / static_cast<float>(scene_.width), 1.0f / static_cast<float>(scene_.height));
   glUniform4f(p.Uniform("u_uvRect"), 0.0f, 0.0f, 1.0f, 1.0f);
   glDrawArrays(GL_TRIANGLES, 0, 3);
 }
@@ -151,7 +153,7 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
     glUniform2f(pre->Uniform("u_clip"), nearFar.x, nearFar.y);
     glUniform1f(pre->Uniform("u_focusDistance"), s.focusDistance);
     glUniform1f(pre->Uniform("u_focusRange"), s.focusRange);
-    Pass(halfA_, scene_.color, w, h, *pre);
+    Pass(halfA_, *pre);
     const float radius = (s.blur ? s.blurRadius : s.maxBlur) * px_scale * 0.5f;
     Blur(halfA_, halfB_, std::max(radius, 0.5f), programs);
   }
@@ -162,7 +164,7 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
     glUseProgram(pre->Id());
     glUniform1i(pre->Uniform("u_mode"), 1);
     glUniform1f(pre->Uniform("u_threshold"), std::max(s.bloomThreshold, 0.01f));
-    Pass(bloomA_, scene_.color, w, h, *pre);
+    Pass(bloomA_, *pre);
     Blur(bloomA_, bloomB_, 4.0f + 8.0f * px_scale, programs);
   }
   GlProgram* c = programs.Composite();
@@ -173,7 +175,7 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
   // The composite writes the viewport of the screen (8-bit RGBA) and reads
   // the scene, and what the effects made at half and quarter size.
   traffic_.written += static_cast<uint64_t>(viewport.z) * static_cast<uint64_t>(viewport.w) * 4;
-  traffic_.read += Pixels(scene_) * ColorBytes();
+  traffic_.read += Pixels(scene_) * SceneBytes();
   if (s.depthOfField && need_half) traffic_.read += Pixels(scene_) * 4;
   if (need_half) traffic_.read += Pixels(halfA_) * ColorBytes();
   if (bloom) traffic_.read += Pixels(bloomA_) * ColorBytes();
@@ -204,11 +206,11 @@ void PostChain::Finish(const PostProcessSettings& s, const Vec4& viewport, Vec2 
 }
 
 size_t PostChain::GpuBytes() const {
-  const size_t texel = hdr_ ? 8 : 4;
   size_t total = 0;
   for (const RenderTarget* t : {&scene_, &halfA_, &halfB_, &bloomA_, &bloomB_}) {
     if (t->fbo == 0) continue;
     const size_t pixels = static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
+    const uint64_t texel = t == &scene_ ? SceneBytes() : ColorBytes();
     total += pixels * texel + (t->depth != 0 ? pixels * 4 : 0);
   }
   return total;

@@ -27,7 +27,9 @@ struct RenderTarget {
 
 class PostChain {
  public:
-  explicit PostChain(bool hdr);
+  // `hdr`: the targets hold half floats; `packedHdr`: the scene target may
+  // hold R11F_G11F_B10F (4 bytes a pixel: its alpha is never read).
+  PostChain(bool hdr, bool packedHdr);
   ~PostChain();
   PostChain(const PostChain&) = delete;
   PostChain& operator=(const PostChain&) = delete;
@@ -52,11 +54,15 @@ class PostChain {
  private:
   // Bytes a pixel of a colour target takes.
   uint64_t ColorBytes() const { return hdr_ ? 8 : 4; }
+  // Bytes a pixel of the scene target's colour takes.
+  uint64_t SceneBytes() const { return hdr_ && !packedHdr_ ? 8 : 4; }
   static uint64_t Pixels(const RenderTarget& t) { return static_cast<uint64_t>(t.width) * static_cast<uint64_t>(t.height); }
-  void Ensure(RenderTarget& t, int w, int h, bool withDepth);
+  void Ensure(RenderTarget& t, int w, int h, bool isScene);
   void Blur(RenderTarget& a, RenderTarget& b, float radius, ProgramCache& programs);
-  void Pass(RenderTarget& dst, GLuint src, int srcW, int srcH, GlProgram& p);
+  // A full-screen pass from the scene target into `dst`.
+  void Pass(RenderTarget& dst, GlProgram& p);
   bool hdr_;
+  bool packedHdr_;
   GLuint vao_ = 0;
   RenderTarget scene_, halfA_, halfB_, bloomA_, bloomB_;
   Traffic traffic_;

@@ -95,6 +95,8 @@ struct GlesRenderer::Impl {
   int width = 1;
   int height = 1;
   bool hdr = false;
+  // R11F_G11F_B10F can be rendered to (GL_EXT_color_buffer_float).
+  bool packedHdr = false;
 
   ~Impl() {
     // GPU objects go before the context.
@@ -107,7 +109,7 @@ struct GlesRenderer::Impl {
   void MakeGpuObjects() {
     resources = std::make_unique<GlResources>(state);
     programs = std::make_unique<ProgramCache>();
-    post = std::make_unique<PostChain>(hdr);
+    post = std::make_unique<PostChain>(hdr, packedHdr);
     ui = std::make_unique<UiPass>();
   }
   void DropGpuObjects() {
@@ -152,7 +154,8 @@ std::unique_ptr<GlesRenderer> GlesRenderer::Create(const GraphicsConfig& config)
                                              : EglContext::CreateHeadless(config.width, config.height);
   if (!impl->egl) return nullptr;
   Log::Info("Graphics: " + impl->egl->VersionText() + " on " + impl->egl->RendererName());
-  impl->hdr = HasExtension("GL_EXT_color_buffer_float") || HasExtension("GL_EXT_color_buffer_half_float");
+  impl->packedHdr = HasExtension("GL_EXT_color_buffer_float");
+  impl->hdr = impl->packedHdr || HasExtension("GL_EXT_color_buffer_half_float");
   const std::string& gpu = impl->egl->RendererName();
   impl->softwareRasterizer = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos ||
                              gpu.find("SwiftShader") != std::string::npos;
