@@ -180,8 +180,11 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   const json recipeJson = {{"bundle", base}, {"assets", assets}};
   auto recipe = ParseRecipe(recipeJson.dump(), fs::path(source).parent_path().string(), error);
   if (!recipe) return false;
-  const auto model = PackRecipe(*recipe, note, error);
-  if (!model) return false;
+  const auto model = PackRecipe(*recipe, note);
+  if (!model) {
+    error = model.Error();
+    return false;
+  }
 
   const fs::path out(request.output);
   const fs::path baseDir = out / "base" / "UAsset";
