@@ -196,7 +196,10 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   engine::Shader shader(kSkinShader);
   shader.vertexSource = kSkinShaderVertex;
   shader.fragmentSource = kSkinShaderFragment;
-  if (!skin.Add(shader, engine::bundle::Compression::Zstd, &error)) return false;
+  if (const engine::Status added = skin.Add(shader, engine::bundle::Compression::Zstd); !added) {
+    error = added.Error();
+    return false;
+  }
 
   std::vector<uint8_t> png;
   if (face.texture) {

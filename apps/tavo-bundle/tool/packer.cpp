@@ -29,13 +29,15 @@ engine::Status Packer::Run() {
       deps.SetBundle(d + ".ab", {});
     }
     deps.SetBundle(recipe_.bundle + ".ab", std::move(names));
-    if (!writer_.Add(deps, &error)) return engine::Failure{error};
+    if (engine::Status added = writer_.Add(deps); !added) return added;
   }
   return {};
 }
 
 bool Packer::Add(const engine::Asset& asset, Compression compression, std::string& error) {
-  return writer_.Add(asset, compression, &error);
+  const engine::Status added = writer_.Add(asset, compression);
+  if (!added) error = added.Error();
+  return added.Ok();
 }
 
 const gltf::GltfImport* Packer::Gltf(const std::string& source, const gltf::ImportOptions* options,
