@@ -270,14 +270,14 @@ TEST_F(BundleReferencesTest, ManifestListsBundlesAndAllDependencies) {
   m.SetBundle("avatarmaterial.ab", {"skin_sss.ab"});
   m.SetBundle("skin_sss.ab", {"shared.ab"});
   m.SetBundle("shared.ab", {});
-  EXPECT_EQ(m.Validate(), "");
+  EXPECT_EQ(m.Validate().Error(), "");
   EXPECT_EQ(m.GetAllDependencies("scene.ab"),
             (std::vector<std::string>{"avatarmaterial.ab", "skin_sss.ab", "shared.ab"}));
   EXPECT_EQ(m.GetDirectDependencies("nothing.ab"), std::vector<std::string>{});
   m.SetBundle("shared.ab", {"scene.ab"});  // a cycle is followed no further
   EXPECT_EQ(m.GetAllDependencies("skin_sss.ab"), (std::vector<std::string>{"shared.ab", "scene.ab", "avatarmaterial.ab"}));
   m.SetBundle("lost.ab", {"missing.ab"});
-  EXPECT_NE(m.Validate().find("'missing.ab', which is not listed"), std::string::npos);
+  EXPECT_NE(m.Validate().Error().find("'missing.ab', which is not listed"), std::string::npos);
 
   Manifest good;
   good.SetBundle("avatarmaterial.ab", {"skin_sss.ab"});
