@@ -44,16 +44,16 @@ void Add(const std::string& bone, const tinygltf::Value& node, const tinygltf::M
 std::map<int, std::string> HumanoidBoneNames(const tinygltf::Model& model) {
   std::map<int, std::string> out;
   if (const auto v0 = model.extensions.find("VRM"); v0 != model.extensions.end() && v0->second.Has("humanoid")) {
-    const tinygltf::Value& bones = v0->second.Get("humanoid").Get("humanBones");
+    const tinygltf::Value& bones = Member(Member(v0->second, "humanoid"), "humanBones");
     for (size_t i = 0; bones.IsArray() && i < bones.ArrayLen(); ++i) {
-      const tinygltf::Value& b = bones.Get(static_cast<int>(i));
-      if (b.Has("bone") && b.Get("bone").IsString()) Add(b.Get("bone").Get<std::string>(), b.Get("node"), model, out);
+      const tinygltf::Value& b = Element(bones, i);
+      if (b.Has("bone") && Member(b, "bone").IsString()) Add(Member(b, "bone").Get<std::string>(), Member(b, "node"), model, out);
     }
   }
   if (const auto v1 = model.extensions.find("VRMC_vrm"); v1 != model.extensions.end() && v1->second.Has("humanoid")) {
-    const tinygltf::Value& bones = v1->second.Get("humanoid").Get("humanBones");
+    const tinygltf::Value& bones = Member(Member(v1->second, "humanoid"), "humanBones");
     if (bones.IsObject()) {
-      for (const std::string& bone : bones.Keys()) Add(bone, bones.Get(bone).Get("node"), model, out);
+      for (const std::string& bone : bones.Keys()) Add(bone, Member(Member(bones, bone), "node"), model, out);
     }
   }
   return out;

@@ -24,8 +24,8 @@ int TextureImage(const tinygltf::Model& model, int texture) {
   if (image < 0) {
     const auto ext = t.extensions.find("KHR_texture_basisu");
     if (ext != t.extensions.end() && ext->second.IsObject() && ext->second.Has("source") &&
-        ext->second.Get("source").IsNumber()) {
-      image = static_cast<int>(ext->second.Get("source").GetNumberAsDouble());
+        Member(ext->second, "source").IsNumber()) {
+      image = static_cast<int>(Member(ext->second, "source").GetNumberAsDouble());
     }
   }
   return image >= 0 && static_cast<size_t>(image) < model.images.size() ? image : -1;

@@ -219,11 +219,11 @@ bool Influences(const PrimitiveData& d, size_t v, size_t jointCount, engine::Bon
 // a list of `count` strings.
 std::vector<std::string> TargetNames(const tinygltf::Value& extras, size_t count) {
   if (!extras.IsObject() || !extras.Has("targetNames")) return {};
-  const tinygltf::Value& list = extras.Get("targetNames");
+  const tinygltf::Value& list = Member(extras, "targetNames");
   if (!list.IsArray() || list.ArrayLen() != count) return {};
   std::vector<std::string> names;
   for (size_t i = 0; i < count; ++i) {
-    const tinygltf::Value& v = list.Get(static_cast<int>(i));
+    const tinygltf::Value& v = Element(list, i);
     if (!v.IsString()) return {};
     names.push_back(v.Get<std::string>());
   }

@@ -16,7 +16,7 @@ float Number(const tinygltf::Value& v, float fallback) {
 engine::Vec4 Color(const tinygltf::Value& v, const engine::Vec4& fallback) {
   if (!v.IsArray() || v.ArrayLen() < 3) return fallback;
   engine::Vec4 c = fallback;
-  for (int i = 0; i < 3; ++i) c[i] = Number(v.Get(i), fallback[i]);
+  for (int i = 0; i < 3; ++i) c[i] = Number(Element(v, i), fallback[i]);
   return c;
 }
 
@@ -38,52 +38,52 @@ void ShadeTexture(const tinygltf::Model& model, int texture, MaterialDescription
 const tinygltf::Value* Vrm0Entry(const tinygltf::Model& model, int index) {
   const auto v0 = model.extensions.find("VRM");
   if (v0 == model.extensions.end()) return nullptr;
-  const tinygltf::Value& list = v0->second.Get("materialProperties");
+  const tinygltf::Value& list = Member(v0->second, "materialProperties");
   if (!list.IsArray()) return nullptr;
   const std::string& name = model.materials[static_cast<size_t>(index)].name;
   for (size_t i = 0; i < list.ArrayLen(); ++i) {
-    const tinygltf::Value& e = list.Get(static_cast<int>(i));
-    if (e.Get("name").IsString() && e.Get("name").Get<std::string>() == name) return &e;
+    const tinygltf::Value& e = Element(list, i);
+    if (Member(e, "name").IsString() && Member(e, "name").Get<std::string>() == name) return &e;
   }
-  return static_cast<size_t>(index) < list.ArrayLen() ? &list.Get(index) : nullptr;
+  return static_cast<size_t>(index) < list.ArrayLen() ? &Element(list, index) : nullptr;
 }
 
 void FromVrm0(const tinygltf::Model& model, const tinygltf::Value& e, MaterialDescription& d,
               std::vector<ImageUse>& images, MToonSummary& summary) {
-  const tinygltf::Value& f = e.Get("floatProperties");
-  const tinygltf::Value& c = e.Get("vectorProperties");
+  const tinygltf::Value& f = Member(e, "floatProperties");
+  const tinygltf::Value& c = Member(e, "vectorProperties");
   // 0.x lights from shift to lerp(1, shift, toony) on n.l; 1.0 from
   // -1 + toony to 1 - toony on n.l + shift.
-  const float shift = Number(f.Get("_ShadeShift"), 0.0f);
-  const float toony = Number(f.Get("_ShadeToony"), 0.9f);
+  const float shift = Number(Member(f, "_ShadeShift"), 0.0f);
+  const float toony = Number(Member(f, "_ShadeToony"), 0.9f);
   const float toony1 = 1.0f - (1.0f - toony) * (1.0f - shift) * 0.5f;
   d.floats["_ShadingToony"] = toony1;
   d.floats["_ShadingShift"] = -1.0f + toony1 - shift;
-  d.colors["_ShadeColor"] = Linear(Color(c.Get("_ShadeColor"), {0.97f, 0.81f, 0.86f, 1.0f}));
-  d.colors["_RimColor"] = Linear(Color(c.Get("_RimColor"), {0.0f, 0.0f, 0.0f, 1.0f}));
-  d.floats["_RimFresnelPower"] = Number(f.Get("_RimFresnelPower"), 1.0f);
-  d.floats["_RimLift"] = Number(f.Get("_RimLift"), 0.0f);
-  d.floats["_RimLightingMix"] = Number(f.Get("_RimLightingMix"), 0.0f);
-  const tinygltf::Value& shadeTexture = e.Get("textureProperties").Get("_ShadeTexture");
+  d.colors["_ShadeColor"] = Linear(Color(Member(c, "_ShadeColor"), {0.97f, 0.81f, 0.86f, 1.0f}));
+  d.colors["_RimColor"] = Linear(Color(Member(c, "_RimColor"), {0.0f, 0.0f, 0.0f, 1.0f}));
+  d.floats["_RimFresnelPower"] = Number(Member(f, "_RimFresnelPower"), 1.0f);
+  d.floats["_RimLift"] = Number(Member(f, "_RimLift"), 0.0f);
+  d.floats["_RimLightingMix"] = Number(Member(f, "_RimLightingMix"), 0.0f);
+  const tinygltf::Value& shadeTexture = Member(Member(e, "textureProperties"), "_ShadeTexture");
   if (shadeTexture.IsInt()) ShadeTexture(model, shadeTexture.GetNumberAsInt(), d, images);
-  if (Number(f.Get("_OutlineWidthMode"), 0.0f) != 0.0f && Number(f.Get("_OutlineWidth"), 0.0f) > 0.0f) {
+  if (Number(Member(f, "_OutlineWidthMode"), 0.0f) != 0.0f && Number(Member(f, "_OutlineWidth"), 0.0f) > 0.0f) {
     ++summary.outlined;
   }
 }
 
 void FromVrm1(const tinygltf::Model& model, const tinygltf::Value& e, MaterialDescription& d,
               std::vector<ImageUse>& images, MToonSummary& summary) {
-  d.floats["_ShadingToony"] = Number(e.Get("shadingToonyFactor"), 0.9f);
-  d.floats["_ShadingShift"] = Number(e.Get("shadingShiftFactor"), 0.0f);
-  d.colors["_ShadeColor"] = Color(e.Get("shadeColorFactor"), {0.0f, 0.0f, 0.0f, 1.0f});
-  d.colors["_RimColor"] = Color(e.Get("parametricRimColorFactor"), {0.0f, 0.0f, 0.0f, 1.0f});
-  d.floats["_RimFresnelPower"] = Number(e.Get("parametricRimFresnelPowerFactor"), 5.0f);
-  d.floats["_RimLift"] = Number(e.Get("parametricRimLiftFactor"), 0.0f);
-  d.floats["_RimLightingMix"] = Number(e.Get("rimLightingMixFactor"), 1.0f);
-  const tinygltf::Value& shadeTexture = e.Get("shadeMultiplyTexture").Get("index");
+  d.floats["_ShadingToony"] = Number(Member(e, "shadingToonyFactor"), 0.9f);
+  d.floats["_ShadingShift"] = Number(Member(e, "shadingShiftFactor"), 0.0f);
+  d.colors["_ShadeColor"] = Color(Member(e, "shadeColorFactor"), {0.0f, 0.0f, 0.0f, 1.0f});
+  d.colors["_RimColor"] = Color(Member(e, "parametricRimColorFactor"), {0.0f, 0.0f, 0.0f, 1.0f});
+  d.floats["_RimFresnelPower"] = Number(Member(e, "parametricRimFresnelPowerFactor"), 5.0f);
+  d.floats["_RimLift"] = Number(Member(e, "parametricRimLiftFactor"), 0.0f);
+  d.floats["_RimLightingMix"] = Number(Member(e, "rimLightingMixFactor"), 1.0f);
+  const tinygltf::Value& shadeTexture = Member(Member(e, "shadeMultiplyTexture"), "index");
   if (shadeTexture.IsInt()) ShadeTexture(model, shadeTexture.GetNumberAsInt(), d, images);
-  const tinygltf::Value& mode = e.Get("outlineWidthMode");
-  if (mode.IsString() && mode.Get<std::string>() != "none" && Number(e.Get("outlineWidthFactor"), 0.0f) > 0.0f) {
+  const tinygltf::Value& mode = Member(e, "outlineWidthMode");
+  if (mode.IsString() && mode.Get<std::string>() != "none" && Number(Member(e, "outlineWidthFactor"), 0.0f) > 0.0f) {
     ++summary.outlined;
   }
 }

@@ -28,15 +28,15 @@ UvTransform ReadUvTransform(const tinygltf::ExtensionMap& extensions) {
   if (ext == extensions.end() || !ext->second.IsObject()) return t;
   const tinygltf::Value& v = ext->second;
   const auto pair = [&](const char* key, engine::Vec2& out) {
-    if (!v.Has(key) || !v.Get(key).IsArray() || v.Get(key).ArrayLen() != 2) return;
-    const tinygltf::Value& a = v.Get(key);
-    if (a.Get(0).IsNumber()) out.x = Finite(a.Get(0).GetNumberAsDouble(), out.x);
-    if (a.Get(1).IsNumber()) out.y = Finite(a.Get(1).GetNumberAsDouble(), out.y);
+    if (!v.Has(key) || !Member(v, key).IsArray() || Member(v, key).ArrayLen() != 2) return;
+    const tinygltf::Value& a = Member(v, key);
+    if (Element(a, 0).IsNumber()) out.x = Finite(Element(a, 0).GetNumberAsDouble(), out.x);
+    if (Element(a, 1).IsNumber()) out.y = Finite(Element(a, 1).GetNumberAsDouble(), out.y);
   };
   pair("offset", t.offset);
   pair("scale", t.scale);
-  if (v.Has("rotation") && v.Get("rotation").IsNumber()) t.rotation = Finite(v.Get("rotation").GetNumberAsDouble(), 0.0f);
-  if (v.Has("texCoord") && v.Get("texCoord").IsInt()) t.texCoord = v.Get("texCoord").GetNumberAsInt();
+  if (v.Has("rotation") && Member(v, "rotation").IsNumber()) t.rotation = Finite(Member(v, "rotation").GetNumberAsDouble(), 0.0f);
+  if (v.Has("texCoord") && Member(v, "texCoord").IsInt()) t.texCoord = Member(v, "texCoord").GetNumberAsInt();
   return t;
 }
 

@@ -28,32 +28,32 @@ Presets ReadPresets(const tinygltf::Model& model) {
       {"joy", "happy"},      {"lookup", "lookUp"},  {"lookdown", "lookDown"}, {"lookleft", "lookLeft"},
       {"lookright", "lookRight"}};
   if (const auto v0 = model.extensions.find("VRM"); v0 != model.extensions.end() && v0->second.Has("blendShapeMaster")) {
-    const tinygltf::Value& groups = v0->second.Get("blendShapeMaster").Get("blendShapeGroups");
+    const tinygltf::Value& groups = Member(Member(v0->second, "blendShapeMaster"), "blendShapeGroups");
     for (size_t g = 0; groups.IsArray() && g < groups.ArrayLen(); ++g) {
-      const tinygltf::Value& group = groups.Get(static_cast<int>(g));
-      if (!group.Has("presetName") || !group.Get("presetName").IsString()) continue;
-      const auto preset = kVrm0.find(group.Get("presetName").Get<std::string>());
+      const tinygltf::Value& group = Element(groups, g);
+      if (!group.Has("presetName") || !Member(group, "presetName").IsString()) continue;
+      const auto preset = kVrm0.find(Member(group, "presetName").Get<std::string>());
       if (preset == kVrm0.end()) continue;
-      const tinygltf::Value& binds = group.Get("binds");
+      const tinygltf::Value& binds = Member(group, "binds");
       for (size_t b = 0; binds.IsArray() && b < binds.ArrayLen(); ++b) {
-        const tinygltf::Value& bind = binds.Get(static_cast<int>(b));
-        if (!bind.Get("mesh").IsInt() || !bind.Get("index").IsInt() || !bind.Get("weight").IsNumber()) continue;
-        out[preset->second].emplace_back(bind.Get("mesh").GetNumberAsInt(), bind.Get("index").GetNumberAsInt(),
-                                         Weight(bind.Get("weight").GetNumberAsDouble(), 100.0));
+        const tinygltf::Value& bind = Element(binds, b);
+        if (!Member(bind, "mesh").IsInt() || !Member(bind, "index").IsInt() || !Member(bind, "weight").IsNumber()) continue;
+        out[preset->second].emplace_back(Member(bind, "mesh").GetNumberAsInt(), Member(bind, "index").GetNumberAsInt(),
+                                         Weight(Member(bind, "weight").GetNumberAsDouble(), 100.0));
       }
     }
   }
   if (const auto v1 = model.extensions.find("VRMC_vrm"); v1 != model.extensions.end() && v1->second.Has("expressions")) {
-    const tinygltf::Value& presets = v1->second.Get("expressions").Get("preset");
+    const tinygltf::Value& presets = Member(Member(v1->second, "expressions"), "preset");
     for (const std::string& name : presets.IsObject() ? presets.Keys() : std::vector<std::string>{}) {
-      const tinygltf::Value& binds = presets.Get(name).Get("morphTargetBinds");
+      const tinygltf::Value& binds = Member(Member(presets, name), "morphTargetBinds");
       for (size_t b = 0; binds.IsArray() && b < binds.ArrayLen(); ++b) {
-        const tinygltf::Value& bind = binds.Get(static_cast<int>(b));
-        if (!bind.Get("node").IsInt() || !bind.Get("index").IsInt() || !bind.Get("weight").IsNumber()) continue;
-        const int node = bind.Get("node").GetNumberAsInt();
+        const tinygltf::Value& bind = Element(binds, b);
+        if (!Member(bind, "node").IsInt() || !Member(bind, "index").IsInt() || !Member(bind, "weight").IsNumber()) continue;
+        const int node = Member(bind, "node").GetNumberAsInt();
         if (node < 0 || static_cast<size_t>(node) >= model.nodes.size()) continue;
-        out[name].emplace_back(model.nodes[static_cast<size_t>(node)].mesh, bind.Get("index").GetNumberAsInt(),
-                               Weight(bind.Get("weight").GetNumberAsDouble(), 1.0));
+        out[name].emplace_back(model.nodes[static_cast<size_t>(node)].mesh, Member(bind, "index").GetNumberAsInt(),
+                               Weight(Member(bind, "weight").GetNumberAsDouble(), 1.0));
       }
     }
   }
@@ -133,18 +133,18 @@ std::string VrmExpressionsLeftOut(const tinygltf::Model& model) {
         {"blink", "blink"}, {"blink_l", "blinkLeft"}, {"blink_r", "blinkRight"}, {"joy", "happy"},
         {"angry", "angry"}, {"sorrow", "sad"},  {"fun", "relaxed"},    {"neutral", "neutral"}, {"lookup", "lookUp"},
         {"lookdown", "lookDown"}, {"lookleft", "lookLeft"}, {"lookright", "lookRight"}};
-    const tinygltf::Value& groups = v0->second.Get("blendShapeMaster").Get("blendShapeGroups");
+    const tinygltf::Value& groups = Member(Member(v0->second, "blendShapeMaster"), "blendShapeGroups");
     for (int g = 0; groups.IsArray() && g < static_cast<int>(groups.ArrayLen()); ++g) {
-      const tinygltf::Value& group = groups.Get(g);
-      const tinygltf::Value& presetName = group.Get("presetName");
+      const tinygltf::Value& group = Element(groups, g);
+      const tinygltf::Value& presetName = Member(group, "presetName");
       const auto preset = presetName.IsString() ? kVrm0.find(presetName.Get<std::string>()) : kVrm0.end();
-      const tinygltf::Value& name = group.Get("name");
+      const tinygltf::Value& name = Member(group, "name");
       const std::string label = preset != kVrm0.end() ? preset->second : name.IsString() ? name.Get<std::string>() : "?";
       // VRM 0.x material values change texture offsets ("_MainTex_ST") or colours.
       bool textures = false, colors = false;
-      const tinygltf::Value& values = group.Get("materialValues");
+      const tinygltf::Value& values = Member(group, "materialValues");
       for (int v = 0; values.IsArray() && v < static_cast<int>(values.ArrayLen()); ++v) {
-        const tinygltf::Value& property = values.Get(v).Get("propertyName");
+        const tinygltf::Value& property = Member(Element(values, v), "propertyName");
         const bool st = property.IsString() && property.Get<std::string>().size() > 3 &&
                         property.Get<std::string>().ends_with("_ST");
         (st ? textures : colors) = true;
@@ -153,13 +153,13 @@ std::string VrmExpressionsLeftOut(const tinygltf::Model& model) {
     }
   }
   if (const auto v1 = model.extensions.find("VRMC_vrm"); v1 != model.extensions.end()) {
-    const tinygltf::Value& expressions = v1->second.Get("expressions");
+    const tinygltf::Value& expressions = Member(v1->second, "expressions");
     for (const char* kind : {"preset", "custom"}) {
-      const tinygltf::Value& list = expressions.Get(kind);
+      const tinygltf::Value& list = Member(expressions, kind);
       for (const std::string& name : list.IsObject() ? list.Keys() : std::vector<std::string>{}) {
-        const tinygltf::Value& e = list.Get(name);
-        expression(name, kind[0] == 'p', NonEmptyArray(e.Get("textureTransformBinds")),
-                   NonEmptyArray(e.Get("materialColorBinds")));
+        const tinygltf::Value& e = Member(list, name);
+        expression(name, kind[0] == 'p', NonEmptyArray(Member(e, "textureTransformBinds")),
+                   NonEmptyArray(Member(e, "materialColorBinds")));
       }
     }
   }

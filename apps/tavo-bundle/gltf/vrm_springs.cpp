@@ -31,36 +31,36 @@ int ArrayLength(const tinygltf::Value& v) { return v.IsArray() ? static_cast<int
 SpringImport VrmSpringJoints(const tinygltf::Model& model) {
   SpringImport out;
   if (const auto v0 = model.extensions.find("VRM"); v0 != model.extensions.end()) {
-    const tinygltf::Value& secondary = v0->second.Get("secondaryAnimation");
-    const tinygltf::Value& groups = secondary.Get("boneGroups");
+    const tinygltf::Value& secondary = Member(v0->second, "secondaryAnimation");
+    const tinygltf::Value& groups = Member(secondary, "boneGroups");
     for (int g = 0; g < ArrayLength(groups); ++g) {
-      const tinygltf::Value& bones = groups.Get(g).Get("bones");
+      const tinygltf::Value& bones = Member(Element(groups, g), "bones");
       bool any = false;
       for (int b = 0; b < ArrayLength(bones); ++b) {
         int node = -1;
-        if (!NodeIndex(bones.Get(b), model, node)) continue;
+        if (!NodeIndex(Element(bones, b), model, node)) continue;
         AddSubtree(model, node, out.joints);
         any = true;
       }
       if (any) ++out.chains;
     }
-    const tinygltf::Value& colliderGroups = secondary.Get("colliderGroups");
-    for (int c = 0; c < ArrayLength(colliderGroups); ++c) out.colliders += ArrayLength(colliderGroups.Get(c).Get("colliders"));
+    const tinygltf::Value& colliderGroups = Member(secondary, "colliderGroups");
+    for (int c = 0; c < ArrayLength(colliderGroups); ++c) out.colliders += ArrayLength(Member(Element(colliderGroups, c), "colliders"));
   }
   if (const auto v1 = model.extensions.find("VRMC_springBone"); v1 != model.extensions.end()) {
-    const tinygltf::Value& springs = v1->second.Get("springs");
+    const tinygltf::Value& springs = Member(v1->second, "springs");
     for (int s = 0; s < ArrayLength(springs); ++s) {
-      const tinygltf::Value& joints = springs.Get(s).Get("joints");
+      const tinygltf::Value& joints = Member(Element(springs, s), "joints");
       bool any = false;
       for (int j = 0; j < ArrayLength(joints); ++j) {
         int node = -1;
-        if (!NodeIndex(joints.Get(j).Get("node"), model, node)) continue;
+        if (!NodeIndex(Member(Element(joints, j), "node"), model, node)) continue;
         out.joints.insert(node);
         any = true;
       }
       if (any) ++out.chains;
     }
-    out.colliders += ArrayLength(v1->second.Get("colliders"));
+    out.colliders += ArrayLength(Member(v1->second, "colliders"));
   }
   return out;
 }
