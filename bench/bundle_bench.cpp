@@ -58,9 +58,10 @@ struct Files {
     for (auto [path, compression] : {std::pair{&plain, bundle::Compression::None},
                                      std::pair{&zstd, bundle::Compression::Zstd}}) {
       bundle::BundleWriter writer("body");
-      writer.Add(*mesh, compression);
       *path = (dir / (compression == bundle::Compression::None ? "body" : "body_zstd")).string();
-      writer.WriteFile(*path);
+      engine::Status written = writer.Add(*mesh, compression);
+      if (written) written = writer.WriteFile(*path);
+      if (!written) std::fprintf(stderr, "cannot write the bundle: %s\n", written.Error().c_str());
     }
   }
   ~Files() {

@@ -46,9 +46,13 @@ struct Files {
     const auto recipe = content::ParseRecipe(
         R"({"bundle": "grid", "compression": "none", "assets": [{"type": "mesh", "source": "grid.glb"}]})",
         dir.string(), error);
-    const auto packed = recipe ? content::PackRecipe(*recipe, {}, error) : std::nullopt;
-    if (!packed) {
+    if (!recipe) {
       std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+      return;
+    }
+    const auto packed = content::PackRecipe(*recipe, {});
+    if (!packed) {
+      std::fprintf(stderr, "packing failed: %s\n", packed.Error().c_str());
       return;
     }
     std::ofstream(bundle, std::ios::binary)

@@ -42,6 +42,10 @@ constexpr size_t kBundleBytes = size_t{1} << 20;
 
 std::string BundleName(int i) { return "b" + std::to_string(i); }
 
+void Report(const engine::Status& written) {
+  if (!written) std::fprintf(stderr, "cannot write the bundle: %s\n", written.Error().c_str());
+}
+
 // A package root with the bundles under assets/Android/; removed at exit.
 class Package {
  public:
@@ -56,12 +60,15 @@ class Package {
       std::string bytes(kBundleBytes, '\0');
       for (char& c : bytes) c = static_cast<char>(rng());
       engine::bundle::BundleWriter writer(BundleName(i));
-      writer.Add(engine::TextAsset(BundleName(i), std::move(bytes)), engine::bundle::Compression::None);
-      writer.WriteFile((Dir() / BundleName(i)).string());
+      engine::Status written =
+          writer.Add(engine::TextAsset(BundleName(i), std::move(bytes)), engine::bundle::Compression::None);
+      if (written) written = writer.WriteFile((Dir() / BundleName(i)).string());
+      Report(written);
     }
     engine::bundle::BundleWriter manifestWriter("Android");
-    manifestWriter.Add(manifest);
-    manifestWriter.WriteFile((Dir() / "Android").string());
+    engine::Status written = manifestWriter.Add(manifest);
+    if (written) written = manifestWriter.WriteFile((Dir() / "Android").string());
+    Report(written);
   }
   ~Package() {
     std::error_code ignored;

@@ -24,15 +24,13 @@ bool Write(const std::filesystem::path& dir, const std::string& name, const std:
            bundle::Compression compression) {
   bundle::BundleWriter writer(name);
   for (const Asset* a : assets) {
-    std::string error;
-    if (!writer.Add(*a, compression, &error)) {
-      std::fprintf(stderr, "bundle_fuzz_seeds: %s\n", error.c_str());
+    if (const Status added = writer.Add(*a, compression); !added) {
+      std::fprintf(stderr, "bundle_fuzz_seeds: %s\n", added.Error().c_str());
       return false;
     }
   }
-  std::string error;
-  if (!writer.WriteFile((dir / name).string(), &error)) {
-    std::fprintf(stderr, "bundle_fuzz_seeds: %s\n", error.c_str());
+  if (const Status written = writer.WriteFile((dir / name).string()); !written) {
+    std::fprintf(stderr, "bundle_fuzz_seeds: %s\n", written.Error().c_str());
     return false;
   }
   return true;

@@ -21,9 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const tavo::SceneRes& res = *parsed;
   for (const std::string* name : {&res.szName, &res.szBundleName, &res.szShaderBundleName,
                                   &res.szAnimationBundleName}) {
-    const std::string problem = tavo::BundleNameProblem(*name);
     // A name that passes is one plain file name.
-    if (problem.empty() && (name->find('/') != std::string::npos || *name == ".." ||
+    if (tavo::CheckBundleName(*name) && (name->find('/') != std::string::npos || *name == ".." ||
                             name->find('\0') != std::string::npos)) {
       __builtin_trap();
     }

@@ -1,5 +1,8 @@
 #include "core/FileNames.h"
 
+#include <string>
+#include <utility>
+
 #include "core/GlobalFunction.h"
 
 namespace tavo {
@@ -19,13 +22,14 @@ std::string Problem(std::string_view name) {
 
 }  // namespace
 
-std::string PlainFileNameProblem(std::string_view name) {
-  std::string problem = Problem(name);
-  if (problem.empty() && name.find('%') != std::string_view::npos) {
-    problem = Problem(GlobalFunction::UrlDecode(name));
-    if (!problem.empty()) problem += " once percent-decoded";
+engine::Status CheckPlainFileName(std::string_view name) {
+  if (std::string problem = Problem(name); !problem.empty()) return engine::Failure{std::move(problem)};
+  if (name.find('%') != std::string_view::npos) {
+    if (std::string problem = Problem(GlobalFunction::UrlDecode(name)); !problem.empty()) {
+      return engine::Failure{problem + " once percent-decoded"};
+    }
   }
-  return problem;
+  return {};
 }
 
 }  // namespace tavo

@@ -3,16 +3,17 @@
 // bundle, a decoration's material bundle.
 #pragma once
 
-#include <string>
 #include <string_view>
+
+#include "engine/status.h"
 
 namespace tavo {
 
-// Why `name` cannot be one plain file name, as written or percent-decoded (the
-// loaders decode folder + name before reading): it holds a path separator
-// ("/" or "\"), "..", a scheme or drive (":") or a control character (NUL
-// among them). Empty when the name is usable; an empty name is usable here
-// (callers decide what an empty name means).
-std::string PlainFileNameProblem(std::string_view name);
+// Fails, saying why, when `name` cannot be one plain file name, as written or
+// percent-decoded (the loaders decode folder + name before reading): it holds
+// a path separator ("/" or "\"), "..", a scheme or drive (":") or a control
+// character (NUL among them). An empty name is fine here (callers decide what
+// an empty name means).
+engine::Status CheckPlainFileName(std::string_view name);
 
 }  // namespace tavo

@@ -437,9 +437,9 @@ void AssetBundleManager::LoadAsync(std::string_view name, int32_t intType, Asset
   // A name given with a folder comes from outside (content files, host
   // messages) and is joined to the folder: it must stay one file inside it.
   if (!abFolderPath.empty()) {
-    const std::string problem = PlainFileNameProblem(name);
-    if (!problem.empty()) {
-      ClientLog::Instance().LogErrorTag("LoadAssetbundle name error ! assetName:" + std::string(name) + " " + problem);
+    if (const engine::Status usable = CheckPlainFileName(name); !usable) {
+      ClientLog::Instance().LogErrorTag("LoadAssetbundle name error ! assetName:" + std::string(name) + " " +
+                                        usable.Error());
       CallBack(callFun, nullptr, GetHashName(name));
       return;
     }

@@ -91,7 +91,7 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
 
   // Opens a bundle with its dependencies and calls callFun once with it.
   // intType is stored with a new record and not consulted. With a folder, a
-  // name that is not one plain file name (PlainFileNameProblem) is refused
+  // name that is not one plain file name (CheckPlainFileName) is refused
   // with an error line and callFun gets nullptr at once; no record is made.
   void LoadAsync(std::string_view name, int32_t intType, AssetBundleLoadCallBack callFun,
                  std::string_view abFolderPath);

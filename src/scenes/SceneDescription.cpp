@@ -88,10 +88,9 @@ void SceneMgr::ContinueWithDescription(const LoadScene& loadScene, const std::sh
   // Both names become bundle names and file names inside the scene's folder.
   for (const auto& [member, value] : {std::pair<std::string_view, const std::string*>{"szName", &sceneRes.szName},
                                       {"szAnimationBundleName", &sceneRes.szAnimationBundleName}}) {
-    const std::string problem = BundleNameProblem(*value);
-    if (!problem.empty()) {
+    if (const engine::Status usable = CheckBundleName(*value); !usable) {
       log.LogError("scene.json " + location + ": " + std::string(member) + " \"" + *value +
-                   "\" cannot name a bundle: " + problem);
+                   "\" cannot name a bundle: " + usable.Error());
       return;
     }
   }

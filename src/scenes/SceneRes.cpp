@@ -11,6 +11,6 @@ engine::Result<SceneRes> ParseSceneRes(std::string_view text) {
   return out;
 }
 
-std::string BundleNameProblem(std::string_view name) { return PlainFileNameProblem(name); }
+engine::Status CheckBundleName(std::string_view name) { return CheckPlainFileName(name); }
 
 }  // namespace tavo

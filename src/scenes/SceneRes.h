@@ -37,11 +37,10 @@ struct SceneRes {
 // or a member has the wrong type.
 engine::Result<SceneRes> ParseSceneRes(std::string_view text);
 
-// Why a name from a scene description cannot name a bundle file: it holds a
-// path separator ("/" or "\"), "..", a scheme (":") or a control character,
-// as written or percent-decoded (PlainFileNameProblem). Empty when the name
-// is usable (an empty name is usable here; callers decide what an empty name
-// means).
-std::string BundleNameProblem(std::string_view name);
+// Fails, saying why, when a name from a scene description cannot name a
+// bundle file: it holds a path separator ("/" or "\"), "..", a scheme (":")
+// or a control character, as written or percent-decoded (CheckPlainFileName).
+// An empty name is fine here (callers decide what an empty name means).
+engine::Status CheckBundleName(std::string_view name);
 
 }  // namespace tavo

@@ -61,7 +61,7 @@ TEST_F(AvatarBodyTest, MergesTheVisiblePiecesIntoOneSkinnedMesh) {
   EXPECT_EQ(mesh.VertexCount(), vertices);
   EXPECT_EQ(static_cast<int>(mesh.indices.size()), indices);
   EXPECT_EQ(mesh.SubMeshCount(), 1);
-  EXPECT_TRUE(mesh.Validate().empty()) << mesh.Validate();
+  EXPECT_TRUE(mesh.Validate().Ok()) << mesh.Validate().Error();
   // Two bones per merged piece, each the model's own transform of that name.
   ASSERT_EQ(merged->bones.size(), 6u);
   EXPECT_EQ(mesh.bindposes.size(), 6u);

@@ -306,12 +306,12 @@ class AvatarContent {
                           const std::vector<std::shared_ptr<engine::Asset>>& assets) {
     engine::bundle::BundleWriter writer(name);
     for (const auto& asset : assets) {
-      std::string error;
-      EXPECT_TRUE(writer.Add(*asset, engine::bundle::Compression::None, &error)) << name << ": " << error;
+      const engine::Status added = writer.Add(*asset, engine::bundle::Compression::None);
+      EXPECT_TRUE(added) << name << ": " << added.Error();
     }
     fs::create_directories(dir);
-    std::string error;
-    EXPECT_TRUE(writer.WriteFile((dir / name).string(), &error)) << error;
+    const engine::Status written = writer.WriteFile((dir / name).string());
+    EXPECT_TRUE(written) << written.Error();
   }
   static void WritePng(const fs::path& path, uint8_t shade) {
     engine::render::Image image;
@@ -334,9 +334,10 @@ class AvatarContent {
     auto manifest = std::make_shared<engine::Manifest>();
     manifest->SetBundle(std::string(GlobalValue::AvatarMaterialBundle) + ".ab", {});
     engine::bundle::BundleWriter writer("Android");
-    std::string error;
-    EXPECT_TRUE(writer.Add(*manifest, &error)) << error;
-    EXPECT_TRUE(writer.WriteFile((PackageDir() / "Android").string(), &error)) << error;
+    const engine::Status added = writer.Add(*manifest);
+    EXPECT_TRUE(added) << added.Error();
+    const engine::Status written = writer.WriteFile((PackageDir() / "Android").string());
+    EXPECT_TRUE(written) << written.Error();
   }
 
   // A decoration folder holding a bundle named like its one material.

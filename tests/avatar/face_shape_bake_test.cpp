@@ -99,7 +99,7 @@ TEST(FaceShapeBake, StreamsThatDoNotFitChangeNothing) {
   BakeBlendShapes(*bare, std::vector<BakeEntry>{{0, 1.0f}});
   EXPECT_TRUE(bare->normals.empty());
   EXPECT_TRUE(bare->tangents.empty());
-  EXPECT_TRUE(bare->Validate().empty()) << bare->Validate();
+  EXPECT_TRUE(bare->Validate().Ok()) << bare->Validate().Error();
 }
 
 }  // namespace

@@ -83,7 +83,7 @@ TEST_F(AvatarTemplateTest, BaseModelCarriesSkeletonHeadShapesBodyPiecesAndAnimat
     const std::string name = a.baseParts["szBoneName"];
     const auto t = bundle.bundle->LoadAsset<engine::Template>(name);
     ASSERT_TRUE(t);
-    EXPECT_EQ(t->Validate(), "");
+    EXPECT_EQ(t->Validate().Error(), "");
     const std::string head_bone = name + "/root/Hips/Spine/Spine1/Spine2/Neck/Head";
     ASSERT_NE(t->FindNode(head_bone), nullptr);
     for (const char* limb : {"Spine2/LeftShoulder/LeftArm/LeftForeArm/LeftHand",
@@ -167,7 +167,7 @@ TEST_F(AvatarTemplateTest, EveryAvatarClipAnimatesBonesOfEveryBaseModel) {
     for (const auto& asset : clips) {
       const auto clip = engine::AssetCast<engine::AnimationClip>(asset);
       ASSERT_TRUE(clip);
-      EXPECT_EQ(clip->Validate(), "") << clip->Name();
+      EXPECT_EQ(clip->Validate().Error(), "") << clip->Name();
       EXPECT_GT(clip->length, 0.0f) << clip->Name();
       for (const auto& curve : clip->curves) {
         EXPECT_NE(t->FindNode(name + "/" + curve.path), nullptr) << clip->Name() << " animates " << curve.path;

@@ -35,11 +35,11 @@ TEST(ContentBundles, VerifyFailsABundleWhoseTexturesExceedTheDecodeBudget) {
     for (int i = 0; i < 2; ++i) {
       engine::Texture2D t("zeros_" + std::to_string(i));
       t.SetPixels(16384, 5120, std::vector<uint8_t>(size_t{16384} * 5120 * 4, 0));
-      std::string error;
-      ASSERT_TRUE(writer.Add(t, engine::bundle::Compression::Zstd, &error)) << error;
+      const engine::Status added = writer.Add(t, engine::bundle::Compression::Zstd);
+      ASSERT_TRUE(added) << added.Error();
     }
-    std::string error;
-    ASSERT_TRUE(writer.WriteFile(file.string(), &error)) << error;
+    const engine::Status written = writer.WriteFile(file.string());
+    ASSERT_TRUE(written) << written.Error();
   }
   EXPECT_LT(std::filesystem::file_size(file), 1u << 20);
   const std::string command = std::string("\"") + TAVO_BUNDLE_EXE + "\" verify \"" + file.string() + "\" 2>&1";

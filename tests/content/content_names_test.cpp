@@ -87,7 +87,7 @@ TEST(ContentPackage, ManifestListsEveryPackageBundleWithItsDependencies) {
   ASSERT_TRUE(main.bundle);
   const auto manifest = main.bundle->LoadAsset<engine::Manifest>(engine::Manifest::kAssetName);
   ASSERT_TRUE(manifest);
-  EXPECT_EQ(manifest->Validate(), "");
+  EXPECT_EQ(manifest->Validate().Error(), "");
   std::set<std::string> listed;
   for (const auto& b : manifest->GetAllAssetBundles()) listed.insert(b);
   for (const auto& e : std::filesystem::directory_iterator(Package())) {

@@ -14,7 +14,7 @@ int main() {
   auto mesh = std::make_shared<engine::Mesh>();
   mesh->vertices = {engine::Vec3(0.0f), engine::Vec3(1.0f, 0.0f, 0.0f), engine::Vec3(0.0f, 1.0f, 0.0f)};
   mesh->indices = {0, 1, 2};
-  const bool ok = mesh->Validate().empty() && go->transform()->Position().y == 2.0f;
+  const bool ok = mesh->Validate().Ok() && go->transform()->Position().y == 2.0f;
   engine::Log::Info(ok ? "engine alone: fine" : "engine alone: wrong");
   engine::GameObject::DestroyImmediate(go);
   return ok ? 0 : 1;

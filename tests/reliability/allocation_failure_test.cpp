@@ -54,10 +54,11 @@ void WriteBigTextureBundle(const std::filesystem::path& file) {
   big.SetPixels(8192, 8192, std::vector<uint8_t>(size_t{8192} * 8192 * 4, 0));
   engine::Texture2D small("small_tex");
   small.SetPixels(4, 4, std::vector<uint8_t>(4 * 4 * 4, 200));
-  std::string error;
-  if (!writer.Add(big, engine::bundle::Compression::Zstd, &error) ||
-      !writer.Add(small, engine::bundle::Compression::Zstd, &error) || !writer.WriteFile(file.string(), &error)) {
-    std::fprintf(stderr, "cannot write the bundle: %s\n", error.c_str());
+  engine::Status written = writer.Add(big, engine::bundle::Compression::Zstd);
+  if (written) written = writer.Add(small, engine::bundle::Compression::Zstd);
+  if (written) written = writer.WriteFile(file.string());
+  if (!written) {
+    std::fprintf(stderr, "cannot write the bundle: %s\n", written.Error().c_str());
     std::exit(3);
   }
 }

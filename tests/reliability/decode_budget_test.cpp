@@ -51,11 +51,14 @@ void WriteSkinBundle(const std::string& file) {
   engine::Material material(nullptr, "skin_mat");
   material.SetTexture("_BaseMap", bomb);
   material.SetTexture("_DetailMap", small);
-  std::string error;
-  ASSERT_TRUE(writer.Add(*bomb, engine::bundle::Compression::Zstd, &error)) << error;
-  ASSERT_TRUE(writer.Add(*small, engine::bundle::Compression::Zstd, &error)) << error;
-  ASSERT_TRUE(writer.Add(material, engine::bundle::Compression::Zstd, &error)) << error;
-  ASSERT_TRUE(writer.WriteFile(file, &error)) << error;
+  for (const engine::Asset* asset : {static_cast<const engine::Asset*>(bomb.get()),
+                                     static_cast<const engine::Asset*>(small.get()),
+                                     static_cast<const engine::Asset*>(&material)}) {
+    const engine::Status added = writer.Add(*asset, engine::bundle::Compression::Zstd);
+    ASSERT_TRUE(added) << added.Error();
+  }
+  const engine::Status written = writer.WriteFile(file);
+  ASSERT_TRUE(written) << written.Error();
 }
 
 struct BudgetDelivered {

@@ -53,11 +53,13 @@ TEST(PathSafety, TextureNamesOfAvatarPartsStayInTheirFolder) {
 
 TEST(PathSafety, BundleNamesFromContentAndMessagesAreOneFileName) {
   for (const std::string& name : kEscapes) {
-    EXPECT_FALSE(PlainFileNameProblem(name).empty()) << name;
-    EXPECT_FALSE(BundleNameProblem(name).empty()) << name << " (scene.json)";
+    const engine::Status plain = CheckPlainFileName(name);
+    EXPECT_FALSE(plain) << name;
+    EXPECT_FALSE(plain.Error().empty()) << name;
+    EXPECT_FALSE(CheckBundleName(name)) << name << " (scene.json)";
   }
-  EXPECT_EQ(PlainFileNameProblem("chatroom_garden_01"), "");
-  EXPECT_EQ(PlainFileNameProblem("cloth%5fgold"), "") << "an escape that decodes to a plain name is fine";
+  EXPECT_TRUE(CheckPlainFileName("chatroom_garden_01"));
+  EXPECT_TRUE(CheckPlainFileName("cloth%5fgold")) << "an escape that decodes to a plain name is fine";
 
   // Through the bundle manager, as an avatar part, a decoration or a scene
   // bundle is asked for: refused before any file or URL is touched.

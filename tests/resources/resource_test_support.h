@@ -57,8 +57,8 @@ class BundleContent {
                                           const std::vector<std::shared_ptr<engine::Asset>>& assets) {
     engine::bundle::BundleWriter writer(name);
     for (const auto& asset : assets) {
-      std::string error;
-      EXPECT_TRUE(writer.Add(*asset, engine::bundle::Compression::None, &error)) << error;
+      const engine::Status added = writer.Add(*asset, engine::bundle::Compression::None);
+      EXPECT_TRUE(added) << added.Error();
     }
     return writer.Finish();
   }
@@ -118,8 +118,8 @@ class BundleContent {
       manifest->SetBundle(name + ".ab", listed);
     }
     engine::bundle::BundleWriter writer("Android");
-    std::string error;
-    EXPECT_TRUE(writer.Add(*manifest, &error)) << error;
+    const engine::Status added = writer.Add(*manifest);
+    EXPECT_TRUE(added) << added.Error();
     WriteBytes(PackageDir() / "Android", writer.Finish());
   }
 

@@ -44,7 +44,7 @@ TEST(SceneRes, ABundleNameIsOnePlainFileName) {
       {"c:room", false},         {"a\nb", false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(BundleNameProblem(c.name).empty(), c.usable) << c.name;
+    EXPECT_EQ(CheckBundleName(c.name).Ok(), c.usable) << c.name;
   }
 }
 

@@ -89,7 +89,7 @@ TEST_P(MorphClip, WeightChannelsBecomeNamedBlendShapeCurves) {
   }
   EXPECT_GT(expected, 0u);
   EXPECT_EQ(clip->blendShapeCurves.size(), expected);
-  EXPECT_EQ(clip->Validate(), "");
+  EXPECT_EQ(clip->Validate().Error(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Samples, MorphClip,

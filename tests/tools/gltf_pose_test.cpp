@@ -176,8 +176,8 @@ TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
                                       path + R"(", "animation": )" + std::to_string(c.animation) + "}]}",
                                   ".", error);
   ASSERT_TRUE(recipe) << error;
-  const auto bytes = PackRecipe(*recipe, {}, error);
-  ASSERT_TRUE(bytes) << error;
+  const auto bytes = PackRecipe(*recipe, {});
+  ASSERT_TRUE(bytes) << bytes.Error();
   engine::test::LogCapture quiet;  // the materials' shader lives in no open bundle
   const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
   ASSERT_TRUE(bundle);

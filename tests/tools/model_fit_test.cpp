@@ -364,8 +364,8 @@ TEST_F(AvatarPacking, AHeadRecipeHangsTheHeadFromTheModulesSkeletonWithItsShapes
   const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
   ASSERT_TRUE(r) << error;
   std::vector<std::string> notes;
-  const auto bytes = PackRecipe(*r, [&](const std::string& l) { notes.push_back(l); }, error);
-  ASSERT_TRUE(bytes) << error;
+  const auto bytes = PackRecipe(*r, [&](const std::string& l) { notes.push_back(l); });
+  ASSERT_TRUE(bytes) << bytes.Error();
   const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
   ASSERT_TRUE(bundle);
   const auto t = bundle->LoadAsset<engine::Template>("face");
@@ -403,8 +403,8 @@ TEST_F(AvatarPacking, AVrmBaseGetsTheModulesSkeletonNamesWithTheMissingLinkAdded
   std::string error;
   const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
   ASSERT_TRUE(r) << error;
-  const auto bytes = PackRecipe(*r, {}, error);
-  ASSERT_TRUE(bytes) << error;
+  const auto bytes = PackRecipe(*r, {});
+  ASSERT_TRUE(bytes) << bytes.Error();
   const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
   ASSERT_TRUE(bundle);
   const auto t = bundle->LoadAsset<engine::Template>("g");

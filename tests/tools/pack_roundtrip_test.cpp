@@ -94,9 +94,8 @@ class PackRoundTrip : public engine::test::EngineTest {
         *r,
         [&](const std::string& line) {
           if (notes) notes->push_back(line);
-        },
-        error);
-    EXPECT_TRUE(bytes) << error;
+        });
+    EXPECT_TRUE(bytes) << bytes.Error();
     return bytes ? *bytes : std::vector<uint8_t>{};
   }
 

@@ -30,8 +30,8 @@ struct Head {
 
 std::shared_ptr<engine::Mesh> ThroughABundle(const engine::Mesh& mesh) {
   engine::bundle::BundleWriter writer("head");
-  std::string error;
-  EXPECT_TRUE(writer.Add(mesh, engine::bundle::Compression::Zstd, &error)) << error;
+  const engine::Status added = writer.Add(mesh, engine::bundle::Compression::Zstd);
+  EXPECT_TRUE(added) << added.Error();
   auto bundle = engine::AssetBundle::LoadFromMemory(writer.Finish());
   return bundle ? bundle->LoadAsset<engine::Mesh>(mesh.Name()) : nullptr;
 }

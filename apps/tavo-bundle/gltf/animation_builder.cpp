@@ -287,8 +287,8 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
     AddWeightCurves(graph.RelativePath(root, w.node), w.names, std::move(w.keys), *clip);
   }
   clip->length = length;
-  if (std::string problem = clip->Validate(); !problem.empty()) {
-    error = label + ": " + problem;
+  if (const engine::Status valid = clip->Validate(); !valid) {
+    error = label + ": " + valid.Error();
     return nullptr;
   }
   return clip;

@@ -413,8 +413,8 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
     const double w = t < mesh.weights.size() ? mesh.weights[t] : 0.0;
     out.defaultWeights.push_back(std::isfinite(w) ? static_cast<float>(w * 100.0) : 0.0f);
   }
-  if (std::string problem = m->Validate(); !problem.empty()) {
-    error = label + ": " + problem;
+  if (const engine::Status valid = m->Validate(); !valid) {
+    error = label + ": " + valid.Error();
     return false;
   }
   out.mesh = std::move(m);

@@ -43,8 +43,8 @@ class Builder {
     } else {
       asset->roots = std::move(nodes);
     }
-    if (std::string problem = asset->Validate(); !problem.empty()) {
-      error = problem;
+    if (const engine::Status valid = asset->Validate(); !valid) {
+      error = valid.Error();
       return false;
     }
     out_.asset = std::move(asset);

@@ -180,8 +180,11 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   const json recipeJson = {{"bundle", base}, {"assets", assets}};
   auto recipe = ParseRecipe(recipeJson.dump(), fs::path(source).parent_path().string(), error);
   if (!recipe) return false;
-  const auto model = PackRecipe(*recipe, note, error);
-  if (!model) return false;
+  const auto model = PackRecipe(*recipe, note);
+  if (!model) {
+    error = model.Error();
+    return false;
+  }
 
   const fs::path out(request.output);
   const fs::path baseDir = out / "base" / "UAsset";
@@ -193,7 +196,10 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   engine::Shader shader(kSkinShader);
   shader.vertexSource = kSkinShaderVertex;
   shader.fragmentSource = kSkinShaderFragment;
-  if (!skin.Add(shader, engine::bundle::Compression::Zstd, &error)) return false;
+  if (const engine::Status added = skin.Add(shader, engine::bundle::Compression::Zstd); !added) {
+    error = added.Error();
+    return false;
+  }
 
   std::vector<uint8_t> png;
   if (face.texture) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <optional>
 #include <sstream>
+#include <utility>
 
 #include "tool/avatar_builder.h"
 #include "tool/file_output.h"
@@ -142,8 +143,9 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
   if (a->command == "pack") {
     const auto recipe = ReadRecipe(a->input, error);
     if (!recipe) return fail("recipe '" + a->input + "': " + error);
-    bytes = PackRecipe(*recipe, note, error);
-    if (!bytes) return fail("recipe '" + a->input + "': " + error);
+    engine::Result<std::vector<uint8_t>> packed = PackRecipe(*recipe, note);
+    if (!packed) return fail("recipe '" + a->input + "': " + packed.Error());
+    bytes = std::move(packed).Value();
   } else {
     bytes = BuildManifestBundle(a->input, std::filesystem::path(a->output).filename().string(), note, error);
     if (!bytes) return fail(error);

@@ -90,7 +90,10 @@ std::optional<std::vector<uint8_t>> BuildManifestBundle(const std::string& folde
     }
   }
   engine::bundle::BundleWriter writer(bundleName);
-  if (!writer.Add(manifest, &error)) return std::nullopt;
+  if (const engine::Status added = writer.Add(manifest); !added) {
+    error = added.Error();
+    return std::nullopt;
+  }
   return writer.Finish();
 }
 

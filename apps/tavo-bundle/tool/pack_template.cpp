@@ -107,8 +107,8 @@ bool Packer::BuildTemplate(const AssetSpec& desc, std::string& error) {
         return false;
       }
     }
-    if (std::string problem = built.asset->Validate(); !problem.empty()) {
-      error = problem;
+    if (const engine::Status valid = built.asset->Validate(); !valid) {
+      error = valid.Error();
       return false;
     }
   }
@@ -179,8 +179,8 @@ bool Packer::FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const g
       cache_.Note(file + ": " + label + ": placed under root/Hips/Spine/Spine1/Spine2/Neck/Head");
     }
   }
-  if (std::string problem = asset.Validate(); !problem.empty()) {
-    error = problem;
+  if (const engine::Status valid = asset.Validate(); !valid) {
+    error = valid.Error();
     return false;
   }
   return true;

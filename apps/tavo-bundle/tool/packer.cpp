@@ -13,12 +13,13 @@ namespace content {
 using engine::bundle::Compression;
 using nlohmann::json;
 
-bool Packer::Run(std::string& error) {
+engine::Status Packer::Run() {
+  std::string error;
   for (const AssetSpec& desc : recipe_.assets) {
-    if (!Claim(desc, error)) return Fail(desc, error);
+    if (!Claim(desc, error)) return engine::Failure{desc.where + ": " + error};
   }
   for (const AssetSpec& desc : recipe_.assets) {
-    if (!Build(desc, error)) return Fail(desc, error);
+    if (!Build(desc, error)) return engine::Failure{desc.where + ": " + error};
   }
   if (!recipe_.dependencies.empty()) {
     engine::Manifest deps(kDependenciesEntry);
@@ -28,18 +29,15 @@ bool Packer::Run(std::string& error) {
       deps.SetBundle(d + ".ab", {});
     }
     deps.SetBundle(recipe_.bundle + ".ab", std::move(names));
-    if (!writer_.Add(deps, &error)) return false;
+    if (engine::Status added = writer_.Add(deps); !added) return added;
   }
-  return true;
-}
-
-bool Packer::Fail(const AssetSpec& desc, std::string& error) {
-  error = desc.where + ": " + error;
-  return false;
+  return {};
 }
 
 bool Packer::Add(const engine::Asset& asset, Compression compression, std::string& error) {
-  return writer_.Add(asset, compression, &error);
+  const engine::Status added = writer_.Add(asset, compression);
+  if (!added) error = added.Error();
+  return added.Ok();
 }
 
 const gltf::GltfImport* Packer::Gltf(const std::string& source, const gltf::ImportOptions* options,
@@ -191,9 +189,9 @@ bool Packer::AddMesh(const gltf::ImportedMesh& m, const std::string& name, Compr
   return Add(*renamed, compression, error);
 }
 
-std::optional<std::vector<uint8_t>> PackRecipe(const Recipe& recipe, const NoteFn& note, std::string& error) {
+engine::Result<std::vector<uint8_t>> PackRecipe(const Recipe& recipe, const NoteFn& note) {
   Packer packer(recipe, note);
-  if (!packer.Run(error)) return std::nullopt;
+  if (engine::Status run = packer.Run(); !run) return run;
   return packer.Finish();
 }
 

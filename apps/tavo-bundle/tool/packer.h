@@ -13,10 +13,10 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
 #include "tool/recipe.h"
 #include "tool/source_cache.h"
 
@@ -25,8 +25,8 @@ namespace content {
 // The entry that records a bundle's declared dependencies.
 inline constexpr const char* kDependenciesEntry = "AssetBundleDependencies";
 
-// The bundle file's bytes, or nothing with the first problem ("assets[2]
+// The bundle file's bytes, or the first problem ("assets[2]
 // (mesh 'Body'): ..."). Progress and warning lines go to `note`.
-std::optional<std::vector<uint8_t>> PackRecipe(const Recipe& recipe, const NoteFn& note, std::string& error);
+engine::Result<std::vector<uint8_t>> PackRecipe(const Recipe& recipe, const NoteFn& note);
 
 }  // namespace content

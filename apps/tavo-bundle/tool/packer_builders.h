@@ -20,6 +20,7 @@
 #include "engine/assets/material.h"
 #include "engine/assets/template.h"
 #include "engine/bundle/bundle_writer.h"
+#include "engine/status.h"
 #include "gltf/gltf_importer.h"
 #include "gltf/template_builder.h"
 #include "tool/recipe.h"
@@ -34,14 +35,12 @@ class Packer {
  public:
   Packer(const Recipe& recipe, const NoteFn& note) : recipe_(recipe), cache_(note), writer_(recipe.bundle) {}
 
-  bool Run(std::string& error);
+  engine::Status Run();
 
   std::vector<uint8_t> Finish() const { return writer_.Finish(); }
   size_t EntryCount() const { return writer_.EntryCount(); }
 
  private:
-  static bool Fail(const AssetSpec& desc, std::string& error);
-
   bool Add(const engine::Asset& asset, engine::bundle::Compression compression, std::string& error);
 
   // The source imported as `options` asks (nullptr: any import of it, for

@@ -114,18 +114,18 @@ void AnimationClip::SampleAnimation(Transform& root, float time) const {
   }
 }
 
-std::string AnimationClip::Validate() const {
-  if (!std::isfinite(length) || length < 0.0f) return "length is not a finite, non-negative number";
-  if (!std::isfinite(frameRate) || frameRate <= 0.0f) return "frame rate is not a positive number";
+Status AnimationClip::Validate() const {
+  if (!std::isfinite(length) || length < 0.0f) return Failure{"length is not a finite, non-negative number"};
+  if (!std::isfinite(frameRate) || frameRate <= 0.0f) return Failure{"frame rate is not a positive number"};
   for (const TransformCurve& c : curves) {
-    if (auto e = CheckKeys(c.position, c.path, "position", length); !e.empty()) return e;
-    if (auto e = CheckKeys(c.rotation, c.path, "rotation", length); !e.empty()) return e;
-    if (auto e = CheckKeys(c.scale, c.path, "scale", length); !e.empty()) return e;
+    if (auto e = CheckKeys(c.position, c.path, "position", length); !e.empty()) return Failure{e};
+    if (auto e = CheckKeys(c.rotation, c.path, "rotation", length); !e.empty()) return Failure{e};
+    if (auto e = CheckKeys(c.scale, c.path, "scale", length); !e.empty()) return Failure{e};
   }
   for (const BlendShapeCurve& c : blendShapeCurves) {
-    if (c.blendShape.empty()) return "curve '" + c.path + "': a blend-shape curve without a shape name";
+    if (c.blendShape.empty()) return Failure{"curve '" + c.path + "': a blend-shape curve without a shape name"};
     if (auto e = CheckKeys(c.keys, c.path, ("blend shape '" + c.blendShape + "'").c_str(), length); !e.empty()) {
-      return e;
+      return Failure{e};
     }
   }
   return {};

@@ -72,9 +72,9 @@ class Builder {
 };
 
 bool Usable(const Template& t, const char* operation) {
-  const std::string why = t.Validate();
-  if (why.empty()) return true;
-  Log::Error(std::string(operation) + ": template '" + t.Name() + "' is not usable: " + why);
+  const Status valid = t.Validate();
+  if (valid) return true;
+  Log::Error(std::string(operation) + ": template '" + t.Name() + "' is not usable: " + valid.Error());
   return false;
 }
 

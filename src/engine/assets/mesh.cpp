@@ -74,29 +74,29 @@ std::string_view Mesh::GetBlendShapeName(int index) const {
   return blendShapes[static_cast<size_t>(index)].name;
 }
 
-std::string Mesh::Validate() const {
+Status Mesh::Validate() const {
   const size_t n = vertices.size();
-  if (n > 0xFFFFFFFFu) return "vertices: more than 2^32 vertices";
-  if (!StreamSized(normals, n)) return SizeError("normals", normals, n);
-  if (!StreamSized(tangents, n)) return SizeError("tangents", tangents, n);
-  if (!StreamSized(uv, n)) return SizeError("uv", uv, n);
-  if (!StreamSized(boneWeights, n)) return SizeError("boneWeights", boneWeights, n);
+  if (n > 0xFFFFFFFFu) return Failure{"vertices: more than 2^32 vertices"};
+  if (!StreamSized(normals, n)) return Failure{SizeError("normals", normals, n)};
+  if (!StreamSized(tangents, n)) return Failure{SizeError("tangents", tangents, n)};
+  if (!StreamSized(uv, n)) return Failure{SizeError("uv", uv, n)};
+  if (!StreamSized(boneWeights, n)) return Failure{SizeError("boneWeights", boneWeights, n)};
   // Each check runs as one branch-free pass first (meshes can be large) and
   // looks for the culprit only when the pass found one.
   if (!AllFinite(vertices)) {
     for (size_t i = 0; i < n; ++i) {
-      if (!Finite(vertices[i])) return "vertex " + std::to_string(i) + " is not finite";
+      if (!Finite(vertices[i])) return Failure{"vertex " + std::to_string(i) + " is not finite"};
     }
   }
   uint32_t maxIndex = 0;
   for (uint32_t index : indices) maxIndex = std::max(maxIndex, index);
   if (!indices.empty() && maxIndex >= n) {
-    return "index " + std::to_string(maxIndex) + " past " + std::to_string(n) + " vertices";
+    return Failure{"index " + std::to_string(maxIndex) + " past " + std::to_string(n) + " vertices"};
   }
   for (size_t i = 0; i < subMeshes.size(); ++i) {
     const auto& s = subMeshes[i];
     if (uint64_t{s.indexStart} + s.indexCount > indices.size()) {
-      return "sub-mesh " + std::to_string(i) + " runs past " + std::to_string(indices.size()) + " indices";
+      return Failure{"sub-mesh " + std::to_string(i) + " runs past " + std::to_string(indices.size()) + " indices"};
     }
   }
   const auto bones = static_cast<uint32_t>(std::min<size_t>(bindposes.size(), UINT32_MAX));
@@ -113,31 +113,31 @@ std::string Mesh::Validate() const {
   if (badWeight != 0) {
     for (const BoneWeight& w : boneWeights) {
       for (int k = 0; k < 4; ++k) {
-        if (!std::isfinite(w.weight[k])) return "bone weight is not finite";
+        if (!std::isfinite(w.weight[k])) return Failure{"bone weight is not finite"};
         if (w.weight[k] != 0.0f && (w.boneIndex[k] < 0 || static_cast<size_t>(w.boneIndex[k]) >= bindposes.size())) {
-          return "bone index " + std::to_string(w.boneIndex[k]) + " past " + std::to_string(bindposes.size()) +
-                 " bind poses";
+          return Failure{"bone index " + std::to_string(w.boneIndex[k]) + " past " + std::to_string(bindposes.size()) +
+                 " bind poses"};
         }
       }
     }
   }
   for (const BlendShape& shape : blendShapes) {
-    if (shape.name.empty()) return "blend shape without a name";
-    if (shape.frames.empty()) return "blend shape '" + shape.name + "' has no frames";
+    if (shape.name.empty()) return Failure{"blend shape without a name"};
+    if (shape.frames.empty()) return Failure{"blend shape '" + shape.name + "' has no frames"};
     float last = -INFINITY;
     for (const BlendShapeFrame& f : shape.frames) {
       if (!std::isfinite(f.weight) || f.weight <= last) {
-        return "blend shape '" + shape.name + "': frame weights not increasing";
+        return Failure{"blend shape '" + shape.name + "': frame weights not increasing"};
       }
       last = f.weight;
       const size_t deltas = f.DeltaCount(n);
       if (!StreamSized(f.deltaVertices, deltas) || !StreamSized(f.deltaNormals, deltas) ||
           !StreamSized(f.deltaTangents, deltas)) {
-        return "blend shape '" + shape.name + "': deltas not sized to " + std::to_string(deltas) +
-               (f.Sparse() ? " listed vertices" : " vertices");
+        return Failure{"blend shape '" + shape.name + "': deltas not sized to " + std::to_string(deltas) +
+               (f.Sparse() ? " listed vertices" : " vertices")};
       }
       if (!IncreasingBelow(f.vertexIndices, n)) {
-        return "blend shape '" + shape.name + "': vertex list not increasing below " + std::to_string(n);
+        return Failure{"blend shape '" + shape.name + "': vertex list not increasing below " + std::to_string(n)};
       }
     }
   }

@@ -80,13 +80,13 @@ Template::Template(std::string name, AssetType type) : Asset(std::move(name)), t
 
 const TemplateNode* Template::FindNode(std::string_view path) const { return FindIn(roots, path); }
 
-std::string Template::Validate() const {
-  if (type_ != AssetType::Template && type_ != AssetType::SceneTemplate) return "not a template type";
+Status Template::Validate() const {
+  if (type_ != AssetType::Template && type_ != AssetType::SceneTemplate) return Failure{"not a template type"};
   if (type_ == AssetType::Template && roots.size() != 1) {
-    return "a prefab needs exactly one root node, it has " + std::to_string(roots.size());
+    return Failure{"a prefab needs exactly one root node, it has " + std::to_string(roots.size())};
   }
   for (const TemplateNode& root : roots) {
-    if (auto e = CheckNode(*this, root, root.name); !e.empty()) return e;
+    if (auto e = CheckNode(*this, root, root.name); !e.empty()) return Failure{e};
   }
   return {};
 }

@@ -12,7 +12,7 @@ bool EncodeAsset(const Asset& asset, std::vector<uint8_t>& payload, std::string&
   switch (asset.Type()) {
     case AssetType::Mesh: {
       const auto& m = static_cast<const Mesh&>(asset);
-      why = m.Validate();
+      why = m.Validate().Error();
       if (why.empty()) EncodeMesh(m, w);
       break;
     }
@@ -30,7 +30,7 @@ bool EncodeAsset(const Asset& asset, std::vector<uint8_t>& payload, std::string&
     }
     case AssetType::AnimationClip: {
       const auto& c = static_cast<const AnimationClip&>(asset);
-      why = c.Validate();
+      why = c.Validate().Error();
       if (why.empty()) EncodeClip(c, w);
       break;
     }
@@ -46,13 +46,13 @@ bool EncodeAsset(const Asset& asset, std::vector<uint8_t>& payload, std::string&
     case AssetType::Template:
     case AssetType::SceneTemplate: {
       const auto& t = static_cast<const Template&>(asset);
-      why = t.Validate();
+      why = t.Validate().Error();
       if (why.empty()) EncodeTemplate(t, w, why);
       break;
     }
     case AssetType::Manifest: {
       const auto& m = static_cast<const Manifest&>(asset);
-      why = m.Validate();
+      why = m.Validate().Error();
       if (why.empty()) EncodeManifest(m, w);
       break;
     }

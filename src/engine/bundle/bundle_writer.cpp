@@ -19,11 +19,6 @@ namespace {
 // Fixed, so the same input always compresses to the same bytes.
 constexpr int kZstdLevel = 9;
 
-bool Fail(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-  return false;
-}
-
 }  // namespace
 
 struct BundleWriter::Impl {
@@ -36,19 +31,18 @@ struct BundleWriter::Impl {
   std::set<std::pair<std::string, AssetType>> keys;
   uint64_t tableBytes = 0;
 
-  bool AddPayload(const std::string& name, AssetType type, std::vector<uint8_t> payload, Compression compression,
-                  std::string* error) {
+  Status AddPayload(const std::string& name, AssetType type, std::vector<uint8_t> payload, Compression compression) {
     if (name.empty() || name.size() > kMaxNameBytes) {
-      return Fail(error, "entry name of " + std::to_string(name.size()) + " bytes (1 to " +
-                             std::to_string(kMaxNameBytes) + " allowed)");
+      return Failure{"entry name of " + std::to_string(name.size()) + " bytes (1 to " +
+                             std::to_string(kMaxNameBytes) + " allowed)"};
     }
     if (keys.count({name, type}) != 0) {
-      return Fail(error, "entry '" + name + "' (" + std::string(AssetTypeName(type)) + ") added twice");
+      return Failure{"entry '" + name + "' (" + std::string(AssetTypeName(type)) + ") added twice"};
     }
-    if (payload.size() > kMaxEntryBytes) return Fail(error, "entry '" + name + "' larger than 1 GiB");
+    if (payload.size() > kMaxEntryBytes) return Failure{"entry '" + name + "' larger than 1 GiB"};
     const uint64_t entryTable = 2 + name.size() + 36;
     if (entries.size() >= kMaxEntries || tableBytes + entryTable > kMaxTableBytes) {
-      return Fail(error, "too many entries for one bundle");
+      return Failure{"too many entries for one bundle"};
     }
     Entry e;
     e.info.name = name;
@@ -58,7 +52,7 @@ struct BundleWriter::Impl {
     if (compression == Compression::Zstd) {
       e.stored.resize(ZSTD_compressBound(payload.size()));
       const size_t n = ZSTD_compress(e.stored.data(), e.stored.size(), payload.data(), payload.size(), kZstdLevel);
-      if (ZSTD_isError(n)) return Fail(error, std::string("zstd: ") + ZSTD_getErrorName(n));
+      if (ZSTD_isError(n)) return Failure{std::string("zstd: ") + ZSTD_getErrorName(n)};
       e.stored.resize(n);
     } else {
       e.stored = std::move(payload);
@@ -68,7 +62,7 @@ struct BundleWriter::Impl {
     tableBytes += entryTable;
     keys.emplace(name, type);
     entries.push_back(std::move(e));
-    return true;
+    return {};
   }
 };
 
@@ -79,15 +73,15 @@ BundleWriter::BundleWriter(std::string bundleName) : impl_(std::make_unique<Impl
 
 BundleWriter::~BundleWriter() = default;
 
-bool BundleWriter::Add(const Asset& asset, Compression compression, std::string* error) {
+Status BundleWriter::Add(const Asset& asset, Compression compression) {
   std::vector<uint8_t> payload;
   std::string why;
-  if (!EncodeAsset(asset, payload, why)) return Fail(error, why);
-  return impl_->AddPayload(asset.Name(), asset.Type(), std::move(payload), compression, error);
+  if (!EncodeAsset(asset, payload, why)) return Failure{why};
+  return impl_->AddPayload(asset.Name(), asset.Type(), std::move(payload), compression);
 }
 
-bool BundleWriter::Add(const Manifest& manifest, std::string* error) {
-  return Add(static_cast<const Asset&>(manifest), Compression::None, error);
+Status BundleWriter::Add(const Manifest& manifest) {
+  return Add(static_cast<const Asset&>(manifest), Compression::None);
 }
 
 size_t BundleWriter::EntryCount() const { return impl_->entries.size(); }
@@ -126,24 +120,24 @@ std::vector<uint8_t> BundleWriter::Finish() const {
   return out;
 }
 
-bool BundleWriter::WriteFile(const std::string& path, std::string* error) const {
+Status BundleWriter::WriteFile(const std::string& path) const {
   const std::vector<uint8_t> bytes = Finish();
   const std::string temp = path + ".tmp";
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return Fail(error, temp + ": cannot be written");
+    if (!out) return Failure{temp + ": cannot be written"};
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
       std::remove(temp.c_str());
-      return Fail(error, temp + ": write failed");
+      return Failure{temp + ": write failed"};
     }
   }
   if (std::rename(temp.c_str(), path.c_str()) != 0) {
     std::remove(temp.c_str());
-    return Fail(error, path + ": cannot be replaced");
+    return Failure{path + ": cannot be replaced"};
   }
-  return true;
+  return {};
 }
 
 }  // namespace engine::bundle

@@ -115,8 +115,8 @@ std::shared_ptr<Asset> DecodeClip(std::string name, ByteReader& r) {
     }
   }
   if (!r.ok()) return nullptr;
-  if (std::string why = c->Validate(); !why.empty()) {
-    r.Fail(why);
+  if (const engine::Status valid = c->Validate(); !valid) {
+    r.Fail(valid.Error());
     return nullptr;
   }
   return c;

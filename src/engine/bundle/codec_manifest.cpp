@@ -27,8 +27,8 @@ std::shared_ptr<Asset> DecodeManifest(std::string name, ByteReader& r) {
     m->SetBundle(std::move(bundle), std::move(deps));
   }
   if (!r.ok()) return nullptr;
-  if (std::string why = m->Validate(); !why.empty()) {
-    r.Fail(why);
+  if (const engine::Status valid = m->Validate(); !valid) {
+    r.Fail(valid.Error());
     return nullptr;
   }
   return m;

@@ -159,8 +159,8 @@ std::shared_ptr<Asset> DecodeMesh(std::string name, ByteReader& r) {
   }
   if (!r.ok()) return nullptr;
   m->blendShapes = std::move(shapes);
-  if (std::string why = m->Validate(); !why.empty()) {
-    r.Fail(why);
+  if (const engine::Status valid = m->Validate(); !valid) {
+    r.Fail(valid.Error());
     return nullptr;
   }
   return m;

@@ -214,8 +214,8 @@ std::shared_ptr<Asset> DecodeTemplate(std::string name, AssetType type, ByteRead
     if (!r.ok()) return nullptr;
   }
   if (!r.ok()) return nullptr;
-  if (std::string why = t->Validate(); !why.empty()) {
-    r.Fail(why);
+  if (const engine::Status valid = t->Validate(); !valid) {
+    r.Fail(valid.Error());
     return nullptr;
   }
   return t;

@@ -39,13 +39,13 @@ std::vector<std::string> Manifest::GetAllDependencies(std::string_view bundleNam
   return out;
 }
 
-std::string Manifest::Validate() const {
+Status Manifest::Validate() const {
   for (const auto& [name, deps] : bundles_) {
-    if (name.empty()) return "a bundle without a name";
+    if (name.empty()) return Failure{"a bundle without a name"};
     for (const std::string& dep : deps) {
-      if (dep == name) return "bundle '" + name + "' depends on itself";
+      if (dep == name) return Failure{"bundle '" + name + "' depends on itself"};
       if (bundles_.find(dep) == bundles_.end()) {
-        return "bundle '" + name + "' depends on '" + dep + "', which is not listed";
+        return Failure{"bundle '" + name + "' depends on '" + dep + "', which is not listed"};
       }
     }
   }

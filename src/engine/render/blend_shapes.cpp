@@ -1,8 +1,9 @@
 #include "engine/render/blend_shapes.h"
 
 #include <algorithm>
-#include <cassert>
 #include <cstring>
+
+#include "engine/check.h"
 
 namespace engine::render {
 
@@ -70,8 +71,8 @@ bool BlendShapeJob::Apply(const SparseBlendShapes& shapes, std::span<const float
                           std::span<const Vec3> basePositions, std::span<const Vec3> baseNormals,
                           std::span<Vec3> positions, std::span<Vec3> normals) {
   const auto n = static_cast<size_t>(shapes.VertexCount());
-  assert(basePositions.size() == n && positions.size() == n && "blend shapes: vertex count");
-  assert(baseNormals.size() == normals.size() && "blend shapes: normal count");
+  TAVO_ASSERT(basePositions.size() == n && positions.size() == n, "blend shapes: vertex count");
+  TAVO_ASSERT(baseNormals.size() == normals.size(), "blend shapes: normal count");
   shapes.ActiveFrames(weights, active_);
   if (valid_ && active_ == previous_) return false;
   if (valid_) {

@@ -87,7 +87,7 @@ const MeshShape* Shape(const std::shared_ptr<Mesh>& mesh) {
   e.mesh = mesh;
   e.key = key;
   e.shape = {};
-  e.valid = !m.vertices.empty() && m.Validate().empty();
+  e.valid = !m.vertices.empty() && m.Validate().Ok();
   if (!e.valid) return nullptr;
   e.shape.boundsMin = e.shape.boundsMax = m.vertices[0];
   for (const Vec3& v : m.vertices) {

@@ -43,15 +43,15 @@ TEST(AnimationClipTest, SamplingInterpolatesHoldsAndWraps) {
 
 TEST(AnimationClipTest, ValidateRefusesDisorderedOrNonFiniteKeys) {
   auto clip = Wave("wave", 1.0f);
-  EXPECT_EQ(clip->Validate(), "");
+  EXPECT_EQ(clip->Validate().Error(), "");
   clip->curves[0].position = {{0.5f, Vec3(0)}, {0.5f, Vec3(1)}};
-  EXPECT_NE(clip->Validate().find("out of order"), std::string::npos);
+  EXPECT_NE(clip->Validate().Error().find("out of order"), std::string::npos);
   clip = Wave("wave", 1.0f);
   clip->curves[0].position[1].value.y = INFINITY;
-  EXPECT_NE(clip->Validate().find("not finite"), std::string::npos);
+  EXPECT_NE(clip->Validate().Error().find("not finite"), std::string::npos);
   clip = Wave("wave", 1.0f);
   clip->length = 0.5f;
-  EXPECT_NE(clip->Validate().find("past the clip length"), std::string::npos);
+  EXPECT_NE(clip->Validate().Error().find("past the clip length"), std::string::npos);
 }
 
 class AnimatorTest : public test::EngineTest {
@@ -135,7 +135,7 @@ std::shared_ptr<AnimationClip> Talk() {
 
 TEST(AnimationClipTest, BlendShapeCurvesSampleValidateAndSetWeightsByName) {
   auto clip = Talk();
-  EXPECT_EQ(clip->Validate(), "");
+  EXPECT_EQ(clip->Validate().Error(), "");
   EXPECT_FLOAT_EQ(AnimationClip::SampleWeight(clip->blendShapeCurves[0], 0.25f), 25.0f);
   BlendShapeCurve step = clip->blendShapeCurves[0];
   step.interpolation = CurveInterpolation::Step;
@@ -151,10 +151,10 @@ TEST(AnimationClipTest, BlendShapeCurvesSampleValidateAndSetWeightsByName) {
   EXPECT_EQ(clip->Copy()->blendShapeCurves, clip->blendShapeCurves);
 
   clip->blendShapeCurves[0].keys[1].value = NAN;
-  EXPECT_NE(clip->Validate().find("blend shape 'jawOpen': value is not finite"), std::string::npos);
+  EXPECT_NE(clip->Validate().Error().find("blend shape 'jawOpen': value is not finite"), std::string::npos);
   clip = Talk();
   clip->blendShapeCurves[0].blendShape.clear();
-  EXPECT_NE(clip->Validate().find("without a shape name"), std::string::npos);
+  EXPECT_NE(clip->Validate().Error().find("without a shape name"), std::string::npos);
   GameObject::DestroyImmediate(root);
 }
 

@@ -89,7 +89,7 @@ class InstantiateTest : public test::EngineTest {
 
 TEST_F(InstantiateTest, CopiesTheTreeAndReadsComponentsBeforeAwake) {
   auto t = Avatar();
-  ASSERT_EQ(t->Validate(), "");
+  ASSERT_EQ(t->Validate().Error(), "");
   GameObject* a = Instantiate(*t);
   ASSERT_NE(a, nullptr);
   EXPECT_EQ(a->Name(), "Avatar");

@@ -53,11 +53,11 @@ TEST(MeshTest, ValidateNamesTheBrokenRule) {
        "vertex list not increasing below 4"},
       {"non-finite vertex", [](Mesh& m) { m.vertices[1].x = NAN; }, "vertex 1 is not finite"},
   };
-  EXPECT_EQ(Quad("q", 2, "smile", 1)->Validate(), "");
+  EXPECT_EQ(Quad("q", 2, "smile", 1)->Validate().Error(), "");
   for (const Case& c : cases) {
     auto m = Quad("q", 2, "smile", 1);
     c.breakIt(*m);
-    EXPECT_NE(m->Validate().find(c.expected), std::string::npos) << c.what << ": " << m->Validate();
+    EXPECT_NE(m->Validate().Error().find(c.expected), std::string::npos) << c.what << ": " << m->Validate().Error();
   }
 }
 
@@ -122,7 +122,7 @@ TEST(MeshTest, CombineMergedShiftsIndicesAndBonesWithoutTransforms) {
   const BlendShapeFrame& blink = out.blendShapes[1].frames[0];
   EXPECT_EQ(blink.vertexIndices, (std::vector<uint32_t>{4, 5, 6, 7}));
   EXPECT_EQ(blink.deltaVertices, std::vector<Vec3>(4, Vec3(2, 0, 0)));
-  EXPECT_EQ(out.Validate(), "");
+  EXPECT_EQ(out.Validate().Error(), "");
 }
 
 TEST(MeshTest, CombineSharesVerticesOfOneMeshAcrossItsSubMeshes) {
@@ -144,7 +144,7 @@ TEST(MeshTest, CombineSharesVerticesOfOneMeshAcrossItsSubMeshes) {
   EXPECT_EQ(out.uv[6], Vec2(0, 0));
   EXPECT_TRUE(log.Contains("entry 3 has no mesh"));
   EXPECT_TRUE(log.Contains("asks for sub-mesh 4"));
-  EXPECT_EQ(out.Validate(), "");
+  EXPECT_EQ(out.Validate().Error(), "");
 }
 
 TEST(MeshTest, CombineIntoItselfKeepsTheInputIntact) {
@@ -152,7 +152,7 @@ TEST(MeshTest, CombineIntoItselfKeepsTheInputIntact) {
   const CombineInstance parts[] = {{a, 0}, {a->Copy(), 0}};
   a->CombineMeshes(parts, true);
   EXPECT_EQ(a->VertexCount(), 8);
-  EXPECT_EQ(a->Validate(), "");
+  EXPECT_EQ(a->Validate().Error(), "");
 }
 
 TEST(MeshTest, CombineOfNothingGivesAnEmptyMesh) {

@@ -101,10 +101,12 @@ TEST_F(BundleAsyncTest, TexturesTakenWithAMaterialDecodeOnAWorkerAndArriveAtTheP
   texture->wrapMode = TextureWrapMode::Clamp;
   Material material(nullptr, "skin_mat");
   material.SetTexture("_BaseMap", texture);
-  std::string error;
-  ASSERT_TRUE(writer.Add(*texture, bundle::Compression::Zstd, &error)) << error;
-  ASSERT_TRUE(writer.Add(material, bundle::Compression::Zstd, &error)) << error;
-  ASSERT_TRUE(writer.WriteFile(dir.path() + "/skin", &error)) << error;
+  for (const Asset* asset : {static_cast<const Asset*>(texture.get()), static_cast<const Asset*>(&material)}) {
+    const Status added = writer.Add(*asset, bundle::Compression::Zstd);
+    ASSERT_TRUE(added) << added.Error();
+  }
+  const Status written = writer.WriteFile(dir.path() + "/skin");
+  ASSERT_TRUE(written) << written.Error();
   texture.reset();
 
   auto ab = AssetBundle::LoadFromFile(dir.path() + "/skin", bundle::kPreambleSize);

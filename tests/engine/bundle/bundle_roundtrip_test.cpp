@@ -183,23 +183,26 @@ TEST_F(BundleRoundTripTest, NamesTypesAndRepeatedLoads) {
 
 TEST_F(BundleRoundTripTest, WriterRefusesWhatTheReaderWouldRefuse) {
   bundle::BundleWriter writer("x");
-  std::string error;
   Mesh broken("broken");
   broken.vertices = {{0, 0, 0}};
   broken.indices = {0, 0, 3};
-  EXPECT_FALSE(writer.Add(broken, bundle::Compression::None, &error));
-  EXPECT_EQ(error, "mesh 'broken': index 3 past 1 vertices");
+  const Status brokenAdded = writer.Add(broken, bundle::Compression::None);
+  EXPECT_FALSE(brokenAdded);
+  EXPECT_EQ(brokenAdded.Error(), "mesh 'broken': index 3 past 1 vertices");
   Shader unnamed("");
-  EXPECT_FALSE(writer.Add(unnamed, bundle::Compression::None, &error));
-  EXPECT_NE(error.find("entry name of 0 bytes"), std::string::npos);
+  const Status unnamedAdded = writer.Add(unnamed, bundle::Compression::None);
+  EXPECT_FALSE(unnamedAdded);
+  EXPECT_NE(unnamedAdded.Error().find("entry name of 0 bytes"), std::string::npos);
   Shader once("once");
-  EXPECT_TRUE(writer.Add(once, bundle::Compression::None, &error));
-  EXPECT_FALSE(writer.Add(once, bundle::Compression::Zstd, &error));
-  EXPECT_EQ(error, "entry 'once' (shader) added twice");
+  EXPECT_TRUE(writer.Add(once, bundle::Compression::None));
+  const Status twice = writer.Add(once, bundle::Compression::Zstd);
+  EXPECT_FALSE(twice);
+  EXPECT_EQ(twice.Error(), "entry 'once' (shader) added twice");
   Material m(nullptr, "m");
   m.SetTexture("_BaseMap", std::make_shared<Texture2D>(""));
-  EXPECT_FALSE(writer.Add(m, bundle::Compression::None, &error));
-  EXPECT_NE(error.find("has no name to refer to it by"), std::string::npos);
+  const Status unnamedTexture = writer.Add(m, bundle::Compression::None);
+  EXPECT_FALSE(unnamedTexture);
+  EXPECT_NE(unnamedTexture.Error().find("has no name to refer to it by"), std::string::npos);
   EXPECT_EQ(writer.EntryCount(), 1u);
 }
 
@@ -267,14 +270,14 @@ TEST_F(BundleReferencesTest, ManifestListsBundlesAndAllDependencies) {
   m.SetBundle("avatarmaterial.ab", {"skin_sss.ab"});
   m.SetBundle("skin_sss.ab", {"shared.ab"});
   m.SetBundle("shared.ab", {});
-  EXPECT_EQ(m.Validate(), "");
+  EXPECT_EQ(m.Validate().Error(), "");
   EXPECT_EQ(m.GetAllDependencies("scene.ab"),
             (std::vector<std::string>{"avatarmaterial.ab", "skin_sss.ab", "shared.ab"}));
   EXPECT_EQ(m.GetDirectDependencies("nothing.ab"), std::vector<std::string>{});
   m.SetBundle("shared.ab", {"scene.ab"});  // a cycle is followed no further
   EXPECT_EQ(m.GetAllDependencies("skin_sss.ab"), (std::vector<std::string>{"shared.ab", "scene.ab", "avatarmaterial.ab"}));
   m.SetBundle("lost.ab", {"missing.ab"});
-  EXPECT_NE(m.Validate().find("'missing.ab', which is not listed"), std::string::npos);
+  EXPECT_NE(m.Validate().Error().find("'missing.ab', which is not listed"), std::string::npos);
 
   Manifest good;
   good.SetBundle("avatarmaterial.ab", {"skin_sss.ab"});

@@ -23,8 +23,8 @@ std::vector<uint8_t> SceneBundle(const std::string& sceneName) {
   light.name = "Light";
   scene.roots = {room, light};
   bundle::BundleWriter writer(sceneName);
-  std::string error;
-  EXPECT_TRUE(writer.Add(scene, bundle::Compression::Zstd, &error)) << error;
+  const Status added = writer.Add(scene, bundle::Compression::Zstd);
+  EXPECT_TRUE(added) << added.Error();
   return writer.Finish();
 }
 

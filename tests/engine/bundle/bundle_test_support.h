@@ -145,8 +145,8 @@ inline std::vector<uint8_t> WriteBundle(const std::string& name, const std::vect
                                         bundle::Compression compression = bundle::Compression::None) {
   bundle::BundleWriter writer(name);
   for (const Asset* a : assets) {
-    std::string error;
-    EXPECT_TRUE(writer.Add(*a, compression, &error)) << error;
+    const Status added = writer.Add(*a, compression);
+    EXPECT_TRUE(added) << added.Error();
   }
   return writer.Finish();
 }

@@ -146,8 +146,8 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
   e.vertexCount = m.vertices.size();
   e.indexCount = m.indices.size();
   e.invalid = false;
-  if (std::string why = m.Validate(); !why.empty() || m.vertices.empty()) {
-    Log::Error("Mesh \"" + m.Name() + "\" not drawn: " + (why.empty() ? "no vertices" : why));
+  if (const Status valid = m.Validate(); !valid || m.vertices.empty()) {
+    Log::Error("Mesh \"" + m.Name() + "\" not drawn: " + (valid ? "no vertices" : valid.Error()));
     e.invalid = true;
     return nullptr;
   }

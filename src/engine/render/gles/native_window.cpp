@@ -1,8 +1,8 @@
 #include "render/gles/native_window.h"
 
-#include <cassert>
 #include <string>
 
+#include "engine/check.h"
 #include "engine/log.h"
 
 #ifdef __ANDROID__
@@ -18,7 +18,7 @@ ANativeWindow* Window(void* w) { return static_cast<ANativeWindow*>(w); }
 }  // namespace
 
 NativeWindowRef::NativeWindowRef(void* window) : window_(window) {
-  assert(window != nullptr);
+  TAVO_ASSERT(window != nullptr, "a native window to hold");
   ANativeWindow_acquire(Window(window_));
 }
 
@@ -37,7 +37,9 @@ bool NativeWindowRef::SetBufferFormat(int nativeVisualId) {
 
 #else  // a desktop window system: the window is the host's, in any format
 
-NativeWindowRef::NativeWindowRef(void* window) : window_(window) { assert(window != nullptr); }
+NativeWindowRef::NativeWindowRef(void* window) : window_(window) {
+  TAVO_ASSERT(window != nullptr, "a native window to hold");
+}
 
 NativeWindowRef::~NativeWindowRef() = default;
 

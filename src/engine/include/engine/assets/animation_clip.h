@@ -14,6 +14,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/math.h"
+#include "engine/status.h"
 
 namespace engine {
 
@@ -98,10 +99,10 @@ class AnimationClip final : public Asset {
   // whose path, renderer or shape is not found are skipped.
   void SampleAnimation(Transform& root, float time) const;
 
-  // Empty when the clip is consistent; otherwise the first rule it breaks
+  // Fine when the clip is consistent; otherwise fails with the first rule it breaks
   // (keys out of order, a time or value that is not finite, a length shorter
   // than the last key).
-  std::string Validate() const;
+  Status Validate() const;
 
   std::shared_ptr<AnimationClip> Copy() const;
   std::shared_ptr<Asset> Clone() const override { return Copy(); }

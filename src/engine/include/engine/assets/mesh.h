@@ -18,6 +18,7 @@
 #include "engine/assets/asset.h"
 #include "engine/assets/blend_shape.h"
 #include "engine/math.h"
+#include "engine/status.h"
 
 namespace engine {
 
@@ -79,9 +80,9 @@ class Mesh final : public Asset {
   // The name of blend shape `index`; empty for an index out of range.
   std::string_view GetBlendShapeName(int index) const;
 
-  // Empty when the mesh is consistent; otherwise the first rule it breaks
+  // Fine when the mesh is consistent; otherwise fails with the first rule it breaks
   // ("normals: 3 entries for 4 vertices", "index 9 past 4 vertices", ...).
-  std::string Validate() const;
+  Status Validate() const;
 
   // A copy with the same name and data: its vertex streams are its own, its
   // blend shapes are shared with this mesh (BlendShapeList).

@@ -21,6 +21,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/math.h"
+#include "engine/status.h"
 
 namespace engine {
 
@@ -88,10 +89,10 @@ class Template final : public Asset {
   // The node at a path (see above), or nullptr.
   const TemplateNode* FindNode(std::string_view path) const;
 
-  // Empty when the template is usable; otherwise the first rule it breaks
+  // Fine when the template is usable; otherwise fails with the first rule it breaks
   // (a prefab without exactly one root, an empty component type, a node
   // reference that names no node, a scale or position that is not finite).
-  std::string Validate() const;
+  Status Validate() const;
 
   std::shared_ptr<Template> Copy() const;
   std::shared_ptr<Asset> Clone() const override { return Copy(); }

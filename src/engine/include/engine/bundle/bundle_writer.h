@@ -17,6 +17,7 @@
 #include "engine/assets/asset.h"
 #include "engine/bundle/bundle_format.h"
 #include "engine/bundle/manifest.h"
+#include "engine/status.h"
 
 namespace engine::bundle {
 
@@ -28,19 +29,19 @@ class BundleWriter {
   BundleWriter(const BundleWriter&) = delete;
   BundleWriter& operator=(const BundleWriter&) = delete;
 
-  // Adds an asset as an entry named by the asset's name. False, with the
-  // reason in `error`, when an entry of that name and type exists already, the
-  // name is empty or too long, or the asset is not consistent (its Validate()).
-  // Entries are serialised at once; the asset is not kept.
-  bool Add(const Asset& asset, Compression compression, std::string* error = nullptr);
-  bool Add(const Manifest& manifest, std::string* error = nullptr);
+  // Adds an asset as an entry named by the asset's name. Fails when an entry
+  // of that name and type exists already, the name is empty or too long, or
+  // the asset is not consistent (its Validate()). Entries are serialised at
+  // once; the asset is not kept.
+  Status Add(const Asset& asset, Compression compression);
+  Status Add(const Manifest& manifest);
 
   size_t EntryCount() const;
 
   // The whole file: preamble, header, table, data.
   std::vector<uint8_t> Finish() const;
   // Writes Finish() to `path` (through a temporary file renamed into place).
-  bool WriteFile(const std::string& path, std::string* error = nullptr) const;
+  Status WriteFile(const std::string& path) const;
 
  private:
   struct Impl;

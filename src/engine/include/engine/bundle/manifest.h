@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/status.h"
 
 namespace engine {
 
@@ -36,9 +37,9 @@ class Manifest final : public Asset {
 
   const std::map<std::string, std::vector<std::string>, std::less<>>& Bundles() const { return bundles_; }
 
-  // Empty when usable; otherwise the first rule broken (an empty name, a
+  // Fine when usable; otherwise fails with the first rule broken (an empty name, a
   // dependency that names no listed bundle, a bundle depending on itself).
-  std::string Validate() const;
+  Status Validate() const;
 
   std::shared_ptr<Manifest> Copy() const;
   std::shared_ptr<Asset> Clone() const override { return Copy(); }
