@@ -303,7 +303,7 @@ TEST_F(DynamicsAvatarTest, ABaseModelsOwnSpringJointsSwingAndPartsKeepTheirs) {
   Frames(150);
   EXPECT_LT(glm::distance(tailInHead(), rest), 0.02f);
 
-  // A part's own nodes moved in stay the part's, whatever their names.
+  // Nodes that came in with a part keep belonging to that part, whatever their names.
   Part part = MakePart("hair", "spring_01");
   ASSERT_TRUE(avatar->AttachAvatarParts(part.object));
   avatar->BuildOwnSprings();

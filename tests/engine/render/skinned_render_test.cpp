@@ -105,6 +105,18 @@ class SkinnedRender : public test::GlesTest {
     EXPECT_TRUE(Graphics::Current()->ReadBack(img));
     return img;
   }
+  // The face in front of a camera under a sun, skinned to its own object, in
+  // a plain skin material of `color`.
+  static SkinnedMeshRenderer* LitFace(const std::shared_ptr<Mesh>& face, Vec4 color) {
+    test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
+    test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
+    GameObject* head = GameObject::Create("head");
+    auto* smr = head->AddComponent<SkinnedMeshRenderer>();
+    smr->SetSharedMesh(face);
+    smr->bones = {head->transform()};
+    smr->sharedMaterials = {test::ColorMaterial(test::ContentShader("Skin_SSS"), color)};
+    return smr;
+  }
 };
 
 TEST_F(SkinnedRender, JawOpenChangesTheMouthRegionOnly) {
@@ -169,14 +181,8 @@ TEST_F(SkinnedRender, JawOpenChangesTheMouthRegionOnly) {
 // uploads nothing; new weights upload the band of vertices they move; the
 // pictures are those of a frame drawn from scratch.
 TEST_F(SkinnedRender, FramesSendOnlyWhatChanged) {
-  test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
-  test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
-  GameObject* head = GameObject::Create("head");
-  auto* smr = head->AddComponent<SkinnedMeshRenderer>();
   auto face = Face();
-  smr->SetSharedMesh(face);
-  smr->bones = {head->transform()};
-  smr->sharedMaterials = {test::ColorMaterial(test::ContentShader("Skin_SSS"), {0.9f, 0.7f, 0.6f, 1})};
+  auto* smr = LitFace(face, {0.9f, 0.7f, 0.6f, 1});
   const int jaw = face->GetBlendShapeIndex("jawOpen");
   smr->SetBlendShapeWeight(jaw, 50.0f);
   const Image first = Frame();
@@ -221,14 +227,8 @@ TEST_F(SkinnedRender, FramesSendOnlyWhatChanged) {
 // GPU copy and its blend-shape deformation start from the new vertices, as a
 // fresh mesh with the same data would.
 TEST_F(SkinnedRender, MarkedEditsInPlaceAreDrawn) {
-  test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
-  test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
-  GameObject* head = GameObject::Create("head");
-  auto* smr = head->AddComponent<SkinnedMeshRenderer>();
   auto face = Face();
-  smr->SetSharedMesh(face);
-  smr->bones = {head->transform()};
-  smr->sharedMaterials = {test::ColorMaterial(test::ContentShader("Skin_SSS"), {0.9f, 0.7f, 0.6f, 1})};
+  auto* smr = LitFace(face, {0.9f, 0.7f, 0.6f, 1});
   const int jaw = face->GetBlendShapeIndex("jawOpen");
   smr->SetBlendShapeWeight(jaw, 60.0f);
   const Image before = Frame();
@@ -246,13 +246,7 @@ TEST_F(SkinnedRender, MarkedEditsInPlaceAreDrawn) {
 
 // The two places blend shapes can be applied draw the same face.
 TEST_F(SkinnedRender, GpuAndCpuBlendShapesDrawTheSameFace) {
-  test::AddCamera({0, 0, -1.6f}, {0, 0, 0});
-  test::AddSun({30, 20, 0}, LightShadows::None)->intensity = 0.8f;
-  GameObject* head = GameObject::Create("head");
-  auto* smr = head->AddComponent<SkinnedMeshRenderer>();
-  smr->SetSharedMesh(Face());
-  smr->bones = {head->transform()};
-  smr->sharedMaterials = {test::ColorMaterial(test::ContentShader("Skin_SSS"), {0.95f, 0.75f, 0.65f, 1})};
+  auto* smr = LitFace(Face(), {0.95f, 0.75f, 0.65f, 1});
   smr->SetBlendShapeWeight(0, 70.0f);
   smr->SetBlendShapeWeight(1, 100.0f);
   RenderSettings::SetBlendShapeMode(BlendShapeMode::Cpu);
