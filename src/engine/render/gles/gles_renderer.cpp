@@ -19,6 +19,7 @@
 #include "render/gles/gl_program_cache.h"
 #include "render/gles/gl_resources.h"
 #include "render/gles/gl_ui_pass.h"
+#include "render/gles/gl_view_block.h"
 #include "render/mesh_deform.h"
 
 namespace engine::render::gles {
@@ -64,9 +65,10 @@ struct GlesRenderer::Impl {
   std::unique_ptr<ProgramCache> programs;
   std::unique_ptr<PostChain> post;
   std::unique_ptr<UiPass> ui;
+  std::unique_ptr<ViewBlocks> views;
   FrameScene scene;
   ui::UiDrawList uiList;
-  std::vector<const RenderItem*> backToFront;
+  ViewDrawList drawList;
   std::vector<ActiveFrame> morphFrames;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
@@ -111,8 +113,10 @@ struct GlesRenderer::Impl {
     programs = std::make_unique<ProgramCache>();
     post = std::make_unique<PostChain>(hdr, packedHdr);
     ui = std::make_unique<UiPass>();
+    views = std::make_unique<ViewBlocks>(state);
   }
   void DropGpuObjects() {
+    views.reset();
     ui.reset();
     post.reset();
     programs.reset();
@@ -140,6 +144,8 @@ struct GlesRenderer::Impl {
   // frame clears them first): a tile-based GPU need not write them back.
   void InvalidateDepth();
   bool ShadowPass(ViewUniforms& view);
+  // Writes the view's values to its view block, for the draws that follow.
+  void SetView(const ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
   void DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh);
   void DrawUi(const Camera* camera, int sw, int sh);
@@ -219,6 +225,9 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   GlProgram* depth = programs->Depth();
   if (depth != nullptr) {
     ViewUniforms shadow_view = view;
+    shadow_view.viewProj = view.lightViewProj;
+    SetView(shadow_view);
+    // Every caster, seen by the camera or not: its shadow may fall in view.
     for (const RenderItem& item : scene.items) {
       if (item.castShadows) DrawItem(item, depth, shadow_view, false);
     }
@@ -228,6 +237,18 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   view.shadowOn = true;
   view.shadowMap = shadowTex;
   return true;
+}
+
+void GlesRenderer::Impl::SetView(const ViewUniforms& view) {
+  ViewBlock block;
+  block.viewProj = view.viewProj;
+  block.lightViewProj = view.lightViewProj;
+  block.cameraPos = view.cameraPos;
+  block.shadowStrength = scene.light.shadowStrength;
+  block.lightDir = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
+  block.lightColor = scene.light.present ? scene.light.color : Vec3(0.0f);
+  block.ambient = RenderSettings::AmbientColor();
+  views->Set(block);
 }
 
 void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view,
@@ -272,8 +293,6 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     state.UseProgram(p->Id());
     const DrawUniforms& u = p->Draw();
     state.UniformMatrix4(u.model, item.model);
-    state.UniformMatrix4(u.viewProj, view.viewProj);
-    state.UniformMatrix4(u.lightViewProj, view.lightViewProj);
     state.Uniform1i(u.boneCount, skinned ? static_cast<GLint>(item.skin.size()) : 0);
     state.Uniform1i(u.morphCount, static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
@@ -287,14 +306,6 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     state.BindTexture(kUnitShadow, receive ? view.shadowMap : resources->NoShadow());
     state.Uniform1i(u.shadowMap, kUnitShadow);
     state.Uniform1i(u.shadowOn, receive ? 1 : 0);
-    state.Uniform1f(u.shadowStrength, scene.light.shadowStrength);
-    const Vec3 ld = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
-    const Vec3 lc = scene.light.present ? scene.light.color : Vec3(0.0f);
-    const Vec3 amb = RenderSettings::AmbientColor();
-    state.Uniform3f(u.lightDir, ld.x, ld.y, ld.z);
-    state.Uniform3f(u.lightColor, lc.x, lc.y, lc.z);
-    state.Uniform3f(u.ambient, amb.x, amb.y, amb.z);
-    state.Uniform3f(u.cameraPos, view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
     if (forced == nullptr) {
       ProgramCache::ApplyMaterial(*p, mat, *resources, state);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
@@ -347,13 +358,15 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   glDepthFunc(GL_LEQUAL);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  for (const RenderItem& item : scene.items) DrawItem(item, nullptr, view, false);
+  SetView(view);
+  // What the camera sees, as the frame step culled and ordered it.
+  BuildViewDrawList(scene, view.viewProj, view.cameraPos, drawList);
+  for (const RenderItem* item : drawList.inView) DrawItem(*item, nullptr, view, false);
   // Transparent surfaces, farthest first, blended, without depth writes.
-  BackToFront(scene, view.cameraPos, backToFront);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (const RenderItem* item : backToFront) DrawItem(*item, nullptr, view, true);
+  for (const RenderItem* item : drawList.backToFront) DrawItem(*item, nullptr, view, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   state.Cull(GL_NONE);
@@ -371,7 +384,9 @@ void GlesRenderer::Impl::Draw() {
   if (!GpuReady()) MakeGpuObjects();
   state.ForgetBindings();
   ui->BeginFrame();
+  views->BeginFrame();
   GatherFrame(scene);
+  BoundItems(scene);
   const int sw = width;
   const int sh = height;
   ViewUniforms light_view;
@@ -519,7 +534,7 @@ size_t GlesRenderer::GpuBytes() const {
   const Impl& m = *impl_;
   if (!m.GpuReady()) return 0;
   const size_t shadow = m.shadowTex ? static_cast<size_t>(m.shadowSize) * m.shadowSize * kShadowTexelBytes : 0;
-  return m.resources->GpuBytes() + m.post->GpuBytes() + shadow;
+  return m.resources->GpuBytes() + m.post->GpuBytes() + m.views->GpuBytes() + shadow;
 }
 
 }  // namespace engine::render::gles
