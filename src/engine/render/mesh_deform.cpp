@@ -99,8 +99,10 @@ const MeshShape* Shape(const std::shared_ptr<Mesh>& mesh) {
     for (const BlendShape& shape : e.shape.sparse->Shapes()) {
       e.shape.frameBase.push_back(static_cast<int>(e.shape.frameDeltaMin.size()));
       for (const BlendShapeFrame& frame : shape.frames) {
-        Vec3 lo(0.0f);
-        Vec3 hi(0.0f);
+        // A vertex the frame leaves out does not move: no offset is in the box then.
+        const bool every_vertex = !frame.deltaVertices.empty() && frame.deltaVertices.size() >= m.vertices.size();
+        Vec3 lo = every_vertex ? frame.deltaVertices[0] : Vec3(0.0f);
+        Vec3 hi = lo;
         for (const Vec3& d : frame.deltaVertices) {
           lo = glm::min(lo, d);
           hi = glm::max(hi, d);

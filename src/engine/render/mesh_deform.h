@@ -37,8 +37,8 @@ struct MeshShape {
   // Per shape, the index of its first frame in frameDeltaMin/Max.
   std::vector<int> frameBase;
   // Per frame (shapes in order, frames in order), the box around its
-  // position deltas and no offset: a frame added with factor f moves no
-  // vertex beyond f times this box.
+  // position deltas (and no offset, where it leaves vertices out): a frame
+  // added with factor f moves no vertex beyond f times this box.
   std::vector<Vec3> frameDeltaMin;
   std::vector<Vec3> frameDeltaMax;
 };
