@@ -179,5 +179,50 @@ TEST_F(FrameStepRender, AnItemOutOfViewIsNotDrawnButCastsItsShadowIntoIt) {
   EXPECT_GT(centre[0], centre[1] + 60) << "the red box in the middle of the view";
 }
 
+// Skinned boxes whose renderers sit 20 m beside the view: one placed in it by
+// its bone, one carried into it by its blend shape. Both are drawn.
+TEST_F(FrameStepRender, PosedAndMorphedItemsAreDrawnWhereTheyAreNotWhereTheyRest) {
+  auto lit = test::ContentShader("SceneLitLux");
+  Camera* cam = test::AddCamera({0, 6, 0}, {90, 0, 0});
+  test::AddSun({60, 0, 0}, LightShadows::None);
+  test::AddMesh("Floor", test::BoxMesh({8, 0.1f, 8}), {test::ColorMaterial(lit, {0.2f, 0.2f, 0.2f, 1})},
+                {0, -0.05f, 0});
+  auto skinned_box = [&](const std::string& name, Vec4 color, Vec3 shift) {
+    auto mesh = test::BoxMesh(Vec3(0.6f), name);
+    BoneWeight w;
+    w.weight = {1.0f, 0.0f, 0.0f, 0.0f};
+    mesh->boneWeights.assign(mesh->vertices.size(), w);
+    mesh->bindposes.push_back(Mat4(1.0f));
+    if (shift != Vec3(0.0f)) {
+      BlendShapeFrame f;
+      f.deltaVertices.assign(mesh->vertices.size(), shift);
+      mesh->blendShapes.push_back(BlendShape{"shift", {f}});
+    }
+    GameObject* g = GameObject::Create(name);
+    g->transform()->localPosition = {-20, 0.5f, 0};
+    auto* r = g->AddComponent<SkinnedMeshRenderer>();
+    r->SetSharedMesh(mesh);
+    r->sharedMaterials = {test::ColorMaterial(lit, color)};
+    return r;
+  };
+  GameObject* bone = GameObject::Create("bone");
+  bone->transform()->localPosition = {-1.5f, 0.5f, 0};
+  skinned_box("posed", {0.1f, 0.9f, 0.1f, 1}, Vec3(0.0f))->bones.push_back(bone->transform());
+  SkinnedMeshRenderer* morphed = skinned_box("morphed", {0.1f, 0.1f, 0.9f, 1}, {21.5f, 0, 0});
+  morphed->bones.push_back(morphed->transform());
+  morphed->SetBlendShapeWeight(0, 100.0f);
+
+  const Image img = Frame();
+  EXPECT_EQ(Graphics::Current()->LastFrameCounters().drawCalls, 3u);
+  const auto pixel = [&](Vec3 world) {
+    const Vec3 s = WorldToScreenPoint(*cam, world);
+    return img.Pixel(static_cast<int>(s.x), height_ - 1 - static_cast<int>(s.y));
+  };
+  const uint8_t* posed = pixel({-1.5f, 0.8f, 0});
+  const uint8_t* shifted = pixel({1.5f, 0.8f, 0});
+  EXPECT_GT(posed[1], posed[0] + 60) << "the green box where its bone holds it";
+  EXPECT_GT(shifted[2], shifted[0] + 60) << "the blue box where its shape carries it";
+}
+
 }  // namespace
 }  // namespace engine::render

@@ -30,7 +30,8 @@ constexpr GLenum kGlBgra = 0x80E1;
 // The shadow map holds 16-bit depth.
 constexpr uint64_t kShadowTexelBytes = 2;
 
-// What every draw of a view shares.
+// What every draw of a view shares: the transforms and the camera go into
+// the view's block (SetView, with the light), the shadow map is bound per draw.
 struct ViewUniforms {
   Mat4 viewProj{1.0f};
   Vec3 cameraPos{0.0f};
