@@ -293,7 +293,8 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     if (p == nullptr) continue;
     state.UseProgram(p->Id());
     const DrawUniforms& u = p->Draw();
-    state.UniformMatrix4(u.model, item.model);
+    // A skinned vertex is placed by its bones alone (their matrices hold the world transform).
+    if (!skinned) state.UniformMatrix4(u.model, item.model);
     state.Uniform1i(u.boneCount, skinned ? static_cast<GLint>(item.skin.size()) : 0);
     state.Uniform1i(u.morphCount, static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
