@@ -15,36 +15,37 @@ ViewBlocks::ViewBlocks(GlState& state) : state_(state) {
 
 ViewBlocks::~ViewBlocks() { Delete(buffer_); }
 
-void ViewBlocks::Set(const ViewBlock& values) {
-  const size_t slot = next_++;
-  if (slot >= held_.size()) {
-    // A new slot: the buffer grows (every slot sent again), by doubling so a
-    // frame of many views stays cheap.
-    held_.resize(std::max<size_t>(4, held_.size() * 2));
-    held_[slot] = values;
-    const GLsizeiptr size = stride_ * static_cast<GLsizeiptr>(held_.size());
-    std::vector<unsigned char> bytes(static_cast<size_t>(size), 0);
-    for (size_t i = 0; i < held_.size(); ++i) {
-      std::memcpy(bytes.data() + static_cast<size_t>(stride_) * i, &held_[i], sizeof(ViewBlock));
-    }
-    glBindBuffer(GL_UNIFORM_BUFFER, buffer_.Id());
-    glBufferData(GL_UNIFORM_BUFFER, size, bytes.data(), GL_DYNAMIC_DRAW);
-    state_.Counted(2);
-    state_.Uploaded(static_cast<uint64_t>(size));
-    bound_ = static_cast<size_t>(-1);
-  } else if (std::memcmp(&held_[slot], &values, sizeof(ViewBlock)) != 0) {
-    held_[slot] = values;
-    glBindBuffer(GL_UNIFORM_BUFFER, buffer_.Id());
-    glBufferSubData(GL_UNIFORM_BUFFER, stride_ * static_cast<GLintptr>(slot), sizeof(ViewBlock), &values);
-    state_.Counted(2);
-    state_.Uploaded(sizeof(ViewBlock));
+void ViewBlocks::SetFrame(std::span<const ViewBlock> views) {
+  const bool same = views.size() == held_.size() &&
+                    (views.empty() || std::memcmp(views.data(), held_.data(), views.size_bytes()) == 0);
+  if (same || views.empty()) return;
+  const bool resized = views.size() != held_.size();
+  held_.assign(views.begin(), views.end());
+  bytes_.assign(static_cast<size_t>(stride_) * held_.size(), 0);
+  for (size_t i = 0; i < held_.size(); ++i) {
+    std::memcpy(bytes_.data() + static_cast<size_t>(stride_) * i, &held_[i], sizeof(ViewBlock));
   }
-  if (bound_ != slot) {
-    glBindBufferRange(GL_UNIFORM_BUFFER, kViewBlockBinding, buffer_.Id(), stride_ * static_cast<GLintptr>(slot),
-                      sizeof(ViewBlock));
-    state_.Counted();
-    bound_ = slot;
+  // The storage is made anew only when the number of views changed: new
+  // storage every frame costs a software rasterizer far more than the copy
+  // (llvmpipe: a third more for the whole frame).
+  glBindBuffer(GL_UNIFORM_BUFFER, buffer_.Id());
+  const auto size = static_cast<GLsizeiptr>(bytes_.size());
+  if (resized) {
+    glBufferData(GL_UNIFORM_BUFFER, size, bytes_.data(), GL_DYNAMIC_DRAW);
+  } else {
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, size, bytes_.data());
   }
+  state_.Counted(2);
+  state_.Uploaded(bytes_.size());
+  bound_ = static_cast<size_t>(-1);
+}
+
+void ViewBlocks::Use(size_t slot) {
+  if (slot >= held_.size() || bound_ == slot) return;
+  glBindBufferRange(GL_UNIFORM_BUFFER, kViewBlockBinding, buffer_.Id(), stride_ * static_cast<GLintptr>(slot),
+                    sizeof(ViewBlock));
+  state_.Counted();
+  bound_ = slot;
 }
 
 }  // namespace engine::render::gles

@@ -5,15 +5,17 @@
 // not per program and draw; per-draw values stay plain uniforms (DrawUniforms).
 //
 // Each view of a frame (the light's, then each camera's) has its own slot of
-// one buffer, so a later view's values never overwrite those an earlier
-// view's draws read; a slot is sent again only when its values changed, so
-// a still frame uploads nothing. Main thread, with the renderer's context
-// current; made and dropped with the renderer's other GPU objects.
+// one buffer, and every slot is written before the frame's first draw: a
+// buffer written while earlier draws of the frame still read it would make
+// the driver wait for them or copy it. The buffer is sent again, whole, only
+// when some view's values changed, so a still frame uploads nothing. Main thread, with the renderer's context current; made and
+// dropped with the renderer's other GPU objects.
 #pragma once
 
 #include <GLES3/gl3.h>
 
 #include <cstddef>
+#include <span>
 #include <vector>
 
 #include "engine/math.h"
@@ -51,10 +53,10 @@ class ViewBlocks {
   ViewBlocks(const ViewBlocks&) = delete;
   ViewBlocks& operator=(const ViewBlocks&) = delete;
 
-  // The frame's first view comes next.
-  void BeginFrame() { next_ = 0; }
-  // The next view's values, bound for the draws that follow.
-  void Set(const ViewBlock& values);
+  // The frame's views, in slots 0, 1, ...: sent when they differ from the last frame's.
+  void SetFrame(std::span<const ViewBlock> views);
+  // Binds slot `slot` for the draws that follow.
+  void Use(size_t slot);
   size_t GpuBytes() const { return static_cast<size_t>(stride_) * held_.size(); }
 
  private:
@@ -64,7 +66,7 @@ class ViewBlocks {
   // driver's offset alignment).
   GLsizeiptr stride_ = 0;
   std::vector<ViewBlock> held_;
-  size_t next_ = 0;
+  std::vector<unsigned char> bytes_;
   // The slot bound to kViewBlockBinding; past the end when none is.
   size_t bound_ = static_cast<size_t>(-1);
 };

@@ -31,7 +31,7 @@ constexpr GLenum kGlBgra = 0x80E1;
 constexpr uint64_t kShadowTexelBytes = 2;
 
 // What every draw of a view shares: the transforms and the camera go into
-// the view's block (SetView, with the light), the shadow map is bound per draw.
+// the view's block (BlockOf, with the light), the shadow map is bound per draw.
 struct ViewUniforms {
   Mat4 viewProj{1.0f};
   Vec3 cameraPos{0.0f};
@@ -70,6 +70,10 @@ struct GlesRenderer::Impl {
   FrameScene scene;
   ui::UiDrawList uiList;
   ViewDrawList drawList;
+  // The light's view the frame step fitted this frame (none: no shadow map).
+  std::optional<Mat4> shadowFit;
+  // The frame's view blocks: the light's, then one per base camera.
+  std::vector<ViewBlock> frameViews;
   std::vector<ActiveFrame> morphFrames;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
@@ -144,11 +148,13 @@ struct GlesRenderer::Impl {
   // Once the frame is drawn its depth buffers are not read again (the next
   // frame clears them first): a tile-based GPU need not write them back.
   void InvalidateDepth();
+  // Fits the light's view and writes every view block of the frame, before
+  // anything is drawn.
+  void PlanViews(ViewUniforms& lightView, int sw, int sh);
+  ViewBlock BlockOf(const ViewUniforms& view) const;
   bool ShadowPass(ViewUniforms& view);
-  // Writes the view's values to its view block, for the draws that follow.
-  void SetView(const ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
-  void DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh);
+  void DrawCamera(Camera& camera, size_t viewSlot, const ViewUniforms& lightView, int sw, int sh);
   void DrawUi(const Camera* camera, int sw, int sh);
 };
 
@@ -211,9 +217,7 @@ void GlesRenderer::Impl::InvalidateDepth() {
 bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   const int size = RenderSettings::Quality().shadowMapSize;
   if (size <= 0) return false;
-  const std::optional<Mat4> light_view = FitShadowView(scene);
-  if (!light_view) return false;
-  view.lightViewProj = *light_view;
+  if (!shadowFit) return false;
   EnsureShadowMap(size);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
   glViewport(0, 0, size, size);
@@ -225,12 +229,10 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   glPolygonOffset(2.0f, 4.0f);
   GlProgram* depth = programs->Depth();
   if (depth != nullptr) {
-    ViewUniforms shadow_view = view;
-    shadow_view.viewProj = view.lightViewProj;
-    SetView(shadow_view);
+    views->Use(0);
     // Every caster, seen by the camera or not: its shadow may fall in view.
     for (const RenderItem& item : scene.items) {
-      if (item.castShadows) DrawItem(item, depth, shadow_view, false);
+      if (item.castShadows) DrawItem(item, depth, view, false);
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -240,7 +242,33 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   return true;
 }
 
-void GlesRenderer::Impl::SetView(const ViewUniforms& view) {
+namespace {
+
+// A camera's view of the frame, drawn into its pixel rectangle `px`.
+ViewUniforms CameraView(const Camera& camera, const ViewUniforms& lightView, const Vec4& px) {
+  ViewUniforms view = lightView;
+  view.viewProj = ProjectionMatrix(camera, px.z / std::max(px.w, 1.0f)) * ViewMatrix(camera);
+  view.cameraPos = camera.transform()->Position();
+  return view;
+}
+
+}  // namespace
+
+void GlesRenderer::Impl::PlanViews(ViewUniforms& lightView, int sw, int sh) {
+  shadowFit.reset();
+  if (RenderSettings::Quality().shadowMapSize > 0) shadowFit = FitShadowView(scene);
+  if (shadowFit) lightView.lightViewProj = *shadowFit;
+  frameViews.clear();
+  ViewUniforms light = lightView;
+  light.viewProj = lightView.lightViewProj;
+  frameViews.push_back(BlockOf(light));
+  for (const Camera* c : scene.baseCameras) {
+    frameViews.push_back(BlockOf(CameraView(*c, lightView, PixelRect(*c, sw, sh))));
+  }
+  views->SetFrame(frameViews);
+}
+
+ViewBlock GlesRenderer::Impl::BlockOf(const ViewUniforms& view) const {
   ViewBlock block;
   block.viewProj = view.viewProj;
   block.lightViewProj = view.lightViewProj;
@@ -249,7 +277,7 @@ void GlesRenderer::Impl::SetView(const ViewUniforms& view) {
   block.lightDir = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
   block.lightColor = scene.light.present ? scene.light.color : Vec3(0.0f);
   block.ambient = RenderSettings::AmbientColor();
-  views->Set(block);
+  return block;
 }
 
 void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view,
@@ -325,7 +353,7 @@ void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
   ui->Draw(uiList, sw, sh, *programs, *resources, state);
 }
 
-void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh) {
+void GlesRenderer::Impl::DrawCamera(Camera& camera, size_t viewSlot, const ViewUniforms& lightView, int sw, int sh) {
   const Vec4 px = PixelRect(camera, sw, sh);
   if (px.z < 1.0f || px.w < 1.0f) return;
   // The render resolution scales the 3D frame; the blit pass scales it back.
@@ -350,17 +378,15 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
     case CameraClearFlags::Nothing:
       break;
   }
-  ViewUniforms view = lightView;
+  const ViewUniforms view = CameraView(camera, lightView, px);
   if (view.shadowOn) {
     state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
   }
-  view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
-  view.cameraPos = camera.transform()->Position();
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  SetView(view);
+  views->Use(viewSlot);
   // What the camera sees, as the frame step culled and ordered it.
   BuildViewDrawList(scene, view.viewProj, view.cameraPos, drawList);
   for (const RenderItem* item : drawList.inView) DrawItem(*item, nullptr, view, false);
@@ -386,19 +412,19 @@ void GlesRenderer::Impl::Draw() {
   if (!GpuReady()) MakeGpuObjects();
   state.ForgetBindings();
   ui->BeginFrame();
-  views->BeginFrame();
   GatherFrame(scene);
   BoundItems(scene);
   const int sw = width;
   const int sh = height;
   ViewUniforms light_view;
   light_view.shadowMap = resources->NoShadow();
+  PlanViews(light_view, sw, sh);
   ShadowPass(light_view);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, sw, sh);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  for (Camera* c : scene.baseCameras) DrawCamera(*c, light_view, sw, sh);
+  for (size_t i = 0; i < scene.baseCameras.size(); ++i) DrawCamera(*scene.baseCameras[i], i + 1, light_view, sw, sh);
   DrawUi(nullptr, sw, sh);
   InvalidateDepth();
   const PostChain::Traffic traffic = post->TakeTraffic();
