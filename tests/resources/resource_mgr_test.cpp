@@ -237,13 +237,20 @@ TEST_F(ResourceMgrTest, ABundleThatDoesNotOpenEndsItsRecordsAndFreesTheirLoading
   for (int i = 0; i < 10; ++i)
     rm.LoadResourceAsync("ghost" + std::to_string(i), TypeInts::GameObject, d.Make("g"));
   rm.LoadResourceAsync("alpha", TypeInts::GameObject, d.Make("alpha"));
-  ASSERT_TRUE(RunUntil([&] { return !d.got.empty(); }));
+  // One failed open frees the place alpha starts in; the other ghosts' opens
+  // may still run on a busy machine when alpha is served: each must end too.
+  const auto ghostsEnded = [&] {
+    for (int i = 0; i < 10; ++i) {
+      if (Resource("ghost" + std::to_string(i))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(RunUntil([&] { return !d.got.empty() && ghostsEnded(); }));
   ASSERT_EQ(d.got.size(), 1u);
   EXPECT_EQ(d.got[0].tag, "alpha");
   EXPECT_TRUE(log.Contains("E Tavo: LogError： LoadResource resName:ghost3 ab:ghost3 NULL error !"));
   for (int i = 0; i < 10; ++i) {
     const std::string key = "ghost" + std::to_string(i);
-    EXPECT_FALSE(Resource(key)) << key;
     // Its record is gone, or on its way out holding nothing.
     const auto bundle = Bundle(key);
     EXPECT_TRUE(!bundle || bundle->refCount == 0) << key << " holds " << bundle->refCount;
