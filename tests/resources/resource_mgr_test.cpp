@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/texture2d.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/component.h"
 #include "frame/ClientLog.h"
 #include "resources/ResourceMgr.h"
@@ -345,6 +347,31 @@ TEST_F(ResourceMgrTest, AllAssetsOfATypeComeAsOneArrayAndTheBundleStaysUntilRele
   ASSERT_TRUE(RunUntil([&] { return called; }));
   EXPECT_TRUE(shaders.empty());
   EXPECT_TRUE(log.Contains("E Tavo: LogError： LoadAllResourceInAB ab:ghost NULL error !"));
+}
+
+// Textures of a whole bundle decode on workers, and the array comes once
+// their pixels are in: no one is handed an empty texture.
+TEST_F(ResourceMgrTest, AllTexturesOfABundleDecodeOnWorkersAndComeWithTheirPixels) {
+  const uint64_t decodesBefore = engine::AssetBundle::TextureDecodeTicket();
+  std::vector<std::shared_ptr<engine::Texture2D>> textures;
+  std::vector<int> widthsHandedOut;
+  bool called = false;
+  rm.LoadAllResourceInAB<engine::Texture2D>(
+      "beta",
+      Delegate<void(std::vector<std::shared_ptr<engine::Texture2D>>)>::FromCallable(
+          [&](std::vector<std::shared_ptr<engine::Texture2D>> all) {
+            for (const auto& t : all) widthsHandedOut.push_back(t->width());
+            textures = std::move(all);
+            called = true;
+          }),
+      "");
+  ASSERT_TRUE(RunUntil([&] { return called; }));
+  ASSERT_EQ(textures.size(), 1u);
+  EXPECT_EQ(textures[0]->Name(), "beta_tex");
+  EXPECT_EQ(widthsHandedOut, std::vector<int>{2});
+  EXPECT_EQ(textures[0]->pixels()[0], 200);
+  EXPECT_GT(engine::AssetBundle::TextureDecodeTicket(), decodesBefore) << "decoded on a worker";
+  rm.UnLoadAllResourceInAB("beta");
 }
 
 TEST_F(ResourceMgrTest, ResetForgetsEveryRecordAndLateBundlesServeNoOne) {

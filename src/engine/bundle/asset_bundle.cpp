@@ -444,12 +444,12 @@ bool AssetBundle::IsLoaded(std::string_view name, AssetType type) const {
   return impl_->loaded.find(std::make_pair(type, std::string(name))) != impl_->loaded.end();
 }
 
-std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
+std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type, TextureDecoding textures) {
   std::vector<std::shared_ptr<Asset>> out;
   for (size_t i = 0; i < impl_->table.entries.size(); ++i) {
     const bundle::EntryInfo& e = impl_->table.entries[i];
     if (e.type != type) continue;
-    if (auto asset = LoadAsset(e.name, type)) out.push_back(std::move(asset));
+    if (auto asset = LoadAsset(e.name, type, textures)) out.push_back(std::move(asset));
   }
   return out;
 }

@@ -8,10 +8,15 @@
 #include "engine/application.h"
 #include "engine/assets/decode_budget.h"
 #include "engine/assets/material.h"
+#include "engine/assets/mesh_renderer.h"
+#include "engine/assets/template.h"
 #include "engine/assets/texture2d.h"
 #include "engine/bundle/bundle_writer.h"
+#include "engine/game_object.h"
 #include "engine/io/files.h"
 #include "engine/io/worker_pool.h"
+#include "engine/player_loop.h"
+#include "engine/scene.h"
 
 namespace engine {
 namespace {
@@ -130,6 +135,60 @@ TEST_F(BundleAsyncTest, TexturesTakenWithAMaterialDecodeOnAWorkerAndArriveAtTheP
   EXPECT_EQ(pending->pixels()[0], 90);
   EXPECT_EQ(pending->wrapMode, TextureWrapMode::Clamp);
   EXPECT_EQ(DecodedTextureBytes() - heldBefore, 16u * 8 * 4);
+  ab->Unload(true);
+}
+
+// A scene from a bundle is built at once with its textures empty; they decode
+// on workers, and the load completes at the first frame after their pixels
+// came in at a Poll(), so whoever waits for it never sees the scene bare.
+TEST_F(BundleAsyncTest, ASceneFromABundleDecodesItsTexturesOffTheMainThreadAndCompletesOnceTheyAreIn) {
+  bundle::BundleWriter writer("wall_room");
+  auto texture = std::make_shared<Texture2D>("wall_tex");
+  texture->SetPixels(16, 8, std::vector<uint8_t>(16 * 8 * 4, 120));
+  Material material(nullptr, "wall_mat");
+  material.SetTexture("_BaseMap", texture);
+  Template scene("WallRoom", AssetType::SceneTemplate);
+  TemplateNode wall{"Wall"};
+  ComponentDescription renderer;
+  renderer.type = "MeshRenderer";
+  renderer.assets = {{"materials", {{AssetType::Material, "wall_mat", nullptr}}}};
+  wall.components = {renderer};
+  scene.roots = {wall};
+  for (const Asset* asset : {static_cast<const Asset*>(texture.get()), static_cast<const Asset*>(&material),
+                             static_cast<const Asset*>(&scene)}) {
+    const Status added = writer.Add(*asset, bundle::Compression::Zstd);
+    ASSERT_TRUE(added) << added.Error();
+  }
+  const Status written = writer.WriteFile(dir.path() + "/wall_room");
+  ASSERT_TRUE(written) << written.Error();
+  texture.reset();
+  auto ab = AssetBundle::LoadFromFile(dir.path() + "/wall_room", bundle::kPreambleSize);
+  ASSERT_NE(ab, nullptr);
+
+  AsyncOperationPtr first = SceneManager::LoadSceneAsync("WallRoom");
+  PlayerLoop::RunFrame();
+  GameObject* built = GameObject::Find("Wall");
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(built->GetComponent<MeshRenderer>(), nullptr);
+  ASSERT_EQ(built->GetComponent<MeshRenderer>()->sharedMaterials.size(), 1u);
+  const std::shared_ptr<Texture2D> shown = built->GetComponent<MeshRenderer>()->sharedMaterials[0]->GetTexture("_BaseMap");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->width(), 0) << "nothing was decoded on this thread";
+  EXPECT_FALSE(first->IsDone());
+  // A second load asked for meanwhile finds the texture taken already, but
+  // still completes after the first.
+  AsyncOperationPtr second = SceneManager::LoadSceneAsync("WallRoom");
+  io::WaitForWorkers();
+  PlayerLoop::RunFrame();
+  EXPECT_FALSE(first->IsDone()) << "the pixels move in at the Poll only";
+  EXPECT_FALSE(second->IsDone());
+
+  io::Poll();
+  ASSERT_EQ(shown->width(), 16);
+  EXPECT_EQ(shown->pixels()[0], 120);
+  PlayerLoop::RunFrame();
+  EXPECT_TRUE(first->IsDone());
+  EXPECT_TRUE(second->IsDone());
   ab->Unload(true);
 }
 

@@ -84,7 +84,7 @@ class AssetBundle final : public Object {
   bool IsLoaded(std::string_view name, AssetType type) const;
   // Every asset of a type, in entry order; entries that fail are left out
   // (each with its error line).
-  std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type);
+  std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type, TextureDecoding textures = TextureDecoding::Now);
 
   // Checks every entry's checksum and decoding without keeping anything.
   // Empty when all are sound, else the first problem. A texture over
