@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "../core/test_support.h"
@@ -165,6 +166,12 @@ TEST_F(BundleAsyncTest, ASceneFromABundleDecodesItsTexturesOffTheMainThreadAndCo
   auto ab = AssetBundle::LoadFromFile(dir.path() + "/wall_room", bundle::kPreambleSize);
   ASSERT_NE(ab, nullptr);
 
+  // The local workers held busy: the decode waits in their queue, so the
+  // frames below cannot hand its pixels back early.
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  for (int i = 0; i < 8; ++i) io::RunAsync([released] { released.wait(); }, [] {});
+
   AsyncOperationPtr first = SceneManager::LoadSceneAsync("WallRoom");
   PlayerLoop::RunFrame();
   GameObject* built = GameObject::Find("Wall");
@@ -178,11 +185,13 @@ TEST_F(BundleAsyncTest, ASceneFromABundleDecodesItsTexturesOffTheMainThreadAndCo
   // A second load asked for meanwhile finds the texture taken already, but
   // still completes after the first.
   AsyncOperationPtr second = SceneManager::LoadSceneAsync("WallRoom");
-  io::WaitForWorkers();
   PlayerLoop::RunFrame();
-  EXPECT_FALSE(first->IsDone()) << "the pixels move in at the Poll only";
+  EXPECT_FALSE(first->IsDone());
   EXPECT_FALSE(second->IsDone());
 
+  release.set_value();
+  io::WaitForWorkers();
+  EXPECT_EQ(shown->width(), 0) << "the pixels move in at the Poll only";
   io::Poll();
   ASSERT_EQ(shown->width(), 16);
   EXPECT_EQ(shown->pixels()[0], 120);
