@@ -274,11 +274,12 @@ struct ResourceMgr::Impl {
     const std::vector<Record> started =
         StartQueued(_waitingResourceMap, _loadingResourceMap, MAX_LOADING_COUNT,
                     [](const ResourceObject& r) { return r._order; }, tempLoadeds);
+    // A prefab's meshes decode on the worker that opens its bundle.
     for (const Record& record : started) {
       AssetBundleManager::Instance().LoadAsync(
           record->_abName, record->_intType,
           [this, record](std::shared_ptr<engine::AssetBundle> ab) { OnBundleLoaded(record, ab); },
-          record->_abFolderPath);
+          record->_abFolderPath, record->_intType == TypeInts::GameObject ? record->_name : std::string());
     }
   }
 

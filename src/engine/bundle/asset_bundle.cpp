@@ -397,6 +397,12 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
       return nullptr;
     }
   }
+  if (auto prepared = impl_->prepared.find(std::make_pair(type, entry->name)); prepared != impl_->prepared.end()) {
+    std::shared_ptr<Asset> asset = std::move(prepared->second);
+    impl_->prepared.erase(prepared);
+    impl_->Keep(*entry, asset);
+    return asset;
+  }
   std::string error;
   std::shared_ptr<Asset> asset;
   bool decoding = false;
@@ -496,6 +502,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     for (auto& [key, asset] : impl_->loaded) asset->Invalidate();
   }
   impl_->loaded.clear();
+  impl_->prepared.clear();
   impl_->source.reset();
   auto& open = OpenBundles();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -9,6 +10,7 @@
 #include "engine/application.h"
 #include "engine/assets/decode_budget.h"
 #include "engine/assets/material.h"
+#include "engine/assets/mesh.h"
 #include "engine/assets/mesh_renderer.h"
 #include "engine/assets/template.h"
 #include "engine/assets/texture2d.h"
@@ -199,6 +201,57 @@ TEST_F(BundleAsyncTest, ASceneFromABundleDecodesItsTexturesOffTheMainThreadAndCo
   EXPECT_TRUE(first->IsDone());
   EXPECT_TRUE(second->IsDone());
   ab->Unload(true);
+}
+
+// A bundle opened for a prefab decodes the prefab's meshes on the opening
+// worker: its load takes them as they are (made before it), shared as any
+// loaded mesh. A mesh that fails there is decoded again by the load, which
+// fails with the same lines as a load from a bundle opened without it.
+TEST_F(BundleAsyncTest, APrefabsMeshesDecodeOffTheMainThreadAndFailAsTheyWouldHere) {
+  const auto open = [](const std::string& name, bool forThePrefab) {
+    auto request = AssetBundleCreateRequest::LoadFromFileAsync(io::PackageBundlePath(name), bundle::kPreambleSize,
+                                                               {}, forThePrefab ? "player_name" : "");
+    return request->assetBundle();
+  };
+  std::vector<uint8_t> bytes = *io::ReadAllBytes(io::PackageBundlePath("avatar"));
+  {
+    auto probe = AssetBundle::LoadFromFile(io::PackageBundlePath("avatar"), bundle::kPreambleSize);
+    ASSERT_NE(probe, nullptr);
+    for (const bundle::EntryInfo& e : probe->Entries()) {
+      if (e.name == "head" && e.type == AssetType::Mesh) bytes[bundle::kPreambleSize + e.offset + e.size / 2] ^= 0xff;
+    }
+    probe->Unload(true);
+  }
+  dir.Write("assets/Android/broken_avatar", bytes);
+
+  std::vector<std::string> brokenLines[2];
+  for (const bool forThePrefab : {false, true}) {
+    SCOPED_TRACE(forThePrefab ? "opened for the prefab" : "opened alone");
+    auto ab = open("avatar", forThePrefab);
+    ASSERT_NE(ab, nullptr);
+    EXPECT_FALSE(ab->IsLoaded("head", AssetType::Mesh));
+    const Object madeNow("made on the main thread before the load");
+    auto prefab = ab->LoadAsset<Template>("player_name");
+    ASSERT_NE(prefab, nullptr);
+    const auto* refs = prefab->roots[0].components[0].Assets("mesh");
+    ASSERT_NE(refs, nullptr);
+    const std::shared_ptr<Asset> mesh = (*refs)[0].asset;
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->InstanceId() < madeNow.InstanceId(), forThePrefab) << "decoded before the load";
+    EXPECT_EQ(ab->LoadAsset<Mesh>("head"), mesh);
+    ab->Unload(true);
+
+    auto broken = open("broken_avatar", forThePrefab);
+    ASSERT_NE(broken, nullptr);
+    test::LogCapture log;
+    EXPECT_EQ(broken->LoadAsset<Template>("player_name"), nullptr);
+    brokenLines[forThePrefab ? 1 : 0] = log.lines;
+    broken->Unload(true);
+  }
+  EXPECT_TRUE(std::any_of(brokenLines[0].begin(), brokenLines[0].end(), [](const std::string& line) {
+    return line.find("'head' (mesh): checksum mismatch") != std::string::npos;
+  }));
+  EXPECT_EQ(brokenLines[1], brokenLines[0]);
 }
 
 }  // namespace
