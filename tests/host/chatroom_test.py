@@ -299,9 +299,9 @@ class ChatRoom(unittest.TestCase):
         clear = (137, 149, 161)
         pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 7)]})
         # The lounge, the study through its redirecting folder, the remote garden.
-        # The framing is the camera's and the screen's shape: a half-size surface
+        # The framing is the camera's and the screen's shape: a quarter-size surface
         # shows the same share of void (a full-size one for the pictures).
-        upright, wide = ((720, 1280), (1280, 720)) if IMAGES else ((360, 640), (640, 360))
+        upright, wide = ((720, 1280), (1280, 720)) if IMAGES else ((180, 320), (320, 180))
         for url, size in (("", upright), ("${content}scenes/study_redirect/", wide),
                           ("${content}scenes/garden/", wide)):
             with self.subTest(url=url, size=size):
