@@ -169,6 +169,26 @@ TEST_F(PostProcess, TargetTrafficCountsOnlyWhatIsStored) {
   EXPECT_EQ(shadowed.targetBytesRead, shadow);
 }
 
+// Drawn straight to the screen, surfaces that write an alpha below 1 (an
+// opaque one with a faded colour, a blended one) leave the screen opaque:
+// the host's view must not show through.
+TEST_F(PostProcess, StraightFrameLeavesTheScreenOpaque) {
+  test::AddMesh("Faded", test::BoxMesh(Vec3(0.8f)), {test::ColorMaterial(lit_, {0.9f, 0.2f, 0.15f, 0.3f})},
+                {-0.6f, 0, 0});
+  auto glass = test::ColorMaterial(lit_, {0.2f, 0.5f, 0.9f, 0.5f});
+  glass->SetFloat("_Surface", 1.0f);
+  test::AddMesh("Glass", test::BoxMesh(Vec3(0.8f)), {glass}, {0.6f, 0, 0});
+  volume_->settings.bloom = true;
+  volume_->settings.toneMapping = true;
+  const Image img = Frame();
+  int below = 0;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) below += img.Pixel(x, y)[3] < 255 ? 1 : 0;
+  }
+  EXPECT_EQ(below, 0);
+  EXPECT_GT(img.Pixel(88, 90)[0], img.Pixel(88, 90)[2]) << "the faded box is drawn";
+}
+
 TEST_F(PostProcess, HighLevelFrameMatchesItsGolden) {
   test::AddSun({45, 30, 0});
   auto floor = test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1});
