@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "render/gles/gl_shader_library.h"
 
@@ -56,12 +57,18 @@ float BloomRadius(int width) { return 4.0f + 8.0f * static_cast<float>(width) / 
 
 PostChain::PostChain(bool hdr, bool packedHdr) : hdr_(hdr), packedHdr_(hdr && packedHdr) {
   glGenVertexArrays(1, vao_.Out());
-  glGenBuffers(1, output_.Out());
-  glBindBuffer(GL_UNIFORM_BUFFER, output_.Id());
+  // Two blocks: linear light into a target (all zero, never changed) and the
+  // screen's, sent again only when its values change.
   const OutputBlock linear{};
-  glBufferData(GL_UNIFORM_BUFFER, sizeof(OutputBlock), &linear, GL_DYNAMIC_DRAW);
-  // Every program with the fragment library reads the block: it stays bound.
-  glBindBufferBase(GL_UNIFORM_BUFFER, kOutputBlockBinding, output_.Id());
+  for (GlBuffer* b : {&linearOutput_, &screenOutput_}) {
+    glGenBuffers(1, b->Out());
+    glBindBuffer(GL_UNIFORM_BUFFER, b->Id());
+    glBufferData(GL_UNIFORM_BUFFER, sizeof(OutputBlock), &linear, GL_DYNAMIC_DRAW);
+  }
+  static_assert(sizeof(OutputBlock) == sizeof(screenBlock_));
+  std::memcpy(screenBlock_, &linear, sizeof(screenBlock_));
+  // Every program with the fragment library reads the block: one stays bound.
+  glBindBufferBase(GL_UNIFORM_BUFFER, kOutputBlockBinding, linearOutput_.Id());
 }
 
 PostChain::~PostChain() {
@@ -70,7 +77,8 @@ PostChain::~PostChain() {
   Free(halfB_);
   Free(bloomA_);
   Free(bloomB_);
-  Delete(output_);
+  Delete(linearOutput_);
+  Delete(screenOutput_);
   Delete(vao_);
 }
 
@@ -120,22 +128,29 @@ PostChain::Traffic PostChain::TakeTraffic() {
 }
 
 void PostChain::SetOutput(const PostProcessSettings* s, const Vec4& viewport, bool bloom) {
+  if (s == nullptr) {
+    glBindBufferBase(GL_UNIFORM_BUFFER, kOutputBlockBinding, linearOutput_.Id());
+    return;
+  }
   OutputBlock b{};
   b.rect[0] = viewport.x;
   b.rect[1] = viewport.y;
   b.rect[2] = 1.0f / std::max(viewport.z, 1.0f);
   b.rect[3] = 1.0f / std::max(viewport.w, 1.0f);
-  if (s != nullptr) {
-    b.grade[0] = s->exposure;
-    b.grade[1] = s->saturation;
-    b.grade[2] = s->contrast;
-    b.grade[3] = s->bloomIntensity;
-    b.mode[0] = 1.0f;
-    b.mode[1] = s->toneMapping ? 1.0f : 0.0f;
-    b.mode[2] = bloom ? 1.0f : 0.0f;
+  b.grade[0] = s->exposure;
+  b.grade[1] = s->saturation;
+  b.grade[2] = s->contrast;
+  b.grade[3] = s->bloomIntensity;
+  b.mode[0] = 1.0f;
+  b.mode[1] = s->toneMapping ? 1.0f : 0.0f;
+  b.mode[2] = bloom ? 1.0f : 0.0f;
+  if (std::memcmp(screenBlock_, &b, sizeof(b)) != 0) {
+    std::memcpy(screenBlock_, &b, sizeof(b));
+    glBindBuffer(GL_UNIFORM_BUFFER, screenOutput_.Id());
+    glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(b), &b);
+    traffic_.uploaded += sizeof(b);
   }
-  glBindBuffer(GL_UNIFORM_BUFFER, output_.Id());
-  glBufferSubData(GL_UNIFORM_BUFFER, 0, sizeof(OutputBlock), &b);
+  glBindBufferBase(GL_UNIFORM_BUFFER, kOutputBlockBinding, screenOutput_.Id());
 }
 
 bool PostChain::Straight(const PostProcessSettings& s, const Vec4& viewport, int width, int height) {

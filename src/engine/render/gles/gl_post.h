@@ -77,10 +77,12 @@ class PostChain {
   size_t GpuBytes() const;
 
   // Estimated bytes of render targets written and read since the last call
-  // (each pass's target written once, each texture it samples read once).
+  // (each pass's target written once, each texture it samples read once),
+  // and the bytes of the output stage's block sent.
   struct Traffic {
     uint64_t written = 0;
     uint64_t read = 0;
+    uint64_t uploaded = 0;
   };
   Traffic TakeTraffic();
 
@@ -104,7 +106,9 @@ class PostChain {
   bool hdr_;
   bool packedHdr_;
   GlVertexArray vao_;
-  GlBuffer output_;
+  GlBuffer linearOutput_, screenOutput_;
+  // What screenOutput_ holds.
+  float screenBlock_[12] = {};
   RenderTarget scene_, halfA_, halfB_, bloomA_, bloomB_;
   // Whether bloomA_ holds this frame's blurred bright pass.
   bool brightReady_ = false;

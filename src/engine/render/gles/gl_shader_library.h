@@ -23,8 +23,9 @@
 
 namespace engine::render::gles {
 
-// The uniform-buffer binding of the output stage's block (TavoOutput).
-inline constexpr GLuint kOutputBlockBinding = 1;
+// The uniform-buffer binding of the output stage's block (TavoOutput), kept
+// apart from the low bindings other blocks take.
+inline constexpr GLuint kOutputBlockBinding = 6;
 
 inline constexpr const char* kVertexLibrary = R"(precision highp float;
 precision highp int;

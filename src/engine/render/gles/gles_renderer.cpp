@@ -406,6 +406,7 @@ void GlesRenderer::Impl::Draw() {
   InvalidateDepth();
   const PostChain::Traffic traffic = post->TakeTraffic();
   state.TargetTraffic(traffic.written, traffic.read);
+  state.Uploaded(traffic.uploaded);
   resources->Collect(frame);
   lastCounters = state.TakeCounters();
 }
