@@ -189,6 +189,39 @@ TEST_F(PostProcess, StraightFrameLeavesTheScreenOpaque) {
   EXPECT_GT(img.Pixel(88, 90)[0], img.Pixel(88, 90)[2]) << "the faded box is drawn";
 }
 
+// The two roads to the screen give one picture: straight (the main pass's
+// output stage, bloom from the bright pass) and through the scene target (the
+// composite's output stage, bloom from the prefilter), here taken by a depth
+// of field that keeps everything in focus.
+TEST_F(PostProcess, StraightFrameMatchesTheSceneTargetsFrame) {
+  test::AddSun({45, 30, 0});
+  test::AddMesh("Floor", test::BoxMesh({8, 0.1f, 12}), {test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1})},
+                {0, -0.85f, 4});
+  auto glass = test::ColorMaterial(lit_, {0.2f, 0.5f, 0.9f, 0.5f});
+  glass->SetFloat("_Surface", 1.0f);
+  test::AddMesh("Glass", test::BoxMesh(Vec3(0.7f)), {glass}, {-0.7f, -0.3f, 0.5f});
+  Glow({0.8f, -0.2f, 1.0f}, 3.0f, Vec3(0.5f));
+  volume_->settings.focusDistance = 4.0f;
+  volume_->settings.focusRange = 1000.0f;
+  struct Case {
+    const char* name;
+    bool toneMapping;
+    bool bloom;
+  };
+  for (const Case& c : {Case{"plain", false, false}, Case{"tone mapping", true, false},
+                        Case{"bloom and tone mapping", true, true}}) {
+    volume_->settings.toneMapping = c.toneMapping;
+    volume_->settings.bloom = c.bloom;
+    volume_->settings.depthOfField = false;
+    const Image straight = Frame();
+    volume_->settings.depthOfField = true;
+    const Image through = Frame();
+    const test::DiffStats d = test::Compare(straight, through, 24);
+    EXPECT_LT(d.fractionOver, 0.01) << c.name;
+    EXPECT_LT(d.meanAbs, 2.0) << c.name;
+  }
+}
+
 TEST_F(PostProcess, HighLevelFrameMatchesItsGolden) {
   test::AddSun({45, 30, 0});
   auto floor = test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1});
