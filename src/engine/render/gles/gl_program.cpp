@@ -77,6 +77,7 @@ std::string ComposeStage(ShaderStage stage, std::string_view source,
   out += "#line 1\n";
   out += source;
   out += "\n";
+  if (withLibrary && stage == ShaderStage::Fragment) out += kFragmentEpilogue;
   return out;
 }
 
@@ -147,6 +148,10 @@ GlProgram::GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(nam
   draw_.morphRanges = at("tavo_MorphRanges");
   draw_.shadowMap = at("tavo_ShadowMap");
   draw_.shadowOn = at("tavo_ShadowOn");
+  draw_.bloomMap = at("tavo_BloomMap");
+  // The output stage's block is read from the post chain's buffer.
+  const GLuint output = glGetUniformBlockIndex(id_, "TavoOutput");
+  if (output != GL_INVALID_INDEX) glUniformBlockBinding(id_, output, kOutputBlockBinding);
   const GLuint view = glGetUniformBlockIndex(id_, "TavoView");
   if (view != GL_INVALID_INDEX) glUniformBlockBinding(id_, view, kViewBlockBinding);
 }

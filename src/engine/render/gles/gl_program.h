@@ -64,6 +64,7 @@ struct DrawUniforms {
   GLint morphRanges = -1;
   GLint shadowMap = -1;
   GLint shadowOn = -1;
+  GLint bloomMap = -1;
 };
 
 class GlProgram {

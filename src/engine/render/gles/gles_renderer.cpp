@@ -154,6 +154,9 @@ struct GlesRenderer::Impl {
   ViewBlock BlockOf(const ViewUniforms& view) const;
   bool ShadowPass(ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
+  // The items of the view's draw list: the opaque ones, then (given a
+  // background) what they left empty, then the transparent ones.
+  void DrawItems(const ViewUniforms& view, const Vec3* background);
   void DrawCamera(Camera& camera, size_t viewSlot, const ViewUniforms& lightView, int sw, int sh);
   void DrawUi(const Camera* camera, int sw, int sh);
 };
@@ -336,6 +339,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     state.BindTexture(kUnitShadow, receive ? view.shadowMap : resources->NoShadow());
     state.Uniform1i(u.shadowMap, kUnitShadow);
     state.Uniform1i(u.shadowOn, receive ? 1 : 0);
+    state.Uniform1i(u.bloomMap, kUnitBloom);
     if (forced == nullptr) {
       ProgramCache::ApplyMaterial(*p, mat, *resources, state);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
@@ -353,43 +357,20 @@ void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
   ui->Draw(uiList, sw, sh, *programs, *resources, state);
 }
 
-void GlesRenderer::Impl::DrawCamera(Camera& camera, size_t viewSlot, const ViewUniforms& lightView, int sw, int sh) {
-  const Vec4 px = PixelRect(camera, sw, sh);
-  if (px.z < 1.0f || px.w < 1.0f) return;
-  // The render resolution scales the 3D frame; the blit pass scales it back.
-  const float sx = static_cast<float>(Graphics::ResolutionWidth()) / static_cast<float>(sw);
-  const float sy = static_cast<float>(Graphics::ResolutionHeight()) / static_cast<float>(sh);
-  const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
-  const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
-  post->BeginScene(rw, rh);
-  // The post chain binds its targets, programs and textures itself.
-  state.ForgetBindings();
-  const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
-  glClearColor(bg.r, bg.g, bg.b, 1.0f);
-  glDepthMask(GL_TRUE);
-  switch (camera.clearFlags) {
-    case CameraClearFlags::Skybox:
-    case CameraClearFlags::SolidColor:
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClearFlags::Depth:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClearFlags::Nothing:
-      break;
-  }
-  const ViewUniforms view = CameraView(camera, lightView, px);
-  if (view.shadowOn) {
-    state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
-  }
+void GlesRenderer::Impl::DrawItems(const ViewUniforms& view, const Vec3* background) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
-  views->Use(viewSlot);
-  // What the camera sees, as the frame step culled and ordered it.
-  BuildViewDrawList(scene, view.viewProj, view.cameraPos, drawList);
+  glDepthMask(GL_TRUE);
+  if (view.shadowOn) {
+    state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
+  }
   for (const RenderItem* item : drawList.inView) DrawItem(*item, nullptr, view, false);
+  if (background != nullptr) {
+    post->DrawBackground(*background, *programs);
+    state.ForgetBindings();
+  }
   // Transparent surfaces, farthest first, blended, without depth writes.
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -398,8 +379,47 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, size_t viewSlot, const ViewU
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   state.Cull(GL_NONE);
+}
+
+void GlesRenderer::Impl::DrawCamera(Camera& camera, size_t viewSlot, const ViewUniforms& lightView, int sw, int sh) {
+  const Vec4 px = PixelRect(camera, sw, sh);
+  if (px.z < 1.0f || px.w < 1.0f) return;
+  // The render resolution scales the 3D frame; the blit pass scales it back.
+  const float sx = static_cast<float>(Graphics::ResolutionWidth()) / static_cast<float>(sw);
+  const float sy = static_cast<float>(Graphics::ResolutionHeight()) / static_cast<float>(sh);
+  const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
+  const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
   const PostProcessSettings effects = RenderSettings::Quality().Allowed(RenderSettings::ActivePostProcess());
-  post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
+  const ViewUniforms view = CameraView(camera, lightView, px);
+  views->Use(viewSlot);
+  // What the camera sees, as the frame step culled and ordered it.
+  BuildViewDrawList(scene, view.viewProj, view.cameraPos, drawList);
+  const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
+  const bool clear_color =
+      camera.clearFlags == CameraClearFlags::Skybox || camera.clearFlags == CameraClearFlags::SolidColor;
+  const bool clear_depth = clear_color || camera.clearFlags == CameraClearFlags::Depth;
+  // The post chain binds its targets, programs and textures itself.
+  if (PostChain::Straight(effects, px, rw, rh)) {
+    if (effects.bloom) {
+      post->BeginBright(rw, rh, bg);
+      state.ForgetBindings();
+      DrawItems(view, nullptr);
+      post->FinishBright(effects, *programs);
+      state.ForgetBindings();
+    }
+    post->BeginStraight(effects, px, clear_color, clear_depth);
+    state.ForgetBindings();
+    DrawItems(view, clear_color ? &bg : nullptr);
+    post->EndStraight();
+  } else {
+    post->BeginScene(rw, rh);
+    state.ForgetBindings();
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    if (clear_depth) glClear((clear_color ? GL_COLOR_BUFFER_BIT : 0u) | GL_DEPTH_BUFFER_BIT);
+    DrawItems(view, nullptr);
+    post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
+  }
   state.ForgetBindings();
   if (!camera.cullUI) DrawUi(&camera, sw, sh);
   for (Camera* overlay : StackOf(camera)) {
@@ -429,6 +449,7 @@ void GlesRenderer::Impl::Draw() {
   InvalidateDepth();
   const PostChain::Traffic traffic = post->TakeTraffic();
   state.TargetTraffic(traffic.written, traffic.read);
+  state.Uploaded(traffic.uploaded);
   resources->Collect(frame);
   lastCounters = state.TakeCounters();
 }
