@@ -21,6 +21,7 @@
 #include "engine/assets/light.h"
 #include "engine/assets/mesh_renderer.h"
 #include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/dynamics/spring_chain.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine::assets {
@@ -123,6 +124,8 @@ void RegisterBuiltInComponents() {
   RegisterComponent<Animator>(ReadAnimator);
   // The UI widgets and the post-processing volume (engine/ui/ui_components.h).
   ui::RegisterUiComponents();
+  // The spring settings content carries (engine/dynamics/spring_chain.h).
+  dynamics::RegisterSpringComponents();
 }
 
 }  // namespace engine::assets
