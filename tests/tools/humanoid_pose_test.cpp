@@ -5,10 +5,18 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/assets/animator.h"
+#include "engine/assets/animator_controller.h"
+#include "engine/assets/instantiate.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/core/test_support.h"
+#include "engine/game_object.h"
 #include "gltf/gltf_importer.h"
 #include "gltf/humanoid_pose.h"
 #include "gltf/model_measure.h"
 #include "gltf_json.h"
+#include "tool/packer.h"
+#include "tool/recipe.h"
 
 // A namespace of its own: the test files are compiled together.
 namespace content::humanoid_pose_test {
@@ -100,6 +108,56 @@ TEST(HumanoidPose, RestRotationsOfAVrm1ModelGoAndWhatHangsOnItsBonesStays) {
     const engine::Mat4 wb = posed->graph().WorldMatrix(b);
     for (int c = 0; c < 4; ++c) EXPECT_LT(glm::length(wa[c] - wb[c]), 1e-4f) << node << " column " << c;
   }
+}
+
+TEST(HumanoidPose, TheSeatClipSitsASmallVrmAtItsOwnHipsHeight) {
+  // Godette's hips stand 0.65 m high, the sample skeleton's 0.95 m: the seat
+  // clip's hips (keyed for the sample skeleton at 0.545 m, 0.06 m back)
+  // come down in proportion, so her feet reach the floor as theirs do.
+  std::string error;
+  const auto recipe = ParseRecipe(R"({"bundle": "godette", "assets": [{"type": "template", "name": "godette_base",
+      "kind": "base", "source": ")" + kGodetteModel +
+                                      R"(", "components": [{"node": "godette_base", "type": "Animator"}]}]})",
+                                  ".", error);
+  ASSERT_TRUE(recipe) << error;
+  std::vector<std::string> notes;
+  const auto bytes = PackRecipe(*recipe, [&](const std::string& line) { notes.push_back(line); });
+  ASSERT_TRUE(bytes) << bytes.Error();
+  engine::test::LogCapture quiet;  // the materials' shader lives in no open bundle
+  const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
+  ASSERT_TRUE(bundle);
+  const auto prefab = bundle->LoadAsset<engine::Template>("godette_base");
+  ASSERT_TRUE(prefab);
+  engine::GameObject* model = engine::Instantiate(*prefab);
+  ASSERT_NE(model, nullptr);
+  auto* animator = model->GetComponent<engine::Animator>();
+  engine::Transform* hips = model->transform()->Find("root/Hips");
+  ASSERT_TRUE(animator && hips);
+  const float standing = hips->Position().y - model->transform()->Position().y;
+  EXPECT_NEAR(standing, 0.646f, 0.01f);
+  EXPECT_NEAR(animator->positionScale, standing / 0.95f, 1e-4f);
+  int said = 0;
+  for (const std::string& n : notes) said += n.find("the clips' positions scaled by 0.679, its hips' height over the sample skeleton's (0.645 m "
+                                    "over 0.95 m)") != std::string::npos;
+  EXPECT_EQ(said, 1);
+
+  auto sit = std::make_shared<engine::AnimationClip>("sit");
+  sit->length = 1.0f;
+  engine::TransformCurve& curve = sit->curves.emplace_back();
+  curve.path = "root/Hips";
+  curve.position = {{0.0f, {0.0f, 0.545f, -0.06f}}};
+  auto controller = std::make_shared<engine::AnimatorController>("seat");
+  controller->states.push_back({"sit", sit, 1.0f});
+  animator->SetRuntimeAnimatorController(controller);
+  animator->Play("sit");
+  EXPECT_NEAR(hips->localPosition.y, 0.545f * standing / 0.95f, 1e-4f);
+  EXPECT_NEAR(hips->localPosition.z, -0.06f * standing / 0.95f, 1e-4f);
+  // At the sample skeleton's size a clip sets exactly what it keys.
+  animator->positionScale = 1.0f;
+  animator->Play("sit");
+  EXPECT_EQ(hips->localPosition, engine::Vec3(0.0f, 0.545f, -0.06f));
+  engine::GameObject::DestroyImmediate(model);
+  bundle->Unload(true);
 }
 
 }  // namespace

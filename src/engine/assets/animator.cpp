@@ -75,7 +75,7 @@ void Animator::Sample() {
     Transform* target = targets_[i].Get();
     if (target == nullptr) continue;
     const SampledPose pose = AnimationClip::SampleCurve(clip_->curves[i], t);
-    if (pose.hasPosition) target->localPosition = pose.position;
+    if (pose.hasPosition) target->localPosition = positionScale == 1.0f ? pose.position : pose.position * positionScale;
     if (pose.hasRotation) target->localRotation = pose.rotation;
     if (pose.hasScale) target->localScale = pose.scale;
   }

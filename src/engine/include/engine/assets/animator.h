@@ -33,6 +33,10 @@ class Animator final : public Component {
   void SetRuntimeAnimatorController(std::shared_ptr<RuntimeAnimatorController> controller);
 
   float speed = 1.0f;
+  // Clips keyed on a skeleton of another size (the module's clips on a
+  // smaller or larger model): every position they set is multiplied by this.
+  // 1 sets them as keyed.
+  float positionScale = 1.0f;
 
   // Starts state `stateName` at `normalizedTime` (0..1 of the clip) and poses
   // the transforms at once. A state the controller does not have is refused
