@@ -137,8 +137,10 @@ TEST(HumanoidPose, TheSeatClipSitsASmallVrmAtItsOwnHipsHeight) {
   EXPECT_NEAR(standing, 0.646f, 0.01f);
   EXPECT_NEAR(animator->positionScale, standing / 0.95f, 1e-4f);
   int said = 0;
-  for (const std::string& n : notes) said += n.find("the clips' positions scaled by 0.679, its hips' height over the sample skeleton's (0.645 m "
-                                    "over 0.95 m)") != std::string::npos;
+  for (const std::string& n : notes) {
+    said += n.find("the clips' positions scaled by 0.679, its hips' height over the sample skeleton's "
+                   "(0.645 m over 0.95 m)") != std::string::npos;
+  }
   EXPECT_EQ(said, 1);
 
   auto sit = std::make_shared<engine::AnimationClip>("sit");

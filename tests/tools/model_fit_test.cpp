@@ -233,8 +233,9 @@ TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
   bool said = false;
   int leftOut = 0;
   for (const std::string& w : imp->warnings()) {
-    said = said || (w.find("blinkLeft -> eyeBlink_L") != std::string::npos &&
-                    w.find("ih -> mouthUpperUp_L mouthUpperUp_R mouthLowerDown_L mouthLowerDown_R") != std::string::npos);
+    said = said ||
+           (w.find("blinkLeft -> eyeBlink_L") != std::string::npos &&
+            w.find("ih -> mouthUpperUp_L mouthUpperUp_R mouthLowerDown_L mouthLowerDown_R") != std::string::npos);
     leftOut += w == "VRM expressions left out: presets without a face-driving counterpart: angry, sad, relaxed";
   }
   EXPECT_TRUE(said);

@@ -42,8 +42,8 @@ TEST(VrmSprings, TheChainsOfAVrm0ModelBecomeSpringJointsAndWhatIsLeftOutIsSaid) 
     if (w.find("extensions left out") != std::string::npos) {
       EXPECT_EQ(w.find("secondaryAnimation"), std::string::npos) << w;
     }
-    if (w.find("spring bones: 16 joints of 3 chains") != std::string::npos && w.find("and 4 colliders") != std::string::npos &&
-        w.find("left out: chain centres") != std::string::npos) {
+    if (w.find("spring bones: 16 joints of 3 chains") != std::string::npos &&
+        w.find("and 4 colliders") != std::string::npos && w.find("left out: chain centres") != std::string::npos) {
       ++said;
     }
   }
@@ -89,7 +89,8 @@ constexpr const char* kTwoChains = R"({"asset": {"version": "2.0"}, "extensionsU
          "hitRadius": 0.01, "colliderGroups": [0]},
         {"bones": [5], "stiffiness": 0.5, "dragForce": 0.2, "gravityPower": 0, "gravityDir": {"x": 0, "y": -1, "z": 0},
          "hitRadius": 0.02, "colliderGroups": []}],
-      "colliderGroups": [{"node": 2, "colliders": [{"offset": {"x": 0.01, "y": 0.05, "z": 0.02}, "radius": 0.08}]}]}}}})";
+      "colliderGroups": [{"node": 2,
+        "colliders": [{"offset": {"x": 0.01, "y": 0.05, "z": 0.02}, "radius": 0.08}]}]}}}})";
 
 TEST(VrmSprings, AChainsOwnSettingsAndCollidersArriveInTheSimulationOfThePackedBase) {
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / "tavo_vrm_springs_test";

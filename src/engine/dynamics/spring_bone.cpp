@@ -133,7 +133,8 @@ void SpringBoneSystem::Build(Transform& modelRoot, const std::vector<Transform*>
 int SpringBoneSystem::ChainOf(Transform& bone, std::vector<const void*>& seenChains,
                               std::vector<const void*>& seenColliders) {
   const SpringBoneChain* chain = nullptr;
-  for (Transform* t = &bone; t != nullptr && t != root_.Get() && IsSpringBoneName(t->gameObject()->Name(), settings_.bonePrefix);
+  for (Transform* t = &bone;
+       t != nullptr && t != root_.Get() && IsSpringBoneName(t->gameObject()->Name(), settings_.bonePrefix);
        t = t->Parent()) {
     if ((chain = t->gameObject()->GetComponent<SpringBoneChain>()) != nullptr) break;
   }
@@ -234,7 +235,8 @@ void SpringBoneSystem::Step(float dt, const Vec3& gravityModel, const std::vecto
     const float damping = chain != nullptr ? chain->damping : settings_.damping;
     const float stiffness = chain != nullptr ? chain->stiffness : settings_.stiffness;
     const Vec3& gravity = chain != nullptr ? chainGravity[static_cast<size_t>(j.chain)] : gravityModel;
-    Vec3 next = j.tail + (j.tail - j.previousTail) * (1.0f - damping) + f.restDirection * (stiffness * dt) + gravity * dt;
+    Vec3 next = j.tail + (j.tail - j.previousTail) * (1.0f - damping) + f.restDirection * (stiffness * dt) +
+                gravity * dt;
     Vec3 dir = next - f.head;
     float d = glm::length(dir);
     if (chain != nullptr && d > 1e-6f && Finite(dir)) {
