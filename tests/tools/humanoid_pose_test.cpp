@@ -110,10 +110,12 @@ TEST(HumanoidPose, RestRotationsOfAVrm1ModelGoAndWhatHangsOnItsBonesStays) {
   }
 }
 
-TEST(HumanoidPose, TheSeatClipSitsASmallVrmAtItsOwnHipsHeight) {
-  // Godette's hips stand 0.65 m high, the sample skeleton's 0.95 m: the seat
-  // clip's hips (keyed for the sample skeleton at 0.545 m, 0.06 m back)
-  // come down in proportion, so her feet reach the floor as theirs do.
+TEST(HumanoidPose, ASmallVrmStandsOnTheFloorScaledAndSitsOnTheSeatAtTheClipsKeyedHips) {
+  // Godette's hips stand 0.65 m high, the sample skeleton's 0.95 m: a
+  // standing clip's hips (keyed for the sample skeleton at 0.95 m) come down
+  // in proportion, so her feet reach the floor as theirs do; a seat's clip
+  // (hips keyed on the chair at 0.545 m, 0.06 m back) played unscaled puts
+  // her hips exactly there, on the seat with her feet hanging.
   std::string error;
   const auto recipe = ParseRecipe(R"({"bundle": "godette", "assets": [{"type": "template", "name": "godette_base",
       "kind": "base", "source": ")" + kGodetteModel +
@@ -143,21 +145,30 @@ TEST(HumanoidPose, TheSeatClipSitsASmallVrmAtItsOwnHipsHeight) {
   }
   EXPECT_EQ(said, 1);
 
-  auto sit = std::make_shared<engine::AnimationClip>("sit");
-  sit->length = 1.0f;
-  engine::TransformCurve& curve = sit->curves.emplace_back();
-  curve.path = "root/Hips";
-  curve.position = {{0.0f, {0.0f, 0.545f, -0.06f}}};
+  const auto hipsClip = [](const char* name, engine::Vec3 keyed) {
+    auto clip = std::make_shared<engine::AnimationClip>(name);
+    clip->length = 1.0f;
+    engine::TransformCurve& curve = clip->curves.emplace_back();
+    curve.path = "root/Hips";
+    curve.position = {{0.0f, keyed}};
+    return clip;
+  };
+  auto stand = hipsClip("stand", {0.0f, 0.95f, 0.0f});
+  auto sit = hipsClip("sit", {0.0f, 0.545f, -0.06f});
   auto controller = std::make_shared<engine::AnimatorController>("seat");
+  controller->states.push_back({"stand", stand, 1.0f});
   controller->states.push_back({"sit", sit, 1.0f});
   animator->SetRuntimeAnimatorController(controller);
-  animator->Play("sit");
-  EXPECT_NEAR(hips->localPosition.y, 0.545f * standing / 0.95f, 1e-4f);
-  EXPECT_NEAR(hips->localPosition.z, -0.06f * standing / 0.95f, 1e-4f);
-  // At the sample skeleton's size a clip sets exactly what it keys.
-  animator->positionScale = 1.0f;
+  animator->Play("stand");
+  EXPECT_NEAR(hips->localPosition.y, standing, 0.01f);
+  EXPECT_NEAR(hips->localPosition.y, 0.95f * animator->positionScale, 1e-4f);
+  animator->scalePositions = false;
   animator->Play("sit");
   EXPECT_EQ(hips->localPosition, engine::Vec3(0.0f, 0.545f, -0.06f));
+  // Standing again, the scale is back.
+  animator->scalePositions = true;
+  animator->Play("stand");
+  EXPECT_NEAR(hips->localPosition.y, standing, 0.01f);
   engine::GameObject::DestroyImmediate(model);
   bundle->Unload(true);
 }
