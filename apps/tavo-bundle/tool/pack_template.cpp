@@ -215,7 +215,8 @@ void Packer::ScaleClipsToHips(const AssetSpec& desc, engine::Template& asset) {
   cache_.Note(std::filesystem::path(desc.source).filename().string() + ": template '" + desc.name +
               "' (base): the clips' positions scaled by " + std::to_string(scale).substr(0, 5) +
               ", its hips' height over the sample skeleton's (" + std::to_string(world[3].y).substr(0, 5) + " m over " +
-              std::to_string(sample).substr(0, 4) + " m), so the seat and pose clips sit it on its own legs");
+              std::to_string(sample).substr(0, 4) +
+              " m), so the standing, idle and pose clips stand it on its own legs");
 }
 
 void Packer::CompleteChain(engine::Template& asset, const std::string& root,
