@@ -59,8 +59,12 @@ struct GlRendererState {
   size_t streamedVertices = 0;
   // The version of the deformed vertices the buffers hold.
   uint64_t uploadedVersion = 0;
-  GlTexture bones;             // RGBA32F, 3 x bone count: the top three rows of each matrix
+  // RGBA32F, a row a bone: 2 texels (rotation quaternion; translation and
+  // scale) when every matrix is a rotation times one scale, else 3 (the top
+  // three rows of each matrix).
+  GlTexture bones;
   int boneCapacity = 0;
+  int boneTexels = 0;
   std::vector<Mat4> uploadedSkin;  // what `bones` holds
   std::vector<Vec4> packedBones;   // the rows being sent
   uint64_t meshGeneration = 0;
