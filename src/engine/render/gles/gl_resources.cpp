@@ -270,6 +270,10 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapOf(t.wrapMode));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapOf(t.wrapMode));
+  // Pixels that can be read again (from their bundle file) are not kept on
+  // the CPU beside the GPU copy: a new upload (a lost context, GPU objects
+  // freed in the background) reads them again.
+  texture->ReleasePixels();
   return e.id;
 }
 

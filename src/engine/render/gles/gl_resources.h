@@ -5,8 +5,9 @@
 // it: an asset that was destroyed or let go is freed at the next Collect().
 // A mesh or texture is uploaded on first use and again when it changed: a
 // mesh's change count (Mesh::MarkModified) or its vertex or index count, a
-// texture's pixels version or size. A texture whose CPU pixels were
-// released keeps its GPU copy; they are read again only to upload it anew. Main thread, with the context current.
+// texture's pixels version or size. Once uploaded, a texture whose pixels can
+// be read again (Texture2D::SetPixelSource) gives its CPU pixels back; it
+// keeps its GPU copy, and they are read again only to upload it anew. Main thread, with the context current.
 #pragma once
 
 #include <GLES3/gl3.h>
