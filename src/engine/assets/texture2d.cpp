@@ -106,6 +106,16 @@ size_t Texture2D::ReleaseRereadablePixels() {
   return freed;
 }
 
+size_t Texture2D::ReleasePixels() {
+  auto& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (!source_ || released_ || pixels_.empty()) return 0;
+  const size_t freed = pixels_.size();
+  std::vector<uint8_t>().swap(pixels_);
+  released_ = true;
+  return freed;
+}
+
 bool Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
   TextureLimits within = limits;
   within.maxBytes = std::min(within.maxBytes, DecodeBudgetRoom());

@@ -64,6 +64,8 @@ class Texture2D final : public Asset {
   // Frees the pixels of every texture that has a source; each reads its own
   // again when next asked for. The bytes freed. Main thread.
   static size_t ReleaseRereadablePixels();
+  // The same for this texture alone (the renderer, once its GPU copy is made).
+  size_t ReleasePixels();
 
   TextureWrapMode wrapMode = TextureWrapMode::Repeat;
   FilterMode filterMode = FilterMode::Bilinear;
