@@ -89,7 +89,10 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenZipEntry(const io::Pac
     error = entry.name + " is deflated in the package: bundles are read in place, store them uncompressed (zip -0)";
     return nullptr;
   }
-  if (!zip.archive->CheckInFile(entry, error)) return nullptr;
+  if (Status inFile = zip.archive->CheckInFile(entry); !inFile) {
+    error = inFile.Error();
+    return nullptr;
+  }
   auto source = bundle::OpenFileRangeSource(zip.archive->Path(), entry.dataOffset, entry.storedSize, offset, error);
   return source ? Open(std::move(source), error) : nullptr;
 }
@@ -116,13 +119,20 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view 
   if (!path) {
     // A stored entry of a package that is a zip file (the APK): mapped in
     // place, every read held within the entry.
-    if (auto zip = io::FindPackageZipEntry(location, error)) return OpenZipEntry(*zip, offset, error);
-    if (!error.empty()) return nullptr;
+    const auto zip = io::FindPackageZipEntry(location);
+    if (!zip) {
+      error = zip.Error();
+      return nullptr;
+    }
+    if (*zip) return OpenZipEntry(**zip, offset, error);
     // An entry of an app package this process cannot open (the APK): read whole
     // through the platform's asset reader, then opened at the same offset.
     if (io::IsPackageArchiveEntry(location)) {
-      auto bytes = io::ReadPackageArchiveEntry(location, error);
-      if (!bytes) return nullptr;
+      auto bytes = io::ReadPackageArchiveEntry(location);
+      if (!bytes) {
+        error = bytes.Error();
+        return nullptr;
+      }
       if (offset > bytes->size()) {
         error = "truncated: the file has " + std::to_string(bytes->size()) + " bytes, the bundle starts at " +
                 std::to_string(offset);

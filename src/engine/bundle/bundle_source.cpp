@@ -112,10 +112,20 @@ bool RegularFileSize(int fd, uint64_t& size, std::string& error) {
 
 std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error,
                                              const std::string& folder) {
-  const int fd = folder.empty() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : io::OpenBeneath(folder, path, error);
-  if (fd < 0) {
-    if (folder.empty()) error = std::strerror(errno);
-    return nullptr;
+  int fd = -1;
+  if (folder.empty()) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      error = std::strerror(errno);
+      return nullptr;
+    }
+  } else {
+    const Result<int> opened = io::OpenBeneath(folder, path);
+    if (!opened) {
+      error = opened.Error();
+      return nullptr;
+    }
+    fd = *opened;
   }
   auto source = MapFileSource(fd, offset, error);
   ::close(fd);  // the mapping stays valid without the descriptor
