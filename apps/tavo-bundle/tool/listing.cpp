@@ -127,7 +127,7 @@ bool VerifyBundle(const std::string& path, std::ostream& out, std::string& error
   // With every checksum sound, the engine's own check holds the textures to
   // the default decode budget, then decodes each entry.
   if (problems.empty()) {
-    if (std::string problem = bundle->Verify(); !problem.empty()) problems.push_back(problem);
+    if (engine::Status verified = bundle->Verify(); !verified) problems.push_back(verified.Error());
   }
   const size_t count = bundle->Entries().size();
   bundle->Unload(true);
