@@ -241,11 +241,10 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
       picture.error = "ChangeMainTexture Error:cannot read " + picture.url + " : " + bytes.Error();
       return;
     }
-    std::string error;
     const std::string_view url = picture.url;
     auto texture = std::make_shared<engine::Texture2D>(std::string(url.substr(url.find_last_of("/\\") + 1)));
-    if (!texture->LoadImageWithin(*bytes, pictures->limits, &error)) {
-      picture.error = "ChangeMainTexture Error:cannot decode " + picture.url + " : " + error;
+    if (engine::Status decoded = texture->LoadImageWithin(*bytes, pictures->limits); !decoded) {
+      picture.error = "ChangeMainTexture Error:cannot decode " + picture.url + " : " + decoded.Error();
       return;
     }
     picture.texture = std::move(texture);

@@ -526,7 +526,7 @@ TEST_F(AvatarPacking, AHeadWithATextureGetsItAsTheFaceTexture) {
   std::ifstream png(dir_ / "out/face/UAsset/face.png", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), {});
   engine::Texture2D decoded("face");
-  ASSERT_TRUE(decoded.LoadImage(bytes, {}, nullptr));
+  ASSERT_TRUE(decoded.LoadImage(bytes));
   const auto bundle = engine::AssetBundle::LoadFromFile((dir_ / "out/base/UAsset/head_base").string(),
                                                         engine::bundle::kPreambleSize);
   ASSERT_TRUE(bundle);

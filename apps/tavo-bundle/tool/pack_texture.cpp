@@ -27,8 +27,8 @@ bool Packer::BuildTexture(const AssetSpec& desc, std::string& error) {
       return false;
     }
     texture = std::make_shared<engine::Texture2D>(desc.name.empty() ? Stem(desc.source) : desc.name);
-    if (!texture->LoadImage(*bytes, engine::TextureLimits{}, &error)) {
-      error = "'" + desc.source + "': " + error;
+    if (engine::Status decoded = texture->LoadImage(*bytes, engine::TextureLimits{}); !decoded) {
+      error = "'" + desc.source + "': " + decoded.Error();
       return false;
     }
   }

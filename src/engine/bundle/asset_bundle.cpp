@@ -272,9 +272,9 @@ class LoadingResolver final : public bundle::ReferenceResolver {
     // A texture loaded already (its pixels maybe still decoding on a worker)
     // is counted in the budget: it is handed out as it is.
     if (type == AssetType::Texture2D && !bundle.IsLoaded(name, type)) {
-      const std::string problem = DecodeBudgetProblem(name, bundle.TextureDecodedBytes(name));
-      if (!problem.empty()) {
-        Log::Error("AssetBundle '" + bundle.BundleName() + "': load " + Describe(name, type) + ": " + problem +
+      const Status budget = CheckDecodeBudget(name, bundle.TextureDecodedBytes(name));
+      if (!budget) {
+        Log::Error("AssetBundle '" + bundle.BundleName() + "': load " + Describe(name, type) + ": " + budget.Error() +
                    "; '" + std::string(referrer) + "' goes on without it");
         return {};
       }
@@ -376,8 +376,8 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     return nullptr;
   }
   if (type == AssetType::Texture2D) {
-    if (const std::string problem = DecodeBudgetProblem(entry->name, Impl::DecodedBytes(*entry)); !problem.empty()) {
-      Log::Error(label + problem);
+    if (Status budget = CheckDecodeBudget(entry->name, Impl::DecodedBytes(*entry)); !budget) {
+      Log::Error(label + budget.Error());
       return nullptr;
     }
   }
@@ -454,7 +454,7 @@ Status AssetBundle::Verify(const DecodeBudget& budget) const {
     textures += Impl::DecodedBytes(e);
     if (budget.perTextureBytes != 0 && Impl::DecodedBytes(e) > budget.perTextureBytes) {
       return Failure{"entry " + Describe(e.name, e.type) + ": " +
-                     DecodeBudgetProblem(e.name, Impl::DecodedBytes(e), {budget.perTextureBytes, 0})};
+                     CheckDecodeBudget(e.name, Impl::DecodedBytes(e), {budget.perTextureBytes, 0}).Error()};
     }
   }
   if (budget.totalBytes != 0 && textures > budget.totalBytes) {
