@@ -127,8 +127,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitFailed;
   };
 
-  if (a->command == "list") return ListBundle(a->input, out, error) ? kExitOk : fail(error);
-  if (a->command == "verify") return VerifyBundle(a->input, out, error) ? kExitOk : fail(error);
+  if (a->command == "list" || a->command == "verify") {
+    const engine::Status looked = a->command == "list" ? ListBundle(a->input, out) : VerifyBundle(a->input, out);
+    return looked ? kExitOk : fail(looked.Error());
+  }
 
   if (a->command == "avatar") {
     AvatarRequest request;
@@ -151,7 +153,7 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!bytes) return fail(error);
   }
   if (bytes->size() >= kLargeInput) note("writing '" + a->output + "' (" + FormatSize(bytes->size()) + ")");
-  if (!WriteFile(a->output, *bytes, error)) return fail(error);
+  if (const engine::Status written = WriteFile(a->output, *bytes); !written) return fail(written.Error());
   return kExitOk;
 }
 
