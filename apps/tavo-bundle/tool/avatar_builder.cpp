@@ -178,8 +178,11 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
                       {"shader", kSkinShader}});
   }
   const json recipeJson = {{"bundle", base}, {"assets", assets}};
-  auto recipe = ParseRecipe(recipeJson.dump(), fs::path(source).parent_path().string(), error);
-  if (!recipe) return false;
+  auto recipe = ParseRecipe(recipeJson.dump(), fs::path(source).parent_path().string());
+  if (!recipe) {
+    error = recipe.Error();
+    return false;
+  }
   const auto model = PackRecipe(*recipe, note);
   if (!model) {
     error = model.Error();

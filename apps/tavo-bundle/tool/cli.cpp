@@ -143,8 +143,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   std::optional<std::vector<uint8_t>> bytes;
   if (a->command == "pack") {
-    const auto recipe = ReadRecipe(a->input, error);
-    if (!recipe) return fail("recipe '" + a->input + "': " + error);
+    const auto recipe = ReadRecipe(a->input);
+    if (!recipe) return fail("recipe '" + a->input + "': " + recipe.Error());
     engine::Result<std::vector<uint8_t>> packed = PackRecipe(*recipe, note);
     if (!packed) return fail("recipe '" + a->input + "': " + packed.Error());
     bytes = std::move(packed).Value();
