@@ -149,8 +149,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     if (!packed) return fail("recipe '" + a->input + "': " + packed.Error());
     bytes = std::move(packed).Value();
   } else {
-    bytes = BuildManifestBundle(a->input, std::filesystem::path(a->output).filename().string(), note, error);
-    if (!bytes) return fail(error);
+    engine::Result<std::vector<uint8_t>> built =
+        BuildManifestBundle(a->input, std::filesystem::path(a->output).filename().string(), note);
+    if (!built) return fail(built.Error());
+    bytes = std::move(built).Value();
   }
   if (bytes->size() >= kLargeInput) note("writing '" + a->output + "' (" + FormatSize(bytes->size()) + ")");
   if (const engine::Status written = WriteFile(a->output, *bytes); !written) return fail(written.Error());
