@@ -238,8 +238,8 @@ CachedFetch DownloadCache::FetchOnce(const std::string& url, const WebRequestOpt
   fresh.url = url;
   fresh.etag = out.response.Header("etag");
   fresh.stored = StoredFrom(out.response, requestTime, responseTime);
-  if (Status stored = store_->Commit(fresh, *writer, out.file); !stored) {
-    Log::Warning("download cache: " + url + " is not stored: " + stored.Error());
+  if (Status committed = store_->Commit(fresh, *writer, out.file); !committed) {
+    Log::Warning("download cache: " + url + " is not stored: " + committed.Error());
   }
   if (!out.file) out.response.error = "cannot read the downloaded body";
   return out;
