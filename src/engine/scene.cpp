@@ -1,6 +1,9 @@
 #include "engine/scene.h"
 
+#include <functional>
+#include <iterator>
 #include <map>
+#include <utility>
 
 #include "engine/game_object.h"
 #include "engine/log.h"
@@ -25,6 +28,15 @@ struct Registry {
     int frames_waited = 0;
   };
   std::vector<PendingLoad> pending;
+  // Loads built whose operations wait for what their builders asked
+  // (CompleteWhen), in the order they were built.
+  struct Completing {
+    AsyncOperationPtr operation;
+    std::function<bool()> ready;
+  };
+  std::vector<Completing> completing;
+  // What the builder running now asked its load to wait for.
+  std::function<bool()> building_ready;
   std::vector<std::unique_ptr<Scene>> loaded;  // in load order
   std::unique_ptr<Scene> keep;                  // "DontDestroyOnLoad"
   Scene* active = nullptr;
@@ -88,6 +100,7 @@ bool LoadScene(std::string_view name) {
     return false;
   }
   Activate(std::string(name), *found);
+  R().building_ready = nullptr;  // built at once: nothing completes later
   return true;
 }
 
@@ -103,13 +116,35 @@ AsyncOperationPtr LoadSceneAsync(std::string_view name) {
   return operation;
 }
 
+void CompleteWhen(std::function<bool()> ready) { R().building_ready = std::move(ready); }
+
+namespace {
+
+// Completes the waiting loads whose scenes are ready, oldest first: a later
+// load never completes before an earlier one.
+void CompleteReadyLoads() {
+  auto& completing = R().completing;
+  size_t done = 0;
+  while (done < completing.size() && completing[done].ready()) ++done;
+  std::vector<Registry::Completing> ready(std::make_move_iterator(completing.begin()),
+                                          std::make_move_iterator(completing.begin() + static_cast<ptrdiff_t>(done)));
+  completing.erase(completing.begin(), completing.begin() + static_cast<ptrdiff_t>(done));
+  for (auto& load : ready) load.operation->Complete();
+}
+
+}  // namespace
+
 void ProcessPendingLoads() {
+  CompleteReadyLoads();
   // Requests made while activating wait for the next frame.
   auto pending = std::move(R().pending);
   R().pending.clear();
   for (auto& load : pending) {
     Activate(load.name, load.builder);
-    load.operation->Complete();
+    std::function<bool()> ready = std::exchange(R().building_ready, nullptr);
+    if (!ready) ready = [] { return true; };
+    R().completing.push_back({load.operation, std::move(ready)});
+    CompleteReadyLoads();
   }
 }
 
@@ -162,6 +197,8 @@ std::vector<Scene*> LoadedScenes() {
 
 void UnloadAll() {
   R().pending.clear();
+  R().completing.clear();
+  R().building_ready = nullptr;
   for (auto& s : R().loaded) DestroyScene(*s);
   if (R().keep) DestroyScene(*R().keep);
   FreeDestroyed();

@@ -116,7 +116,7 @@ struct AssetBundleManager::Impl {
   }
 
   Record LoadAssetBundleAsync(const std::string& key, int32_t intType, AssetBundleLoadCallBack callFun,
-                              const std::string& folder) {
+                              const std::string& folder, const std::string& prefab = {}) {
     if (Record loaded = Find(_loadedABList, key)) {
       DoDependsRef(loaded);
       CallBack(callFun, loaded->_ab, key);
@@ -134,6 +134,7 @@ struct AssetBundleManager::Impl {
     record->_hashName = key;
     record->_intType = intType;
     record->_abFolderPath = folder;
+    record->_prefab = prefab;
     record->_refCount = 1;
     record->_callFunList.push_back(std::move(callFun));
     auto depends = _dependsDataList.find(key);
@@ -170,7 +171,8 @@ struct AssetBundleManager::Impl {
       StartDownload(record, path);
       return;
     }
-    record->_request = engine::AssetBundleCreateRequest::LoadFromFileAsync(path, self.offset, FolderOf(*record));
+    record->_request =
+        engine::AssetBundleCreateRequest::LoadFromFileAsync(path, self.offset, FolderOf(*record), record->_prefab);
   }
 
   void StartDownload(const Record& record, const std::string& path) {
@@ -431,7 +433,7 @@ bool AssetBundleManager::IsABExist(std::string_view name) const {
 }
 
 void AssetBundleManager::LoadAsync(std::string_view name, int32_t intType, AssetBundleLoadCallBack callFun,
-                                   std::string_view abFolderPath) {
+                                   std::string_view abFolderPath, std::string_view prefab) {
   // A name given with a folder comes from outside (content files, host
   // messages) and is joined to the folder: it must stay one file inside it.
   if (!abFolderPath.empty()) {
@@ -442,7 +444,8 @@ void AssetBundleManager::LoadAsync(std::string_view name, int32_t intType, Asset
       return;
     }
   }
-  impl_->LoadAssetBundleAsync(GetHashName(name), intType, std::move(callFun), std::string(abFolderPath));
+  impl_->LoadAssetBundleAsync(GetHashName(name), intType, std::move(callFun), std::string(abFolderPath),
+                              std::string(prefab));
 }
 
 std::shared_ptr<engine::AssetBundle> AssetBundleManager::LoadSync(std::string_view name) {

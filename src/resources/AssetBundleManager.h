@@ -93,8 +93,10 @@ class AssetBundleManager : public Singleton<AssetBundleManager> {
   // intType is stored with a new record and not consulted. With a folder, a
   // name that is not one plain file name (CheckPlainFileName) is refused
   // with an error line and callFun gets nullptr at once; no record is made.
+  // With a `prefab`, a local bundle opened for it decodes that prefab's
+  // meshes on the opening worker (engine::AssetBundleCreateRequest).
   void LoadAsync(std::string_view name, int32_t intType, AssetBundleLoadCallBack callFun,
-                 std::string_view abFolderPath);
+                 std::string_view abFolderPath, std::string_view prefab = {});
   // Opens a bundle at once, from the app package. Adds no hold to records that
   // exist already; nullptr when the file does not open.
   std::shared_ptr<engine::AssetBundle> LoadSync(std::string_view name);

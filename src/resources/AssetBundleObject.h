@@ -21,6 +21,8 @@ struct AssetBundleObject {
   std::string _hashName;
   // Folder or URL prefix the bundle is fetched from; empty: the app package.
   std::string _abFolderPath;
+  // The prefab whose meshes its opening worker decodes (empty: none).
+  std::string _prefab;
   // Type code of the first requester; stored, not consulted.
   int32_t _intType = 0;
   // Holds on the bundle: its own outstanding loads plus those of the bundles

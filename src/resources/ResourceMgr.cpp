@@ -84,6 +84,14 @@ struct ResourceMgr::Impl {
   // Records taken whose textures still decode on workers, in the order they
   // were taken.
   std::deque<Record> _decoding;
+  // Whole-bundle hand-outs (LoadAllResourceInAB) waiting for the same.
+  struct BundleHandOut {
+    uint64_t ticket = 0;
+    std::string key;  // the bundle's, for the callback's error line
+    std::vector<std::shared_ptr<engine::Asset>> assets;
+    std::function<void(const std::vector<std::shared_ptr<engine::Asset>>&)> handOut;
+  };
+  std::deque<BundleHandOut> _decodingHandOuts;
   // Scratch list of the per-frame passes.
   std::vector<Record> tempLoadeds;
   uint64_t requests = 0;
@@ -212,6 +220,32 @@ struct ResourceMgr::Impl {
     }
   }
 
+  // Hands a bundle's assets out once their textures are in, after the
+  // hand-outs taken before it; a texture whose pixels did not decode (the
+  // engine's error line said why) is left out, like an entry that failed.
+  void HandOutWhenDecoded(BundleHandOut pending) {
+    pending.ticket = engine::AssetBundle::TextureDecodeTicket();
+    _decodingHandOuts.push_back(std::move(pending));
+    UpdateDecodingHandOuts();
+  }
+
+  void UpdateDecodingHandOuts() {
+    while (!_decodingHandOuts.empty()) {
+      if (!engine::AssetBundle::TextureDecodesDone(_decodingHandOuts.front().ticket)) return;
+      BundleHandOut ready = std::move(_decodingHandOuts.front());
+      _decodingHandOuts.pop_front();
+      std::erase_if(ready.assets, [](const std::shared_ptr<engine::Asset>& asset) {
+        auto texture = engine::AssetCast<engine::Texture2D>(asset);
+        return texture && texture->width() == 0;
+      });
+      // Called from this pass rather than the bundle's callback: an error it
+      // raises gets that callback's line.
+      engine::GuardReport([&] { ready.handOut(ready.assets); }, [&ready](const char* what) {
+        ClientError(engine::CaughtLine("LoadAssetbundle callback error ! assetName:" + ready.key, what, " ", ""));
+      });
+    }
+  }
+
   void UpdateLoaded() {
     tempLoadeds.clear();
     for (const auto& [name, record] : _loadedResourceMap) {
@@ -240,11 +274,12 @@ struct ResourceMgr::Impl {
     const std::vector<Record> started =
         StartQueued(_waitingResourceMap, _loadingResourceMap, MAX_LOADING_COUNT,
                     [](const ResourceObject& r) { return r._order; }, tempLoadeds);
+    // A prefab's meshes decode on the worker that opens its bundle.
     for (const Record& record : started) {
       AssetBundleManager::Instance().LoadAsync(
           record->_abName, record->_intType,
           [this, record](std::shared_ptr<engine::AssetBundle> ab) { OnBundleLoaded(record, ab); },
-          record->_abFolderPath);
+          record->_abFolderPath, record->_intType == TypeInts::GameObject ? record->_name : std::string());
     }
   }
 
@@ -272,6 +307,7 @@ void ResourceMgr::OnRelease() {
   m._objUsedResource.clear();
   m._sceneName2ABNameMap.clear();
   m._decoding.clear();
+  m._decodingHandOuts.clear();
   m.tempLoadeds.clear();
   m.requests = 0;
 }
@@ -374,17 +410,19 @@ void ResourceMgr::LoadAllAssetsInAB(
     std::string_view abName, engine::AssetType type,
     std::function<void(const std::vector<std::shared_ptr<engine::Asset>>&)> handOut,
     std::string_view abFolderPath) {
+  // Their textures decode on workers: the assets are handed out once those
+  // are in.
   AssetBundleManager::Instance().LoadAsync(
       abName, TypeInts::AssetBundle,
-      [type, handOut = std::move(handOut),
+      [this, type, handOut = std::move(handOut),
        name = std::string(abName)](std::shared_ptr<engine::AssetBundle> ab) {
         std::vector<std::shared_ptr<engine::Asset>> assets;
         if (ab) {
-          assets = ab->LoadAllAssets(type);
+          assets = ab->LoadAllAssets(type, engine::AssetBundle::TextureDecoding::OnWorker);
         } else {
           ClientLog::Instance().LogErrorTag("LoadAllResourceInAB ab:" + name + " NULL error !");
         }
-        handOut(assets);
+        impl_->HandOutWhenDecoded({0, AssetBundleManager::GetHashName(name), std::move(assets), handOut});
       },
       abFolderPath);
 }
@@ -395,6 +433,7 @@ void ResourceMgr::UnLoadAllResourceInAB(std::string_view abName) {
 
 void ResourceMgr::Update() {
   impl_->UpdateDecoding();
+  impl_->UpdateDecodingHandOuts();
   impl_->UpdateLoaded();
   impl_->UpdateWaiting();
   impl_->UpdateUnload();

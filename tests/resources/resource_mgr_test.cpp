@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/assets/texture2d.h"
+#include "engine/bundle/asset_bundle.h"
 #include "engine/component.h"
 #include "frame/ClientLog.h"
 #include "resources/ResourceMgr.h"
@@ -237,13 +239,20 @@ TEST_F(ResourceMgrTest, ABundleThatDoesNotOpenEndsItsRecordsAndFreesTheirLoading
   for (int i = 0; i < 10; ++i)
     rm.LoadResourceAsync("ghost" + std::to_string(i), TypeInts::GameObject, d.Make("g"));
   rm.LoadResourceAsync("alpha", TypeInts::GameObject, d.Make("alpha"));
-  ASSERT_TRUE(RunUntil([&] { return !d.got.empty(); }));
+  // One failed open frees the place alpha starts in; the other ghosts' opens
+  // may still run on a busy machine when alpha is served: each must end too.
+  const auto ghostsEnded = [&] {
+    for (int i = 0; i < 10; ++i) {
+      if (Resource("ghost" + std::to_string(i))) return false;
+    }
+    return true;
+  };
+  ASSERT_TRUE(RunUntil([&] { return !d.got.empty() && ghostsEnded(); }));
   ASSERT_EQ(d.got.size(), 1u);
   EXPECT_EQ(d.got[0].tag, "alpha");
   EXPECT_TRUE(log.Contains("E Tavo: LogError： LoadResource resName:ghost3 ab:ghost3 NULL error !"));
   for (int i = 0; i < 10; ++i) {
     const std::string key = "ghost" + std::to_string(i);
-    EXPECT_FALSE(Resource(key)) << key;
     // Its record is gone, or on its way out holding nothing.
     const auto bundle = Bundle(key);
     EXPECT_TRUE(!bundle || bundle->refCount == 0) << key << " holds " << bundle->refCount;
@@ -338,6 +347,31 @@ TEST_F(ResourceMgrTest, AllAssetsOfATypeComeAsOneArrayAndTheBundleStaysUntilRele
   ASSERT_TRUE(RunUntil([&] { return called; }));
   EXPECT_TRUE(shaders.empty());
   EXPECT_TRUE(log.Contains("E Tavo: LogError： LoadAllResourceInAB ab:ghost NULL error !"));
+}
+
+// Textures of a whole bundle decode on workers, and the array comes once
+// their pixels are in: no one is handed an empty texture.
+TEST_F(ResourceMgrTest, AllTexturesOfABundleDecodeOnWorkersAndComeWithTheirPixels) {
+  const uint64_t decodesBefore = engine::AssetBundle::TextureDecodeTicket();
+  std::vector<std::shared_ptr<engine::Texture2D>> textures;
+  std::vector<int> widthsHandedOut;
+  bool called = false;
+  rm.LoadAllResourceInAB<engine::Texture2D>(
+      "beta",
+      Delegate<void(std::vector<std::shared_ptr<engine::Texture2D>>)>::FromCallable(
+          [&](std::vector<std::shared_ptr<engine::Texture2D>> all) {
+            for (const auto& t : all) widthsHandedOut.push_back(t->width());
+            textures = std::move(all);
+            called = true;
+          }),
+      "");
+  ASSERT_TRUE(RunUntil([&] { return called; }));
+  ASSERT_EQ(textures.size(), 1u);
+  EXPECT_EQ(textures[0]->Name(), "beta_tex");
+  EXPECT_EQ(widthsHandedOut, std::vector<int>{2});
+  EXPECT_EQ(textures[0]->pixels()[0], 200);
+  EXPECT_GT(engine::AssetBundle::TextureDecodeTicket(), decodesBefore) << "decoded on a worker";
+  rm.UnLoadAllResourceInAB("beta");
 }
 
 TEST_F(ResourceMgrTest, ResetForgetsEveryRecordAndLateBundlesServeNoOne) {

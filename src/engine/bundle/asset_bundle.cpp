@@ -381,6 +381,12 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
       return nullptr;
     }
   }
+  if (auto prepared = impl_->prepared.find(std::make_pair(type, entry->name)); prepared != impl_->prepared.end()) {
+    std::shared_ptr<Asset> asset = std::move(prepared->second);
+    impl_->prepared.erase(prepared);
+    impl_->Keep(*entry, asset);
+    return asset;
+  }
   Status read;
   std::shared_ptr<Asset> asset;
   bool decoding = false;
@@ -429,12 +435,12 @@ bool AssetBundle::IsLoaded(std::string_view name, AssetType type) const {
   return impl_->loaded.find(std::make_pair(type, std::string(name))) != impl_->loaded.end();
 }
 
-std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type) {
+std::vector<std::shared_ptr<Asset>> AssetBundle::LoadAllAssets(AssetType type, TextureDecoding textures) {
   std::vector<std::shared_ptr<Asset>> out;
   for (size_t i = 0; i < impl_->table.entries.size(); ++i) {
     const bundle::EntryInfo& e = impl_->table.entries[i];
     if (e.type != type) continue;
-    if (auto asset = LoadAsset(e.name, type)) out.push_back(std::move(asset));
+    if (auto asset = LoadAsset(e.name, type, textures)) out.push_back(std::move(asset));
   }
   return out;
 }
@@ -480,6 +486,7 @@ void AssetBundle::Unload(bool unloadAllLoadedObjects) {
     for (auto& [key, asset] : impl_->loaded) asset->Invalidate();
   }
   impl_->loaded.clear();
+  impl_->prepared.clear();
   impl_->source.reset();
   auto& open = OpenBundles();
   open.erase(std::remove(open.begin(), open.end(), this), open.end());

@@ -63,6 +63,9 @@ struct AssetBundle::Impl {
   // its pixels decoded on a worker and set at a later Poll() (with their
   // pixel source when the bundle is a mapped file). Main thread.
   std::shared_ptr<Texture2D> DecodeOnWorker(const bundle::EntryInfo& entry);
+  // Decodes the meshes the Template entry `prefab` refers to in this bundle
+  // into `prepared`. Any thread, before the bundle is handed out.
+  void PrepareMeshesOf(std::string_view prefab);
   // Keeps an asset decoded from `entry` as loaded; a texture of a mapped file
   // gets its pixel source. Main thread.
   void Keep(const bundle::EntryInfo& entry, std::shared_ptr<Asset> asset);
@@ -72,6 +75,9 @@ struct AssetBundle::Impl {
   std::shared_ptr<const bundle::BundleSource> source;
   bundle::BundleTable table;
   std::map<std::pair<AssetType, std::string>, std::shared_ptr<Asset>> loaded;
+  // Meshes decoded on the opening worker for a prefab (PrepareMeshesOf), not
+  // handed out yet: LoadAsset takes them from here.
+  std::map<std::pair<AssetType, std::string>, std::shared_ptr<Asset>> prepared;
   bool unloaded = false;
 };
 

@@ -46,14 +46,16 @@ void Take(Result<std::unique_ptr<AssetBundle::Impl>> opened, std::unique_ptr<Ass
 
 std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromFileAsync(std::string location,
                                                                                       uint64_t offset,
-                                                                                      std::string folder) {
+                                                                                      std::string folder,
+                                                                                      std::string prefab) {
   auto request = std::make_shared<AssetBundleCreateRequest>();
   auto shared = std::make_shared<Shared>();
   shared->what = "AssetBundle open " + location;
   request->shared_ = shared;
   request->job_ = io::RunAsync(
-      [shared, location = std::move(location), offset, folder = std::move(folder)] {
+      [shared, location = std::move(location), offset, folder = std::move(folder), prefab = std::move(prefab)] {
         Take(AssetBundle::Impl::OpenFile(location, offset, folder), shared->impl, shared->error);
+        if (shared->impl && !prefab.empty()) shared->impl->PrepareMeshesOf(prefab);
       },
       [shared, weak = std::weak_ptr(request)] {
         auto request = weak.lock();

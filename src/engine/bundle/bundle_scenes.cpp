@@ -22,8 +22,12 @@ void RegisterBundleScenes(const std::shared_ptr<AssetBundle>& bundle) {
         Log::Error("Scene '" + name + "': its bundle was unloaded before the scene was built");
         return;
       }
-      auto sceneTemplate = AssetCast<Template>(source->LoadAsset(name, AssetType::SceneTemplate));
+      // Its textures decode on workers; the load completes once they are in.
+      auto sceneTemplate = AssetCast<Template>(
+          source->LoadAsset(name, AssetType::SceneTemplate, AssetBundle::TextureDecoding::OnWorker));
       if (sceneTemplate) InstantiateScene(*sceneTemplate, scene);
+      SceneManager::CompleteWhen(
+          [ticket = AssetBundle::TextureDecodeTicket()] { return AssetBundle::TextureDecodesDone(ticket); });
     });
   }
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "../core/test_support.h"
@@ -8,10 +10,16 @@
 #include "engine/application.h"
 #include "engine/assets/decode_budget.h"
 #include "engine/assets/material.h"
+#include "engine/assets/mesh.h"
+#include "engine/assets/mesh_renderer.h"
+#include "engine/assets/template.h"
 #include "engine/assets/texture2d.h"
 #include "engine/bundle/bundle_writer.h"
+#include "engine/game_object.h"
 #include "engine/io/files.h"
 #include "engine/io/worker_pool.h"
+#include "engine/player_loop.h"
+#include "engine/scene.h"
 
 namespace engine {
 namespace {
@@ -131,6 +139,119 @@ TEST_F(BundleAsyncTest, TexturesTakenWithAMaterialDecodeOnAWorkerAndArriveAtTheP
   EXPECT_EQ(pending->wrapMode, TextureWrapMode::Clamp);
   EXPECT_EQ(DecodedTextureBytes() - heldBefore, 16u * 8 * 4);
   ab->Unload(true);
+}
+
+// A scene from a bundle is built at once with its textures empty; they decode
+// on workers, and the load completes at the first frame after their pixels
+// came in at a Poll(), so whoever waits for it never sees the scene bare.
+TEST_F(BundleAsyncTest, ASceneFromABundleDecodesItsTexturesOffTheMainThreadAndCompletesOnceTheyAreIn) {
+  bundle::BundleWriter writer("wall_room");
+  auto texture = std::make_shared<Texture2D>("wall_tex");
+  texture->SetPixels(16, 8, std::vector<uint8_t>(16 * 8 * 4, 120));
+  Material material(nullptr, "wall_mat");
+  material.SetTexture("_BaseMap", texture);
+  Template scene("WallRoom", AssetType::SceneTemplate);
+  TemplateNode wall{"Wall"};
+  ComponentDescription renderer;
+  renderer.type = "MeshRenderer";
+  renderer.assets = {{"materials", {{AssetType::Material, "wall_mat", nullptr}}}};
+  wall.components = {renderer};
+  scene.roots = {wall};
+  for (const Asset* asset : {static_cast<const Asset*>(texture.get()), static_cast<const Asset*>(&material),
+                             static_cast<const Asset*>(&scene)}) {
+    const Status added = writer.Add(*asset, bundle::Compression::Zstd);
+    ASSERT_TRUE(added) << added.Error();
+  }
+  const Status written = writer.WriteFile(dir.path() + "/wall_room");
+  ASSERT_TRUE(written) << written.Error();
+  texture.reset();
+  auto ab = AssetBundle::LoadFromFile(dir.path() + "/wall_room", bundle::kPreambleSize);
+  ASSERT_NE(ab, nullptr);
+
+  // The local workers held busy: the decode waits in their queue, so the
+  // frames below cannot hand its pixels back early.
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  for (int i = 0; i < 8; ++i) io::RunAsync([released] { released.wait(); }, [] {});
+
+  AsyncOperationPtr first = SceneManager::LoadSceneAsync("WallRoom");
+  PlayerLoop::RunFrame();
+  GameObject* built = GameObject::Find("Wall");
+  ASSERT_NE(built, nullptr);
+  ASSERT_NE(built->GetComponent<MeshRenderer>(), nullptr);
+  ASSERT_EQ(built->GetComponent<MeshRenderer>()->sharedMaterials.size(), 1u);
+  const std::shared_ptr<Texture2D> shown = built->GetComponent<MeshRenderer>()->sharedMaterials[0]->GetTexture("_BaseMap");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->width(), 0) << "nothing was decoded on this thread";
+  EXPECT_FALSE(first->IsDone());
+  // A second load asked for meanwhile finds the texture taken already, but
+  // still completes after the first.
+  AsyncOperationPtr second = SceneManager::LoadSceneAsync("WallRoom");
+  PlayerLoop::RunFrame();
+  EXPECT_FALSE(first->IsDone());
+  EXPECT_FALSE(second->IsDone());
+
+  release.set_value();
+  io::WaitForWorkers();
+  EXPECT_EQ(shown->width(), 0) << "the pixels move in at the Poll only";
+  io::Poll();
+  ASSERT_EQ(shown->width(), 16);
+  EXPECT_EQ(shown->pixels()[0], 120);
+  PlayerLoop::RunFrame();
+  EXPECT_TRUE(first->IsDone());
+  EXPECT_TRUE(second->IsDone());
+  ab->Unload(true);
+}
+
+// A bundle opened for a prefab decodes the prefab's meshes on the opening
+// worker: its load takes them as they are (made before it), shared as any
+// loaded mesh. A mesh that fails there is decoded again by the load, which
+// fails with the same lines as a load from a bundle opened without it.
+TEST_F(BundleAsyncTest, APrefabsMeshesDecodeOffTheMainThreadAndFailAsTheyWouldHere) {
+  const auto open = [](const std::string& name, bool forThePrefab) {
+    auto request = AssetBundleCreateRequest::LoadFromFileAsync(io::PackageBundlePath(name), bundle::kPreambleSize,
+                                                               {}, forThePrefab ? "player_name" : "");
+    return request->assetBundle();
+  };
+  std::vector<uint8_t> bytes = *io::ReadAllBytes(io::PackageBundlePath("avatar"));
+  {
+    auto probe = AssetBundle::LoadFromFile(io::PackageBundlePath("avatar"), bundle::kPreambleSize);
+    ASSERT_NE(probe, nullptr);
+    for (const bundle::EntryInfo& e : probe->Entries()) {
+      if (e.name == "head" && e.type == AssetType::Mesh) bytes[bundle::kPreambleSize + e.offset + e.size / 2] ^= 0xff;
+    }
+    probe->Unload(true);
+  }
+  dir.Write("assets/Android/broken_avatar", bytes);
+
+  std::vector<std::string> brokenLines[2];
+  for (const bool forThePrefab : {false, true}) {
+    SCOPED_TRACE(forThePrefab ? "opened for the prefab" : "opened alone");
+    auto ab = open("avatar", forThePrefab);
+    ASSERT_NE(ab, nullptr);
+    EXPECT_FALSE(ab->IsLoaded("head", AssetType::Mesh));
+    const Object madeNow("made on the main thread before the load");
+    auto prefab = ab->LoadAsset<Template>("player_name");
+    ASSERT_NE(prefab, nullptr);
+    const auto* refs = prefab->roots[0].components[0].Assets("mesh");
+    ASSERT_NE(refs, nullptr);
+    const std::shared_ptr<Asset> mesh = (*refs)[0].asset;
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->InstanceId() < madeNow.InstanceId(), forThePrefab) << "decoded before the load";
+    EXPECT_EQ(ab->LoadAsset<Mesh>("head"), mesh);
+    ab->Unload(true);
+
+    auto broken = open("broken_avatar", forThePrefab);
+    ASSERT_NE(broken, nullptr);
+    test::LogCapture log;
+    EXPECT_EQ(broken->LoadAsset<Template>("player_name"), nullptr);
+    brokenLines[forThePrefab ? 1 : 0] = log.lines;
+    broken->Unload(true);
+  }
+  EXPECT_TRUE(std::any_of(brokenLines[0].begin(), brokenLines[0].end(), [](const std::string& line) {
+    return line.find("'head' (mesh): checksum mismatch") != std::string::npos;
+  }));
+  EXPECT_EQ(brokenLines[1], brokenLines[0]);
 }
 
 }  // namespace

@@ -55,6 +55,11 @@ bool LoadScene(std::string_view name);
 // operation completes (its callbacks run on the main thread). An unknown name
 // logs an error and gives an operation that never completes.
 AsyncOperationPtr LoadSceneAsync(std::string_view name);
+// Called by a scene's builder run for LoadSceneAsync: the load's operation
+// completes at the first frame start at which `ready` holds (the scene's
+// textures decoding on workers, say), not right after the build. Loads
+// complete in the order they were built. LoadScene ignores it.
+void CompleteWhen(std::function<bool()> ready);
 // The scene new objects go into.
 Scene* ActiveScene();
 // Every loaded scene, the keep-across-loads one last.

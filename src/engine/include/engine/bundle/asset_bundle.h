@@ -85,7 +85,7 @@ class AssetBundle final : public Object {
   bool IsLoaded(std::string_view name, AssetType type) const;
   // Every asset of a type, in entry order; entries that fail are left out
   // (each with its error line).
-  std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type);
+  std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type, TextureDecoding textures = TextureDecoding::Now);
 
   // Checks every entry's checksum and decoding without keeping anything.
   // Fine when all are sound, else fails with the first problem. A texture
@@ -123,9 +123,14 @@ class AssetBundle final : public Object {
 // closed, nothing is kept for it.
 class AssetBundleCreateRequest {
  public:
-  // Opens a file at a byte offset, as AssetBundle::LoadFromFile.
+  // Opens a file at a byte offset, as AssetBundle::LoadFromFile. With a
+  // `prefab` (the name of a Template entry), the meshes it refers to in the
+  // bundle are decoded on the worker too: loading the prefab then decodes
+  // only the prefab itself. A mesh that fails there is decoded by that load as
+  // before, which reports the failure.
   static std::shared_ptr<AssetBundleCreateRequest> LoadFromFileAsync(std::string location, uint64_t offset,
-                                                                      std::string folder = {});
+                                                                      std::string folder = {},
+                                                                      std::string prefab = {});
   // Downloads bundle bytes (a whole bundle file or bundle data) on a download
   // worker and opens them. A failed download is reported in webError();
   // `options.cancel` stops it (io/download_cancel.h).
