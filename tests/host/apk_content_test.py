@@ -20,6 +20,10 @@ del sys.argv[1:5]
 
 MANIFEST_BUNDLE = "assets/Android/Android"
 SCREENSHOT_ANSWER = '"messageType\\":2007'
+# The examples' surface: the smallest 9:16 one their taps and drags all fall on
+# (the viewer drags from x 300 to 420 at y 700). The two runs are compared with
+# each other, so any size that keeps the examples' input on it checks the same.
+EXAMPLE_SIZE = "432x768"
 
 
 def run_host(content, out, script, *extra):
@@ -54,12 +58,15 @@ class ExamplesFromApk(unittest.TestCase):
                 script = os.path.join(EXAMPLES, example)
                 # The two runs side by side.
                 with concurrent.futures.ThreadPoolExecutor(2) as pool:
-                    runs = {name: pool.submit(run_host, content, os.path.join(tmp, name), script)
+                    runs = {name: pool.submit(run_host, content, os.path.join(tmp, name), script,
+                                             "--size", EXAMPLE_SIZE)
                             for name, content in (("folder", CONTENT), ("apk", APK))}
                     runs = {name: run.result() for name, run in runs.items()}
                 for name, proc in runs.items():
                     self.assertEqual(proc.returncode, 0, f"{name}: {proc.stderr[-4000:]}")
                 self.assertEqual(runs["apk"].stderr, runs["folder"].stderr)
+                dropped = [l for l in runs["folder"].stderr.splitlines() if l.startswith("W Input")]
+                self.assertEqual(dropped, [], "the example's input falls outside the surface")
                 folder = runs["folder"].stdout.splitlines()
                 self.assertTrue(any("2003" in l for l in folder), folder)
                 self.assertEqual(without_screenshot_frame(runs["apk"].stdout.splitlines()),

@@ -37,6 +37,10 @@ CANCEL = '{"messageType":2001,"content":"取消生成"}'
 RECORDING = os.path.join(EXTERNAL, "face-tracking", "livelinkface-csv", "alex_rom_3.csv")
 LOST_TRACKING = os.path.join(EXTERNAL, "face-tracking", "livelinkface-csv", "S88-001.csv")
 WIDTH, HEIGHT = 720, 1280
+# The surface of the runs drawn with GL, where what is checked is in the picture's
+# own proportions (bars on the capsule, the face changing): half the size, a
+# quarter of the software rasterizer's work; full size for the pictures.
+GL_SCALE = 1 if IMAGES else 2
 # The living faces off: the latest face record applied as it stands, for the
 # tests that check its exact weights and angles.
 PLAIN = ("--no-face-life",)
@@ -124,13 +128,13 @@ class AvatarScenes(unittest.TestCase):
     def tearDown(self):
         self.tmp.cleanup()
 
-    def run_host(self, actions, frames=30, render="none", extra=()):
+    def run_host(self, actions, frames=30, render="none", extra=(), scale=1):
         path = os.path.join(self.dir, "script.jsonl")
         with open(path, "w", encoding="utf-8") as f:
             for frame, action in actions:
                 f.write(json.dumps(dict(frame=frame, **action), ensure_ascii=False) + "\n")
         args = [HOST, "--content", CONTENT, "--script", path, "--out", self.dir, "--render", render,
-                "--frames", str(frames), "--size", "%dx%d" % (WIDTH, HEIGHT)] + list(extra)
+                "--frames", str(frames), "--size", "%dx%d" % (WIDTH // scale, HEIGHT // scale)] + list(extra)
         proc = subprocess.run(args, capture_output=True, text=True, timeout=600)
         self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
         return Result(proc, self.dir)
@@ -200,7 +204,7 @@ class AvatarScenes(unittest.TestCase):
             for name in ("barcode.png", "missing.png"):
                 url = "http://127.0.0.1:%d/%s" % (server.server_address[1], name)
                 runs[name] = self.run_host([(1, {"send": load("Sapsule", "light", url)}),
-                                            (40, {"capture": name})], frames=1, render="gl")
+                                            (40, {"capture": name})], frames=1, render="gl", scale=GL_SCALE)
                 runs[name].picture = face_clip.crop_png(os.path.join(self.dir, name), (0, 0, WIDTH, HEIGHT))
         finally:
             server.shutdown()
@@ -344,7 +348,7 @@ class AvatarScenes(unittest.TestCase):
                                          captures=[(o, "rec-%03d.png" % o) for o in shots],
                                          dumps=[(o, "rec-%03d.json" % o) for o in checks])
         actions = [(l.pop("frame"), l) for l in lines]
-        r = self.run_host(actions, frames=5, render="gl", extra=PLAIN)
+        r = self.run_host(actions, frames=5, render="gl", extra=PLAIN, scale=GL_SCALE)
         self.assertEqual(len(r.frames_of(OK)), 1)
         self.assertEqual([l for l in r.lines("E ")], [])
         jaw, blink = face_clip.EXPRESSIONS.index("jawOpen"), face_clip.EXPRESSIONS.index("eyeBlink_L")
@@ -356,7 +360,7 @@ class AvatarScenes(unittest.TestCase):
         pngs = [os.path.join(self.dir, "rec-%03d.png" % o) for o in shots]
         for p in pngs:
             self.assertGreater(os.path.getsize(p), 1000, p)
-        crops = [face_clip.crop_png(p, face_clip.FACE_BOX) for p in pngs]
+        crops = [face_clip.crop_png(p, [v // GL_SCALE for v in face_clip.FACE_BOX]) for p in pngs]
         self.assertGreater(len({bytes(c[2]) for c in crops}), 3, "the face changes over the take")
         if IMAGES:
             os.makedirs(IMAGES, exist_ok=True)

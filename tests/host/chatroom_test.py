@@ -299,8 +299,11 @@ class ChatRoom(unittest.TestCase):
         clear = (137, 149, 161)
         pose = send(1008, {"userIDs": ["u%d" % i for i in range(1, 7)]})
         # The lounge, the study through its redirecting folder, the remote garden.
-        for url, size in (("", (720, 1280)), ("${content}scenes/study_redirect/", (1280, 720)),
-                          ("${content}scenes/garden/", (1280, 720))):
+        # The framing is the camera's and the screen's shape: a quarter-size surface
+        # shows the same share of void (a full-size one for the pictures).
+        upright, wide = ((720, 1280), (1280, 720)) if IMAGES else ((180, 320), (320, 180))
+        for url, size in (("", upright), ("${content}scenes/study_redirect/", wide),
+                          ("${content}scenes/garden/", wide)):
             with self.subTest(url=url, size=size):
                 self.run_host([(1, send(1000, {"scene": "chatroom", "url": url, "path": ""})),
                                (2, roster(six(self.kit))), (150, pose), (180, {"capture": "photo.png"})],

@@ -23,6 +23,12 @@ CONTENT = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 ROOM = "chatroom_f_01_4"
 # The frame every run is captured at, well after the six have sat down.
 LAST = 140
+# The phone's surface upright and turned. What is checked is relative (the same
+# picture as a run without the lifecycle, the frame the size of the surface), so
+# a small surface checks it as well as a full-size one, at a fraction of the
+# software rasterizer's time.
+UPRIGHT, TURNED = [360, 640], [640, 360]
+SIZE = "%dx%d" % tuple(UPRIGHT)
 
 
 def room_script():
@@ -43,8 +49,9 @@ def write_script(folder, actions):
     return path
 
 
-def host_args(folder, script, *extra):
-    return [HOST, "--content", CONTENT, "--script", script, "--out", folder, "--frames", "1", *extra]
+def host_args(folder, script, *extra, size=SIZE):
+    return [HOST, "--content", CONTENT, "--script", script, "--out", folder, "--frames", "1", "--size", size,
+            *extra]
 
 
 def png(path):
@@ -113,9 +120,9 @@ class Lifecycle(unittest.TestCase):
             (60, {"dump": "shown.json"}),
             (61, {"surface": None}), (62, {"capture": "gone1.png"}), (63, {"capture": "gone2.png"}),
             (63, {"dump": "gone.json"}), (64, {"trim": 80}), (64, {"dump": "trimmed.json"}),
-            (66, {"surface": [720, 1280]}), (70, {"context_lost": True}),
-            (80, {"surface": [1280, 720]}), (85, {"capture": "wide.png"}), (85, {"dump": "wide.json"}),
-            (90, {"surface": [720, 1280]}), (100, {"pause": 300}), (110, {"pause": 0})])
+            (66, {"surface": UPRIGHT}), (70, {"context_lost": True}),
+            (80, {"surface": TURNED}), (85, {"capture": "wide.png"}), (85, {"dump": "wide.json"}),
+            (90, {"surface": UPRIGHT}), (100, {"pause": 300}), (110, {"pause": 0})])
         # Side by side: the two runs are independent.
         procs = [subprocess.Popen(host_args(d, s), stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
                  for d, s in ((plain_dir, plain), (life_dir, life))]
@@ -132,7 +139,7 @@ class Lifecycle(unittest.TestCase):
         self.assertFalse(os.path.exists(os.path.join(life_dir, "gone2.png")))
         self.assertEqual(len(r.lines("W capture not written: there is no surface")), 1)
         shown, gone, trimmed = (r.dump(n)["state"] for n in ("shown.json", "gone.json", "trimmed.json"))
-        self.assertEqual(shown["surface"], [720, 1280])
+        self.assertEqual(shown["surface"], UPRIGHT)
         self.assertIsNone(gone["surface"])
         self.assertGreater(gone["memory"]["gpuBytes"], 0)
         self.assertEqual(trimmed["memory"]["gpuBytes"], 0)
@@ -142,8 +149,8 @@ class Lifecycle(unittest.TestCase):
 
         # Rotated: the frame and the surface are the new size.
         wide = png(os.path.join(life_dir, "wide.png"))
-        self.assertEqual(wide[:2], (1280, 720))
-        self.assertEqual(r.dump("wide.json")["state"]["surface"], [1280, 720])
+        self.assertEqual(list(wide[:2]), TURNED)
+        self.assertEqual(r.dump("wide.json")["state"]["surface"], TURNED)
 
         # Back in portrait: the same picture and the same state as the plain run.
         a, b = png(os.path.join(plain_dir, "last.png")), png(os.path.join(life_dir, "last.png"))
@@ -173,7 +180,7 @@ class Lifecycle(unittest.TestCase):
         self.assertEqual(proc.wait(timeout=900), 0, err[-4000:])
         self.assertEqual(reported, [True])
         w, h, px = png(shot)
-        self.assertEqual((w, h), (720, 1280))
+        self.assertEqual([w, h], UPRIGHT)
         self.assertGreater(sum(px[0::97]) / len(px[0::97]), 20, "the room is drawn, not a black frame")
         self.assertIsNone(json.load(open(os.path.join(out, "end.json")))["state"]["surface"])
 
@@ -181,7 +188,8 @@ class Lifecycle(unittest.TestCase):
         out = self.folder("rotate")
         base = room_script() + [(100, {"surface": [1280, 720]})]
         script = write_script(out, base + [(149, {"dump": "wide.json"})])
-        proc = subprocess.run(host_args(out, script, "--render", "none"), capture_output=True, text=True, timeout=900)
+        proc = subprocess.run(host_args(out, script, "--render", "none", size="720x1280"), capture_output=True,
+                              text=True, timeout=900)
         self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
         wide = HostRun(proc, out).dump("wide.json")
         # The chest of the player on seat 3 (u3), on the landscape screen.
@@ -190,8 +198,8 @@ class Lifecycle(unittest.TestCase):
         at = screen_point(wide, chest, 1280, 720)
         self.assertTrue(0 < at[0] < 1280 and 0 < at[1] < 720, at)
         script = write_script(out, base + [(150, {"tap": at})])
-        proc = subprocess.run(host_args(out, script, "--render", "none", "--frames", "20"), capture_output=True,
-                              text=True, timeout=900)
+        proc = subprocess.run(host_args(out, script, "--render", "none", "--frames", "20", size="720x1280"),
+                              capture_output=True, text=True, timeout=900)
         self.assertEqual(proc.returncode, 0, proc.stderr[-4000:])
         self.assertIn('{"messageType":2006,"content":{"closeup":true,"userID":"u3"}}',
                       [text for _, text in HostRun(proc, out).sent])

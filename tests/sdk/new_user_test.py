@@ -24,6 +24,10 @@ SOURCE, EXTERNAL = (os.path.abspath(p) for p in sys.argv[1:3])
 del sys.argv[1:3]
 MODEL = os.path.join(EXTERNAL, "gltf", "skin", "CesiumMan.glb")
 SKIP = 77
+# The surface of the tavo-host runs, 9:16 and smaller than a phone's: what is
+# checked (the texts, the files written, the roster, the model) does not depend
+# on its size, and the software rasterizer's time does.
+SIZE = "432x768"
 
 
 def run(cmd, cwd=None, env=None, timeout=1800):
@@ -72,7 +76,8 @@ class NewUser(unittest.TestCase):
         out = os.path.join(self.tmp, "demo")
         cwd = os.path.join(self.tmp, "demo-cwd")
         os.makedirs(cwd)
-        r = run([self.host, "--script", os.path.join(SOURCE, "examples", "chatroom.jsonl"), "--out", out], cwd=cwd)
+        r = run([self.host, "--script", os.path.join(SOURCE, "examples", "chatroom.jsonl"), "--out", out,
+                 "--size", SIZE], cwd=cwd)
         sent = sent_texts(r.stdout)
         self.assertIn('{"messageType":2003,"content":"加载完成"}', sent)
         self.assertIn('{"messageType":2007,"content":{"url":"./screenshot.png"}}', sent)
@@ -122,7 +127,7 @@ class NewUser(unittest.TestCase):
             ):
                 f.write(json.dumps(line) + "\n")
         out = os.path.join(self.tmp, "my-avatar-out")
-        r = run([self.host, "--script", script, "--out", out, "--frames", "1"])
+        r = run([self.host, "--script", script, "--out", out, "--frames", "1", "--size", SIZE])
         self.assertIn('{"messageType":2003,"content":"加载完成"}', sent_texts(r.stdout))
         dump = read_json(os.path.join(out, "mine.json"))
         objects = {}

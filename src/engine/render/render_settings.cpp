@@ -37,7 +37,10 @@ RenderQuality RenderQuality::ForDeviceLevel(int level) {
       q.shaderLevel = 200;
       break;
     case 1:
-      q.allowBloom = true;
+      // Bloom needs a second, quarter-size pass over the scene (its bright
+      // part) and its blur: on a middle device the draws and the traffic cost
+      // more than the glow gives. Tone mapping is applied in the main pass.
+      q.allowBloom = false;
       q.allowDepthOfField = false;
       q.allowToneMapping = true;
       q.allowBlur = true;

@@ -115,7 +115,7 @@ TEST_F(PostProcess, DeviceLevelsAllowTheirEffectsOnly) {
   EXPECT_EQ(test::Compare(Frame(), plain, 0).maxAbs, 0) << "the low level runs no effect";
   const RenderQuality mid = RenderQuality::ForDeviceLevel(1);
   const PostProcessSettings s = mid.Allowed(volume_->settings);
-  EXPECT_TRUE(s.bloom);
+  EXPECT_FALSE(s.bloom);
   EXPECT_TRUE(s.toneMapping);
   EXPECT_TRUE(s.blur);
   EXPECT_FALSE(s.depthOfField);
@@ -124,7 +124,9 @@ TEST_F(PostProcess, DeviceLevelsAllowTheirEffectsOnly) {
 }
 
 // What a tile-based GPU stores and loads: the 16-bit shadow map written and
-// read once, the scene's depth stored only when depth of field samples it.
+// read once; a frame without effects, or with bloom only, goes straight to
+// the screen (bloom from a quarter-size bright pass and its two blur passes);
+// depth of field goes through the scene target and stores its depth.
 TEST_F(PostProcess, TargetTrafficCountsOnlyWhatIsStored) {
   test::AddSun({45, 30, 0});
   test::AddMesh("Floor", test::BoxMesh({8, 0.1f, 12}), {test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1})},
@@ -136,21 +138,88 @@ TEST_F(PostProcess, TargetTrafficCountsOnlyWhatIsStored) {
   RenderQuality unshadowed = RenderQuality::ForDeviceLevel(2);
   unshadowed.shadowMapSize = 0;
   RenderSettings::SetQuality(unshadowed);
-  Frame();
-  const FrameCounters plain = Graphics::Current()->LastFrameCounters();
   const uint64_t shadow = 1024ull * 1024ull * 2ull;
-  EXPECT_EQ(shadowed.targetBytesWritten - plain.targetBytesWritten, shadow);
-  EXPECT_EQ(shadowed.targetBytesRead - plain.targetBytesRead, shadow);
-  // The scene's packed floats (R11F_G11F_B10F, which the test drivers render
-  // to) and the screen's 8-bit colour; a stored depth would add 4 a pixel.
-  EXPECT_EQ(plain.targetBytesWritten, pixels * (4 + 4));
-
-  volume_->settings.depthOfField = true;
-  Frame();
-  const FrameCounters focused = Graphics::Current()->LastFrameCounters();
-  // The depth, the half-size prefilter and its two blur passes.
+  // Depth of field: the prefilter and the composite each read the scene's
+  // colour and depth. The scene's and the bloom's packed floats (R11F_G11F_B10F, which the
+  // test drivers render to), the half-size effects' half floats, the screen's
+  // 8-bit colour, the scene's 24-bit depth.
+  const uint64_t quarter = static_cast<uint64_t>(width_ / 4) * static_cast<uint64_t>(height_ / 4) * 4;
   const uint64_t half = static_cast<uint64_t>(width_ / 2) * static_cast<uint64_t>(height_ / 2) * 8;
-  EXPECT_EQ(focused.targetBytesWritten - plain.targetBytesWritten, pixels * 4 + 3 * half);
+  struct Case {
+    const char* name;
+    bool bloom;
+    bool depthOfField;
+    uint64_t written;
+    uint64_t read;
+  };
+  const Case cases[] = {
+      {"no effect", false, false, pixels * 4, 0},
+      {"bloom", true, false, pixels * 4 + 3 * quarter, 3 * quarter},
+      {"depth of field", false, true, pixels * (4 + 4 + 4) + 3 * half, pixels * (4 + 4 + 4 + 4) + 3 * half},
+  };
+  for (const Case& c : cases) {
+    volume_->settings.bloom = c.bloom;
+    volume_->settings.depthOfField = c.depthOfField;
+    Frame();
+    const FrameCounters n = Graphics::Current()->LastFrameCounters();
+    EXPECT_EQ(n.targetBytesWritten, c.written) << c.name;
+    EXPECT_EQ(n.targetBytesRead, c.read) << c.name;
+  }
+  EXPECT_EQ(shadowed.targetBytesWritten - pixels * 4, shadow);
+  EXPECT_EQ(shadowed.targetBytesRead, shadow);
+}
+
+// Drawn straight to the screen, surfaces that write an alpha below 1 (an
+// opaque one with a faded colour, a blended one) leave the screen opaque:
+// the host's view must not show through.
+TEST_F(PostProcess, StraightFrameLeavesTheScreenOpaque) {
+  test::AddMesh("Faded", test::BoxMesh(Vec3(0.8f)), {test::ColorMaterial(lit_, {0.9f, 0.2f, 0.15f, 0.3f})},
+                {-0.6f, 0, 0});
+  auto glass = test::ColorMaterial(lit_, {0.2f, 0.5f, 0.9f, 0.5f});
+  glass->SetFloat("_Surface", 1.0f);
+  test::AddMesh("Glass", test::BoxMesh(Vec3(0.8f)), {glass}, {0.6f, 0, 0});
+  volume_->settings.bloom = true;
+  volume_->settings.toneMapping = true;
+  const Image img = Frame();
+  int below = 0;
+  for (int y = 0; y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) below += img.Pixel(x, y)[3] < 255 ? 1 : 0;
+  }
+  EXPECT_EQ(below, 0);
+  EXPECT_GT(img.Pixel(88, 90)[0], img.Pixel(88, 90)[2]) << "the faded box is drawn";
+}
+
+// The two roads to the screen give one picture: straight (the main pass's
+// output stage, bloom from the bright pass) and through the scene target (the
+// composite's output stage, bloom from the prefilter), here taken by a depth
+// of field that keeps everything in focus.
+TEST_F(PostProcess, StraightFrameMatchesTheSceneTargetsFrame) {
+  test::AddSun({45, 30, 0});
+  test::AddMesh("Floor", test::BoxMesh({8, 0.1f, 12}), {test::ColorMaterial(lit_, {0.6f, 0.6f, 0.65f, 1})},
+                {0, -0.85f, 4});
+  auto glass = test::ColorMaterial(lit_, {0.2f, 0.5f, 0.9f, 0.5f});
+  glass->SetFloat("_Surface", 1.0f);
+  test::AddMesh("Glass", test::BoxMesh(Vec3(0.7f)), {glass}, {-0.7f, -0.3f, 0.5f});
+  Glow({0.8f, -0.2f, 1.0f}, 3.0f, Vec3(0.5f));
+  volume_->settings.focusDistance = 4.0f;
+  volume_->settings.focusRange = 1000.0f;
+  struct Case {
+    const char* name;
+    bool toneMapping;
+    bool bloom;
+  };
+  for (const Case& c : {Case{"plain", false, false}, Case{"tone mapping", true, false},
+                        Case{"bloom and tone mapping", true, true}}) {
+    volume_->settings.toneMapping = c.toneMapping;
+    volume_->settings.bloom = c.bloom;
+    volume_->settings.depthOfField = false;
+    const Image straight = Frame();
+    volume_->settings.depthOfField = true;
+    const Image through = Frame();
+    const test::DiffStats d = test::Compare(straight, through, 24);
+    EXPECT_LT(d.fractionOver, 0.01) << c.name;
+    EXPECT_LT(d.meanAbs, 2.0) << c.name;
+  }
 }
 
 TEST_F(PostProcess, HighLevelFrameMatchesItsGolden) {

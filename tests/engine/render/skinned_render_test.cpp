@@ -198,10 +198,9 @@ TEST_F(SkinnedRender, FramesSendOnlyWhatChanged) {
   EXPECT_EQ(same.bytesUploaded, 0u);
   EXPECT_EQ(same.programBinds, 1u);
   EXPECT_GT(same.drawCalls, 0u);
-  // At least the scene's colour and the screen written, the scene read back.
+  // At least the screen written (no effect runs: the frame goes straight to it).
   const auto pixels = static_cast<uint64_t>(width_) * static_cast<uint64_t>(height_);
-  EXPECT_GE(same.targetBytesWritten, pixels * 8);
-  EXPECT_GE(same.targetBytesRead, pixels * 4);
+  EXPECT_GE(same.targetBytesWritten, pixels * 4);
 
   smr->SetBlendShapeWeight(jaw, 100.0f);
   Frame();

@@ -1,5 +1,6 @@
 // The renderer's own programs: the unlit fallback for unknown shaders, the
-// shadow-map depth pass, the UI pass and the post-processing passes.
+// shadow-map depth pass, the UI pass, the post-processing passes and the
+// background of a frame drawn straight to the screen.
 #pragma once
 
 namespace engine::render::gles {
@@ -111,29 +112,44 @@ void main() {
 )";
 
 // One direction of a separable Gaussian of radius u_radius texels (all four
-// channels: depth of field carries its weight in alpha).
+// channels: depth of field carries its weight in alpha). With u_threshold
+// above 0, each tap keeps only its light above that (the bloom's first pass
+// over the bright pass).
 inline constexpr const char* kBlurFragment = R"(in vec2 v_uv;
 uniform sampler2D u_source;
 uniform vec2 u_direction;
 uniform float u_radius;
+uniform float u_threshold;
 layout(location = 0) out vec4 o_color;
+vec4 Tap(vec2 uv) {
+  vec4 t = texture(u_source, uv);
+  if (u_threshold > 0.0) {
+    float bright = max(t.r, max(t.g, t.b));
+    float knee = u_threshold * 0.5;
+    float soft = clamp(bright - u_threshold + knee, 0.0, 2.0 * knee);
+    soft = soft * soft / (4.0 * knee + 1e-4);
+    t.rgb *= max(soft, bright - u_threshold) / max(bright, 1e-4);
+  }
+  return t;
+}
 void main() {
   float sigma = max(u_radius, 0.5) * 0.5;
   int taps = int(min(ceil(u_radius), 24.0));
-  vec4 sum = texture(u_source, v_uv);
+  vec4 sum = Tap(v_uv);
   float total = 1.0;
   for (int i = 1; i <= taps; ++i) {
     float w = exp(-0.5 * float(i * i) / (sigma * sigma));
     vec2 o = u_direction * float(i);
-    sum += (texture(u_source, v_uv + o) + texture(u_source, v_uv - o)) * w;
+    sum += (Tap(v_uv + o) + Tap(v_uv - o)) * w;
     total += 2.0 * w;
   }
   o_color = sum / total;
 }
 )";
 
-// The blit pass: depth of field (or the full blur), bloom, the custom tone
-// mapping, then linear light to sRGB for the screen.
+// The blit pass: depth of field (or the full blur) and bloom in linear light;
+// the fragment library's output stage then tone-maps and encodes for the
+// screen. Uses the shader library.
 inline constexpr const char* kCompositeFragment = R"(in vec2 v_uv;
 uniform sampler2D u_scene;
 uniform sampler2D u_blurred;
@@ -142,25 +158,13 @@ uniform sampler2D u_bloom;
 uniform int u_dof;
 uniform int u_blur;
 uniform int u_bloomOn;
-uniform int u_tonemap;
-uniform float u_bloomIntensity;
 uniform float u_focusDistance;
 uniform float u_focusRange;
 uniform vec2 u_clip;
-uniform float u_exposure;
-uniform float u_saturation;
-uniform float u_contrast;
-layout(location = 0) out vec4 o_color;
 
 float LinearDepth(float d) {
   float z = d * 2.0 - 1.0;
   return 2.0 * u_clip.x * u_clip.y / (u_clip.y + u_clip.x - z * (u_clip.y - u_clip.x));
-}
-
-// Filmic curve with a toe and a soft shoulder; white point 11.2.
-vec3 Curve(vec3 x) {
-  const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
-  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
 }
 
 void main() {
@@ -175,20 +179,21 @@ void main() {
     vec3 blurred = b.a > 1e-3 ? b.rgb / b.a : c;
     c = mix(c, blurred, coc * clamp(b.a * 4.0, 0.0, 1.0));
   }
-  if (u_bloomOn == 1) c += texture(u_bloom, v_uv).rgb * u_bloomIntensity;
-  if (u_tonemap == 1) {
-    c *= u_exposure * 2.0;
-    c = Curve(c) / Curve(vec3(11.2));
-    float luma = dot(c, vec3(0.2126, 0.7152, 0.0722));
-    c = mix(vec3(luma), c, u_saturation);
-    c = clamp((c - 0.18) * u_contrast + 0.18, 0.0, 1.0);
-  }
-  c = clamp(c, 0.0, 1.0);
-  // Linear light to sRGB.
-  vec3 lo = c * 12.92;
-  vec3 hi = 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055;
-  o_color = vec4(mix(lo, hi, step(vec3(0.0031308), c)), 1.0);
+  if (u_bloomOn == 1) c += texture(u_bloom, v_uv).rgb * tavo_Grade.w;
+  tavo_FragColor = vec4(c, 1.0);
 }
+)";
+
+// What the main pass leaves empty when it draws straight to the screen: the
+// camera's background (linear), at the far plane, through the output stage.
+// Uses the shader library.
+inline constexpr const char* kBackgroundVertex = R"(void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+  gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+inline constexpr const char* kBackgroundFragment = R"(uniform vec3 u_background;
+void main() { tavo_FragColor = vec4(u_background, 1.0); }
 )";
 
 }  // namespace engine::render::gles

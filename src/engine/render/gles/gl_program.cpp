@@ -75,6 +75,7 @@ std::string ComposeStage(ShaderStage stage, std::string_view source,
   out += "#line 1\n";
   out += source;
   out += "\n";
+  if (withLibrary && stage == ShaderStage::Fragment) out += kFragmentEpilogue;
   return out;
 }
 
@@ -152,6 +153,10 @@ GlProgram::GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(nam
   draw_.lightColor = at("tavo_LightColor");
   draw_.ambient = at("tavo_Ambient");
   draw_.cameraPos = at("tavo_CameraPos");
+  draw_.bloomMap = at("tavo_BloomMap");
+  // The output stage's block is read from the post chain's buffer.
+  const GLuint output = glGetUniformBlockIndex(id_, "TavoOutput");
+  if (output != GL_INVALID_INDEX) glUniformBlockBinding(id_, output, kOutputBlockBinding);
 }
 
 GlProgram::~GlProgram() { glDeleteProgram(id_); }

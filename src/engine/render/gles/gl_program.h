@@ -69,6 +69,7 @@ struct DrawUniforms {
   GLint lightColor = -1;
   GLint ambient = -1;
   GLint cameraPos = -1;
+  GLint bloomMap = -1;
 };
 
 class GlProgram {

@@ -21,7 +21,10 @@ GlProgram* ProgramCache::Prefilter() {
 }
 GlProgram* ProgramCache::Blur() { return Builtin(blur_, "Tavo/Blur", kFullscreenVertex, kBlurFragment, false); }
 GlProgram* ProgramCache::Composite() {
-  return Builtin(composite_, "Tavo/Composite", kFullscreenVertex, kCompositeFragment, false);
+  return Builtin(composite_, "Tavo/Composite", kFullscreenVertex, kCompositeFragment, true);
+}
+GlProgram* ProgramCache::Background() {
+  return Builtin(background_, "Tavo/Background", kBackgroundVertex, kBackgroundFragment, true);
 }
 
 GlProgram* ProgramCache::ForMaterial(const Material* material) {

@@ -36,6 +36,7 @@ class ProgramCache {
   GlProgram* Prefilter();
   GlProgram* Blur();
   GlProgram* Composite();
+  GlProgram* Background();
 
   // Sets the bound program's material uniforms from `material`; properties it
   // lacks get defaults (colours white, emission black, floats 0, textures
@@ -49,7 +50,7 @@ class ProgramCache {
   std::map<std::string, std::unique_ptr<GlProgram>> programs_;
   std::set<std::string> failed_;
   std::set<std::string> warned_;
-  std::unique_ptr<GlProgram> unlit_, depth_, ui_, prefilter_, blur_, composite_;
+  std::unique_ptr<GlProgram> unlit_, depth_, ui_, prefilter_, blur_, composite_, background_;
 };
 
 }  // namespace engine::render::gles

@@ -10,11 +10,22 @@
 // four to a vector.
 // Fragment stage: tavo_FragColor, the directional light, the ambient colour,
 // the camera position and TavoShadow() (3x3 PCF on the light's shadow map).
+// A shader's main() writes tavo_FragColor in linear light; the output stage
+// (kFragmentEpilogue, after the shader's text) passes it on unchanged into a
+// target, or for a pass drawn straight to the screen adds the bloom, applies
+// the tone mapping and colour grading and encodes sRGB (the TavoOutput block,
+// set by the post chain once a view).
 // Material properties reach a shader as uniforms of the same name
 // (float _Glossiness; vec4 _Color; sampler2D _MainTex).
 #pragma once
 
+#include <GLES3/gl3.h>
+
 namespace engine::render::gles {
+
+// The uniform-buffer binding of the output stage's block (TavoOutput), kept
+// apart from the low bindings other blocks take.
+inline constexpr GLuint kOutputBlockBinding = 6;
 
 inline constexpr const char* kVertexLibrary = R"(precision highp float;
 precision highp int;
@@ -80,7 +91,14 @@ TavoVertexData TavoWorldVertex() {
 inline constexpr const char* kFragmentLibrary = R"(precision highp float;
 precision highp int;
 precision highp sampler2DShadow;
-layout(location = 0) out vec4 tavo_FragColor;
+layout(location = 0) out vec4 tavo_Target;
+vec4 tavo_FragColor;
+layout(std140) uniform TavoOutput {
+  vec4 tavo_OutputRect;  // the viewport's corner (pixels); 1 / its width and height
+  vec4 tavo_Grade;       // exposure, saturation, contrast, bloom intensity
+  vec4 tavo_OutputMode;  // x: to the screen; y: tone mapping; z: bloom added here
+};
+uniform sampler2D tavo_BloomMap;
 uniform vec3 tavo_LightDir;
 uniform vec3 tavo_LightColor;
 uniform vec3 tavo_Ambient;
@@ -108,6 +126,42 @@ float TavoShadow(vec3 worldPos, vec3 normal) {
     }
   }
   return mix(1.0, lit / 9.0, tavo_ShadowStrength);
+}
+#define main tavo_SurfaceMain
+)";
+
+// After a fragment shader's own text: the real main(), through the output stage.
+inline constexpr const char* kFragmentEpilogue = R"(
+#undef main
+// Filmic curve with a toe and a soft shoulder; white point 11.2.
+vec3 TavoFilmic(vec3 x) {
+  const float A = 0.22, B = 0.30, C = 0.10, D = 0.20, E = 0.01, F = 0.30;
+  return ((x * (A * x + C * B) + D * E) / (x * (A * x + B) + D * F)) - E / F;
+}
+void main() {
+  tavo_FragColor = vec4(0.0, 0.0, 0.0, 1.0);
+  tavo_SurfaceMain();
+  vec4 c = tavo_FragColor;
+  if (tavo_OutputMode.x > 0.5) {
+    vec3 rgb = c.rgb;
+    if (tavo_OutputMode.z > 0.5) {
+      vec2 uv = (gl_FragCoord.xy - tavo_OutputRect.xy) * tavo_OutputRect.zw;
+      rgb += texture(tavo_BloomMap, uv).rgb * tavo_Grade.w;
+    }
+    if (tavo_OutputMode.y > 0.5) {
+      rgb *= tavo_Grade.x * 2.0;
+      rgb = TavoFilmic(rgb) / TavoFilmic(vec3(11.2));
+      float luma = dot(rgb, vec3(0.2126, 0.7152, 0.0722));
+      rgb = mix(vec3(luma), rgb, tavo_Grade.y);
+      rgb = (rgb - 0.18) * tavo_Grade.z + 0.18;
+    }
+    rgb = clamp(rgb, 0.0, 1.0);
+    // Linear light to sRGB.
+    vec3 lo = rgb * 12.92;
+    vec3 hi = 1.055 * pow(rgb, vec3(1.0 / 2.4)) - 0.055;
+    c.rgb = mix(lo, hi, step(vec3(0.0031308), rgb));
+  }
+  tavo_Target = c;
 }
 )";
 

@@ -141,6 +141,9 @@ struct GlesRenderer::Impl {
   void InvalidateDepth();
   bool ShadowPass(ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
+  // The scene's items from `view`: the opaque ones, then (given a background)
+  // what they left empty, then the transparent ones.
+  void DrawItems(const ViewUniforms& view, const Vec3* background);
   void DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh);
   void DrawUi(const Camera* camera, int sw, int sh);
 };
@@ -287,6 +290,7 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     state.BindTexture(kUnitShadow, receive ? view.shadowMap : resources->NoShadow());
     state.Uniform1i(u.shadowMap, kUnitShadow);
     state.Uniform1i(u.shadowOn, receive ? 1 : 0);
+    state.Uniform1i(u.bloomMap, kUnitBloom);
     state.Uniform1f(u.shadowStrength, scene.light.shadowStrength);
     const Vec3 ld = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
     const Vec3 lc = scene.light.present ? scene.light.color : Vec3(0.0f);
@@ -312,42 +316,20 @@ void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
   ui->Draw(uiList, sw, sh, *programs, *resources, state);
 }
 
-void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh) {
-  const Vec4 px = PixelRect(camera, sw, sh);
-  if (px.z < 1.0f || px.w < 1.0f) return;
-  // The render resolution scales the 3D frame; the blit pass scales it back.
-  const float sx = static_cast<float>(Graphics::ResolutionWidth()) / static_cast<float>(sw);
-  const float sy = static_cast<float>(Graphics::ResolutionHeight()) / static_cast<float>(sh);
-  const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
-  const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
-  post->BeginScene(rw, rh);
-  // The post chain binds its targets, programs and textures itself.
-  state.ForgetBindings();
-  const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
-  glClearColor(bg.r, bg.g, bg.b, 1.0f);
-  glDepthMask(GL_TRUE);
-  switch (camera.clearFlags) {
-    case CameraClearFlags::Skybox:
-    case CameraClearFlags::SolidColor:
-      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClearFlags::Depth:
-      glClear(GL_DEPTH_BUFFER_BIT);
-      break;
-    case CameraClearFlags::Nothing:
-      break;
-  }
-  ViewUniforms view = lightView;
-  if (view.shadowOn) {
-    state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
-  }
-  view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
-  view.cameraPos = camera.transform()->Position();
+void GlesRenderer::Impl::DrawItems(const ViewUniforms& view, const Vec3* background) {
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  if (view.shadowOn) {
+    state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
+  }
   for (const RenderItem& item : scene.items) DrawItem(item, nullptr, view, false);
+  if (background != nullptr) {
+    post->DrawBackground(*background, *programs);
+    state.ForgetBindings();
+  }
   // Transparent surfaces, farthest first, blended, without depth writes.
   BackToFront(scene, view.cameraPos, backToFront);
   glEnable(GL_BLEND);
@@ -357,8 +339,46 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   state.Cull(GL_NONE);
+}
+
+void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh) {
+  const Vec4 px = PixelRect(camera, sw, sh);
+  if (px.z < 1.0f || px.w < 1.0f) return;
+  // The render resolution scales the 3D frame; the blit pass scales it back.
+  const float sx = static_cast<float>(Graphics::ResolutionWidth()) / static_cast<float>(sw);
+  const float sy = static_cast<float>(Graphics::ResolutionHeight()) / static_cast<float>(sh);
+  const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
+  const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
   const PostProcessSettings effects = RenderSettings::Quality().Allowed(RenderSettings::ActivePostProcess());
-  post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
+  ViewUniforms view = lightView;
+  view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
+  view.cameraPos = camera.transform()->Position();
+  const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
+  const bool clear_color =
+      camera.clearFlags == CameraClearFlags::Skybox || camera.clearFlags == CameraClearFlags::SolidColor;
+  const bool clear_depth = clear_color || camera.clearFlags == CameraClearFlags::Depth;
+  // The post chain binds its targets, programs and textures itself.
+  if (PostChain::Straight(effects, px, rw, rh)) {
+    if (effects.bloom) {
+      post->BeginBright(rw, rh, bg);
+      state.ForgetBindings();
+      DrawItems(view, nullptr);
+      post->FinishBright(effects, *programs);
+      state.ForgetBindings();
+    }
+    post->BeginStraight(effects, px, clear_color, clear_depth);
+    state.ForgetBindings();
+    DrawItems(view, clear_color ? &bg : nullptr);
+    post->EndStraight();
+  } else {
+    post->BeginScene(rw, rh);
+    state.ForgetBindings();
+    glClearColor(bg.r, bg.g, bg.b, 1.0f);
+    glDepthMask(GL_TRUE);
+    if (clear_depth) glClear((clear_color ? GL_COLOR_BUFFER_BIT : 0u) | GL_DEPTH_BUFFER_BIT);
+    DrawItems(view, nullptr);
+    post->Finish(effects, px, Vec2(camera.nearClipPlane, camera.farClipPlane), *programs);
+  }
   state.ForgetBindings();
   if (!camera.cullUI) DrawUi(&camera, sw, sh);
   for (Camera* overlay : StackOf(camera)) {
@@ -386,6 +406,7 @@ void GlesRenderer::Impl::Draw() {
   InvalidateDepth();
   const PostChain::Traffic traffic = post->TakeTraffic();
   state.TargetTraffic(traffic.written, traffic.read);
+  state.Uploaded(traffic.uploaded);
   resources->Collect(frame);
   lastCounters = state.TakeCounters();
 }
