@@ -369,9 +369,8 @@ TEST_F(AvatarPacking, AHeadRecipeHangsTheHeadFromTheModulesSkeletonWithItsShapes
   const json recipe = {{"bundle", "face"},
                        {"assets", {{{"type", "template"}, {"name", "face"}, {"source", kFace}, {"kind", "head"},
                                     {"scale", 0.1}}}}};
-  std::string error;
-  const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
-  ASSERT_TRUE(r) << error;
+  const auto r = ParseRecipe(recipe.dump(), dir_.string());
+  ASSERT_TRUE(r) << r.Error();
   std::vector<std::string> notes;
   const auto bytes = PackRecipe(*r, [&](const std::string& l) { notes.push_back(l); });
   ASSERT_TRUE(bytes) << bytes.Error();
@@ -402,16 +401,15 @@ TEST_F(AvatarPacking, AHeadRecipeHangsTheHeadFromTheModulesSkeletonWithItsShapes
   for (const json& bad : {json{{"kind", "hat"}}, json{{"kind", 3}}}) {
     json broken = recipe;
     broken["assets"][0].update(bad);
-    EXPECT_FALSE(ParseRecipe(broken.dump(), dir_.string(), error)) << bad.dump();
+    EXPECT_FALSE(ParseRecipe(broken.dump(), dir_.string())) << bad.dump();
   }
 }
 
 TEST_F(AvatarPacking, AVrmBaseGetsTheModulesSkeletonNamesWithTheMissingLinkAdded) {
   const json recipe = {{"bundle", "g"},
                        {"assets", {{{"type", "template"}, {"name", "g"}, {"source", kGodette}, {"kind", "base"}}}}};
-  std::string error;
-  const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
-  ASSERT_TRUE(r) << error;
+  const auto r = ParseRecipe(recipe.dump(), dir_.string());
+  ASSERT_TRUE(r) << r.Error();
   const auto bytes = PackRecipe(*r, {});
   ASSERT_TRUE(bytes) << bytes.Error();
   const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
@@ -535,7 +533,7 @@ TEST_F(AvatarPacking, AHeadWithATextureGetsItAsTheFaceTexture) {
   std::ifstream png(dir_ / "out/face/UAsset/face.png", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), {});
   engine::Texture2D decoded("face");
-  ASSERT_TRUE(decoded.LoadImage(bytes, {}, nullptr));
+  ASSERT_TRUE(decoded.LoadImage(bytes));
   const auto bundle = engine::AssetBundle::LoadFromFile((dir_ / "out/base/UAsset/head_base").string(),
                                                         engine::bundle::kPreambleSize);
   ASSERT_TRUE(bundle);
