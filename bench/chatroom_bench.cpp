@@ -12,6 +12,13 @@
 // are measured all on against all off, side by side: with six face-driven
 // players, and with three face-driven and three without face data, two of
 // them speaking.
+//
+// The six-player frame is measured once more with the OpenGL ES renderer
+// (headless, 720 x 1280, the GPU work finished inside each frame), blend
+// shapes on the CPU and on the GPU, against the null renderer's frame: the
+// main thread's CPU time, which holds the module's work, the frame step's
+// blend shapes and skinning set-up, the GL calls and what llvmpipe does on
+// the calling thread (its rasteriser threads are not counted).
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -29,6 +36,8 @@
 #include "engine/assets/animator.h"
 #include "engine/dynamics/dynamics_avatar.h"
 #include "engine/game_object.h"
+#include "engine/render/graphics.h"
+#include "engine/render/render_settings.h"
 #include "root/ModuleRuntime.h"
 #include "scenes/SceneMgr.h"
 
@@ -42,7 +51,8 @@ enum Without { kNothing = 0, kFaceData, kAnimators, kSpringBones, kNameTags };
 
 class Room {
  public:
-  explicit Room(int players) {
+  explicit Room(int players, engine::render::RendererKind renderer = engine::render::RendererKind::Null)
+      : module_(renderer) {
     tavo::RuntimeSettings settings;
     settings.packagePath = std::string(TAVO_CONTENT_DIR) + "/";
     tavo::ModuleRuntime::Start(settings);
@@ -109,6 +119,7 @@ class Room {
   }
 
   static void Frame() { tavo::bench::BenchModule::Frame(); }
+  bool Drawing() const { return module_.graphics(); }
 
  private:
   static void Send(const std::string& text) { tavo::bench::BenchModule::Send(text); }
@@ -142,6 +153,29 @@ void BM_SixPlayersFrame(benchmark::State& state) {
                                         "without spring bones", "without name tags"};
   state.SetLabel(kLabels[without]);
   CountComponents(state);
+}
+
+// The six-player frame drawn with OpenGL ES, blend shapes on the CPU (range
+// 0: 0) or on the GPU (1).
+void BM_SixPlayersFrameGles(benchmark::State& state) {
+  const bool gpu = state.range(0) != 0;
+  engine::render::RenderSettings::SetBlendShapeMode(gpu ? engine::render::BlendShapeMode::Gpu
+                                                        : engine::render::BlendShapeMode::Cpu);
+  {
+    Room room(kPlayers, engine::render::RendererKind::Gles);
+    if (!room.Drawing()) {
+      state.SkipWithError("no OpenGL ES context");
+    } else {
+      int frame = 0;
+      for (auto _ : state) {
+        room.DeliverFaces(frame++);
+        tavo::ModuleRuntime::RunFrame();
+        engine::render::Graphics::Current()->Finish();
+      }
+    }
+  }
+  engine::render::RenderSettings::SetBlendShapeMode(engine::render::BlendShapeMode::Cpu);
+  state.SetLabel(gpu ? "OpenGL ES, blend shapes on the GPU" : "OpenGL ES, blend shapes on the CPU");
 }
 
 // The frame against the number of seated, face-driven players, 0 to 6
@@ -187,6 +221,7 @@ BENCHMARK(BM_SixPlayersFrame)
     ->Arg(kSpringBones)
     ->Arg(kNameTags)
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SixPlayersFrameGles)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SixPlayersFaceLife)
     ->Args({0, kPlayers})
     ->Args({1, kPlayers})
@@ -205,6 +240,12 @@ int main(int argc, char** argv) {
         Figure{"BM_SixPlayersFaceLife/0/6"}, "goal <= 1.15"},
        {"three face-driven, three without face data, on / off (CPU)", {"BM_SixPlayersFaceLife/1/3"},
         Figure{"BM_SixPlayersFaceLife/0/3"}, "goal <= 1.15"},
+       {"six players, OpenGL ES with CPU blend shapes / null renderer (main-thread CPU)",
+        {"BM_SixPlayersFrameGles/0"}, all, ""},
+       {"six players, OpenGL ES with GPU blend shapes / null renderer (main-thread CPU)",
+        {"BM_SixPlayersFrameGles/1"}, all, ""},
+       {"six players, OpenGL ES: GPU blend shapes / CPU blend shapes (main-thread CPU)",
+        {"BM_SixPlayersFrameGles/1"}, Figure{"BM_SixPlayersFrameGles/0"}, ""},
        {"six players without face data / with (CPU)", {"BM_SixPlayersFrame/1"}, all, ""},
        {"six players without animators / with (CPU)", {"BM_SixPlayersFrame/2"}, all, ""},
        {"six players without spring bones / with (CPU)", {"BM_SixPlayersFrame/3"}, all, ""},

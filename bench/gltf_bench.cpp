@@ -42,12 +42,11 @@ struct Files {
     const std::vector<uint8_t> bytes = tools_test::GridGlb(kSide);
     std::ofstream(glb, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    std::string error;
     const auto recipe = content::ParseRecipe(
         R"({"bundle": "grid", "compression": "none", "assets": [{"type": "mesh", "source": "grid.glb"}]})",
-        dir.string(), error);
+        dir.string());
     if (!recipe) {
-      std::fprintf(stderr, "packing failed: %s\n", error.c_str());
+      std::fprintf(stderr, "packing failed: %s\n", recipe.Error().c_str());
       return;
     }
     const auto packed = content::PackRecipe(*recipe, {});

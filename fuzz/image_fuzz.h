@@ -19,14 +19,14 @@ inline void DecodePicture(const uint8_t* data, size_t size) {
   limits.maxHeight = 2048;
   limits.maxPixels = int64_t{2048} * 1024;
   engine::Texture2D texture("fuzz");
-  std::string error;
-  if (texture.LoadImage(std::span<const uint8_t>(data, size), limits, &error)) {
+  const engine::Status loaded = texture.LoadImage(std::span<const uint8_t>(data, size), limits);
+  if (loaded) {
     const size_t expected = static_cast<size_t>(texture.width()) * static_cast<size_t>(texture.height()) * 4;
     if (texture.pixels().size() != expected || texture.width() > limits.maxWidth ||
         texture.height() > limits.maxHeight) {
       __builtin_trap();
     }
-  } else if (error.empty()) {
+  } else if (loaded.Error().empty()) {
     __builtin_trap();  // a refusal always says why
   }
 }

@@ -72,9 +72,8 @@ int main(int argc, char** argv) {
     std::ifstream in(entry.path(), std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     engine::Texture2D texture("seed");
-    std::string error;
-    if (!texture.LoadImage(bytes, {}, &error)) {
-      std::fprintf(stderr, "image_fuzz_seeds: %s: %s\n", entry.path().c_str(), error.c_str());
+    if (const engine::Status loaded = texture.LoadImage(bytes); !loaded) {
+      std::fprintf(stderr, "image_fuzz_seeds: %s: %s\n", entry.path().c_str(), loaded.Error().c_str());
       return 1;
     }
     const std::string stem = entry.path().filename().string();

@@ -12,8 +12,13 @@ the user ID, ready to append to a tavo-host script:
   each from the CSV column of the same ARKit shape ("EyeBlinkLeft" for
   "eyeBlink_L"), so the CSV's own column order does not matter; TongueOut,
   which the module does not drive, is left out.
-- Angles: eulerAngles is (x, y, z) = (HeadPitch, HeadYaw, HeadRoll), in
-  radians as the recording holds them.
+- Angles: eulerAngles is (x, y, z) = (HeadPitch, -HeadYaw, -HeadRoll), in
+  radians. The recording's angles are taken in ARKit's face coordinates
+  (documented by Apple: right-handed, +x to the viewer's right, +y up, +z
+  out of the face), where a positive yaw turns the face to its own left and
+  a positive roll tips the crown to its own right; the module's +yaw turns
+  the avatar to its own right and its +roll tips the crown to its own left,
+  so those two change sign. Pitch agrees (positive: chin down).
 - Time: each row's Timecode (HH:MM:SS:FF.fff; FF counts frames of the
   timecode's rate, 60 when some FF reaches 30, else 30) is placed on the
   module's 30 fps frame clock, the first row on frame --start (default 1).
@@ -82,7 +87,9 @@ def read_rows(path):
                 continue
             if len(row) < len(header):
                 raise ValueError("%d of %d fields" % (len(row), len(header)))
-            out.append((stamp, [float(row[i]) for i in angles], [float(row[i]) for i in columns]))
+            pitch, yaw, roll = (float(row[i]) for i in angles)
+            # 0.0 - v, not -v: a zero stays 0.0 rather than -0.0.
+            out.append((stamp, [pitch, 0.0 - yaw, 0.0 - roll], [float(row[i]) for i in columns]))
         except ValueError as e:
             raise RecordingError("%s: line %d: %s" % (path, number, e))
     return out

@@ -21,7 +21,7 @@ packages=(
   aapt android-framework-res zipalign apksigner zip unzip
   g++-aarch64-linux-gnu qemu-user file
   python3
-  time heaptrack
+  time heaptrack apitrace
 )
 
 missing=()

@@ -13,14 +13,14 @@
 
 namespace tavo::bench {
 
-BenchModule::BenchModule() {
+BenchModule::BenchModule(engine::render::RendererKind renderer) {
   engine::Log::SetSink([](engine::LogLevel level, std::string_view line) {
     if (level == engine::LogLevel::Error) fprintf(stderr, "E %.*s\n", static_cast<int>(line.size()), line.data());
   });
   engine::PlayerLoop::Quit();
   engine::render::GraphicsConfig graphics;
-  graphics.kind = engine::render::RendererKind::Null;
-  engine::render::Graphics::Init(graphics);
+  graphics.kind = renderer;
+  graphics_ = engine::render::Graphics::Init(graphics);
   transport_ = DesktopTransport::Install();
 }
 

@@ -69,10 +69,7 @@ auto Avatar::Guarded(int32_t intType, F onArrival) {
 engine::Result<std::string> Avatar::StreamReaderJsonFromPath(std::string_view url) {
   const std::string path = GlobalFunction::UrlDecodeGetPath(url);
   ClientLog::Instance().Log("URL解码： " + path);
-  std::string error;
-  std::optional<std::string> text = engine::io::ReadAllText(path, &error);
-  if (!text) return engine::Failure{std::move(error)};
-  return std::move(*text);
+  return engine::io::ReadAllText(path);
 }
 
 bool Avatar::ReadFolders(const std::vector<std::string>& assetURLs, AvatarData& data) {

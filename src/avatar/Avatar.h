@@ -152,7 +152,7 @@ class Avatar {
   void ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl, std::string_view textureFolder = {});
   // The whole file named by a path or file URL, inside `folder` unless it is
   // empty; nothing, with the reason in `error`, when it cannot be read.
-  static std::optional<std::vector<uint8_t>> ReadTexture(std::string_view folder, std::string_view path, std::string& error);
+  static engine::Result<std::vector<uint8_t>> ReadTexture(std::string_view folder, std::string_view path);
 
   // The head's skinned mesh renderer (the base model's child "head"), or nullptr.
   engine::SkinnedMeshRenderer* HeadRenderer() const;

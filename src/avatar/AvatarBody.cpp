@@ -167,11 +167,10 @@ void Avatar::ChangeHead() {
   head->SetSharedMesh(cacheHeadMesh);
 }
 
-std::optional<std::vector<uint8_t>> Avatar::ReadTexture(std::string_view folder, std::string_view path,
-                                                        std::string& error) {
-  if (folder.empty()) return engine::io::ReadAllBytes(GlobalFunction::UrlDecodeGetPath(path), &error);
-  return engine::io::ReadAllBytesBeneath(GlobalFunction::UrlDecodeGetPath(folder), GlobalFunction::UrlDecodeGetPath(path),
-                                         &error);
+engine::Result<std::vector<uint8_t>> Avatar::ReadTexture(std::string_view folder, std::string_view path) {
+  if (folder.empty()) return engine::io::ReadAllBytes(GlobalFunction::UrlDecodeGetPath(path));
+  return engine::io::ReadAllBytesBeneath(GlobalFunction::UrlDecodeGetPath(folder),
+                                         GlobalFunction::UrlDecodeGetPath(path));
 }
 
 void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUrl, std::string_view textureFolder) {
@@ -237,16 +236,15 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
   }
   auto read = [pictures](Picture& picture) {
     if (picture.url.empty()) return;
-    std::string error;
-    std::optional<std::vector<uint8_t>> bytes = ReadTexture(pictures->folder, picture.url, error);
+    engine::Result<std::vector<uint8_t>> bytes = ReadTexture(pictures->folder, picture.url);
     if (!bytes) {
-      picture.error = "ChangeMainTexture Error:cannot read " + picture.url + " : " + error;
+      picture.error = "ChangeMainTexture Error:cannot read " + picture.url + " : " + bytes.Error();
       return;
     }
     const std::string_view url = picture.url;
     auto texture = std::make_shared<engine::Texture2D>(std::string(url.substr(url.find_last_of("/\\") + 1)));
-    if (!texture->LoadImageWithin(*bytes, pictures->limits, &error)) {
-      picture.error = "ChangeMainTexture Error:cannot decode " + picture.url + " : " + error;
+    if (engine::Status decoded = texture->LoadImageWithin(*bytes, pictures->limits); !decoded) {
+      picture.error = "ChangeMainTexture Error:cannot decode " + picture.url + " : " + decoded.Error();
       return;
     }
     picture.texture = std::move(texture);

@@ -1,6 +1,7 @@
 #include "avatar_scenes/Player.h"
 
 #include <string>
+#include <string_view>
 
 #include "core/GlobalValue.h"
 #include "engine/game_object.h"
@@ -23,6 +24,16 @@ ClipBundle ClipBundleNow() {
     return {scenes._szAnimABName, scenes._szAnimABPath};
   }
   return {std::string(GlobalValue::AvatarAnimationBundle), {}};
+}
+
+// A seat's clip: the chair fixes where its hips sit, whatever the model's size.
+bool IsSeatClip(std::string_view name) {
+  for (const auto* clips : {&GlobalValue::ChatClipMaleNames, &GlobalValue::ChatClipFemaleNames}) {
+    for (const std::string_view clip : *clips) {
+      if (clip == name) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -153,6 +164,7 @@ void Player::Apply() {
   override_ = std::make_shared<engine::AnimatorOverrideController>(controller_, std::string(kControllerName));
   override_->SetClip(state->clip ? std::string_view(state->clip->Name()) : std::string_view(wanted_), clip_);
   animator->SetRuntimeAnimatorController(override_);
+  animator->scalePositions = !IsSeatClip(wanted_);
   animator->Play(wanted_);
   playing_ = wanted_;
 }

@@ -50,10 +50,9 @@ void SetAndroidContext(JNIEnv* env, jobject assetManager, jobject surface) {
     // for the rest of the process (workers may still read through an earlier
     // reader, so none is ever let go).
     jobject held = env->NewGlobalRef(assetManager);
-    std::string error;
-    auto reader = engine::io::MakeAssetManagerReader(AAssetManager_fromJava(env, held), error);
-    TAVO_CHECK(reader, "TavoModule.setAndroidContext: " + error);
-    engine::io::SetPackageAssets(std::move(reader));
+    auto reader = engine::io::MakeAssetManagerReader(AAssetManager_fromJava(env, held));
+    TAVO_CHECK(reader, "TavoModule.setAndroidContext: " + reader.Error());
+    engine::io::SetPackageAssets(std::move(*reader));
   }
   NativeWindowHandle previous(g_pendingWindow);
   g_pendingWindow = surface != nullptr ? ANativeWindow_fromSurface(env, surface) : nullptr;

@@ -211,11 +211,9 @@ struct AssetBundleManager::Impl {
       const std::string path = PathOf(*record);
       const std::string folder = FolderOf(*record);
       if (engine::io::FileExists(path)) {
-        std::string error;
-        auto bytes = folder.empty() ? engine::io::ReadAllBytes(path, &error)
-                                    : engine::io::ReadAllBytesBeneath(folder, path, &error);
+        auto bytes = folder.empty() ? engine::io::ReadAllBytes(path) : engine::io::ReadAllBytesBeneath(folder, path);
         if (!bytes) {
-          ClientLog::Instance().LogErrorTag("LoadAssetbundle ReadAllBytes Error " + error);
+          ClientLog::Instance().LogErrorTag("LoadAssetbundle ReadAllBytes Error " + bytes.Error());
         } else if (!bytes->empty()) {
           record->_ab = engine::AssetBundle::LoadFromMemory(std::move(*bytes));
         }

@@ -33,10 +33,9 @@ void LoadPackageFonts(const std::string& packagePath) {
 }
 
 void ConfigureDownloadCache(const RuntimeSettings& settings) {
-  std::string error;
-  if (!engine::io::ConfigureDownloadCache({settings.downloadCacheFolder, settings.downloadCacheMaxBytes}, error)) {
-    engine::Log::Warning("download cache: " + error + ": downloads are not cached");
-  }
+  const engine::Status configured =
+      engine::io::ConfigureDownloadCache({settings.downloadCacheFolder, settings.downloadCacheMaxBytes});
+  if (!configured) engine::Log::Warning("download cache: " + configured.Error() + ": downloads are not cached");
 }
 }  // namespace
 

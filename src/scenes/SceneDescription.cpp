@@ -70,10 +70,12 @@ void SceneMgr::SwitchScene(const LoadScene& loadScene) {
 std::optional<std::string> SceneMgr::StreamReaderJsonFromPath(std::string_view url) {
   const std::string path = GlobalFunction::UrlDecodeGetPath(url);
   ClientLog::Instance().Log("URL解码： " + path);
-  std::string error;
-  std::optional<std::string> text = engine::io::ReadAllText(path, &error);
-  if (!text) ClientLog::Instance().LogError("scene.json cannot be read: " + path + ": " + error);
-  return text;
+  engine::Result<std::string> text = engine::io::ReadAllText(path);
+  if (!text) {
+    ClientLog::Instance().LogError("scene.json cannot be read: " + path + ": " + text.Error());
+    return std::nullopt;
+  }
+  return std::move(*text);
 }
 
 void SceneMgr::ContinueWithDescription(const LoadScene& loadScene, const std::shared_ptr<NormalClass>& normaClass,

@@ -108,6 +108,50 @@ TEST_F(PlayerTest, EachSexSeatAndPositionPlaysItsClipThroughAnOverride) {
   }
 }
 
+TEST_F(PlayerTest, ASeatClipSetsItsKeyedHipsOnAModelOfAnySizeAndTheOtherClipsScaleThem) {
+  // A model at half the clips' skeleton: standing clips halve the hips'
+  // positions, a seat's clip keeps them so the hips rest on the chair.
+  engine::GameObject* root = engine::GameObject::Create("root", model->transform());
+  engine::Transform* hips = engine::GameObject::Create("Hips", root->transform())->transform();
+  animator->positionScale = 0.5f;
+  const auto seat = [](int32_t seatID, int32_t sex) {
+    return [seatID, sex](Player& p) {
+      PlayerInfo r;
+      r.seatID = seatID;
+      r.gender = sex;
+      p.SetPlayerInfo(r);
+      p.PlaySeatAnimator();
+    };
+  };
+  const struct {
+    const char* what;
+    std::function<void(Player&)> play;
+    float scale;
+  } cases[] = {
+      {"idle", [](Player& p) { p.PlayIdleAnimator(2); }, 0.5f},
+      {"seat 3, female", seat(3, 2), 1.0f},
+      {"pose 0", [](Player& p) { p.PlayPoseAnimator(0); }, 0.5f},
+      {"seat 6, male", seat(6, 1), 1.0f},
+      {"idle after a seat", [](Player& p) { p.PlayIdleAnimator(1); }, 0.5f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    PlayAndWait([&] { c.play(*player); });
+    RunFrames(2);
+    const auto clip = animator->runtimeAnimatorController()->ClipForState(animator->CurrentStateName());
+    ASSERT_NE(clip, nullptr);
+    const engine::TransformCurve* keyed = nullptr;
+    for (const engine::TransformCurve& curve : clip->curves) {
+      if (curve.path == "root/Hips" && !curve.position.empty()) keyed = &curve;
+    }
+    ASSERT_NE(keyed, nullptr) << clip->Name() << " keys no hips position";
+    const engine::Vec3 expected =
+        engine::AnimationClip::SampleCurve(*keyed, clip->WrapTime(animator->CurrentStateTime())).position * c.scale;
+    EXPECT_GT(expected.y, 0.2f);
+    for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(hips->localPosition[axis], expected[axis], 1e-5f) << axis;
+  }
+}
+
 TEST_F(PlayerTest, ASeatOrPositionWithoutAClipIsRefused) {
   test::LogCapture log;
   PlayerInfo r;

@@ -39,12 +39,29 @@ class LiveLinkToScript(unittest.TestCase):
         for index, column in ((0, "EyeBlinkLeft"), (17, "JawOpen"), (25, "MouthFrownRight"), (26, "MouthFrownLeft"),
                               (50, "NoseSneerRight")):
             self.assertAlmostEqual(weights[index], float(first[header.index(column)]), places=6)
-        self.assertEqual(actions[0]["face"]["eulerAngles"],
-                         [float(first[header.index(n)]) for n in ("HeadPitch", "HeadYaw", "HeadRoll")])
+        pitch, yaw, roll = (float(first[header.index(n)]) for n in ("HeadPitch", "HeadYaw", "HeadRoll"))
+        self.assertEqual(actions[0]["face"]["eulerAngles"], [pitch, -yaw, -roll])
         # About 30 rows a second for 134 s: one action a frame, frames rising.
         frames = [a["frame"] for a in actions]
         self.assertEqual(frames, sorted(set(frames)))
         self.assertAlmostEqual((frames[-1] - frames[0]) / 30.0, 134.4, delta=1.0)
+
+    def test_head_angles_take_the_modules_signs(self):
+        # The recordings hold zeros for the head: one row of a recording with a
+        # turned head, pitch 0.2, yaw 0.1 (to its own left), roll 0.3.
+        with open(os.path.join(CSV_DIR, "alex_rom_3.csv"), newline="", encoding="utf-8") as f:
+            rows = list(csv.reader(f))[:2]
+        header, row = rows[0], list(rows[1])
+        for name, value in (("HeadPitch", "0.2"), ("HeadYaw", "0.1"), ("HeadRoll", "0.3")):
+            row[header.index(name)] = value
+        with tempfile.NamedTemporaryFile("w", suffix=".csv", delete=False, newline="") as f:
+            csv.writer(f).writerows([header, row])
+        try:
+            code, actions, err = convert(f.name, "--user", "me")
+        finally:
+            os.unlink(f.name)
+        self.assertEqual(code, 0, err)
+        self.assertEqual(actions[0]["face"]["eulerAngles"], [0.2, -0.1, -0.3])
 
     def test_lost_tracking_sends_one_empty_record_where_each_lost_run_starts(self):
         code, actions, err = convert(os.path.join(CSV_DIR, "S88-001.csv"), "--user", "me")

@@ -91,11 +91,11 @@ TEST(PathSafety, BundleNamesFromContentAndMessagesAreOneFileName) {
 
 TEST(PathSafety, HostPathsWithANulByteAreRefusedAtTheFileAndWebLayer) {
   const std::string scene = kContent + "/scenes/garden/scene.json";
-  std::string error;
-  EXPECT_TRUE(engine::io::ReadAllBytes(scene, &error)) << error;
+  const auto whole = engine::io::ReadAllBytes(scene);
+  EXPECT_TRUE(whole) << whole.Error();
   for (const std::string& location : {kContent + "/scenes/garden/\0/../../etc/passwd"s, scene + "\0.txt"s,
                                       "file://"s + scene + "\0"s}) {
-    EXPECT_FALSE(engine::io::ReadAllBytes(location, &error));
+    const std::string error = engine::io::ReadAllBytes(location).Error();
     EXPECT_NE(error.find("the path holds a NUL byte"), std::string::npos) << error;
     EXPECT_FALSE(engine::io::FileExists(location));
     EXPECT_FALSE(engine::AssetBundle::LoadFromFile(location, 421));
@@ -236,12 +236,11 @@ TEST(PathSafety, BothWaysOfOpeningBeneathAFolderRefuseTheSameFiles) {
     if (mode == engine::io::BeneathMode::Openat2 && engine::io::CurrentBeneathMode() != mode) continue;
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + (mode == engine::io::BeneathMode::Openat2 ? " (openat2)" : " (real path)"));
-      std::string error;
-      const int fd = engine::io::OpenBeneath(folder, folder + c.name, error, mode);
-      EXPECT_EQ(fd >= 0, c.inside) << error;
-      if (fd >= 0) close(fd);
+      const engine::Result<int> fd = engine::io::OpenBeneath(folder, folder + c.name, mode);
+      EXPECT_EQ(fd.Ok(), c.inside) << fd.Error();
+      if (fd) close(*fd);
       if (!c.inside) {
-        EXPECT_EQ(error, folder + c.name + ": leads outside its folder " + folder);
+        EXPECT_EQ(fd.Error(), folder + c.name + ": leads outside its folder " + folder);
       }
     }
   }

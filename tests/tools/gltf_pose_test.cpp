@@ -174,8 +174,8 @@ TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
                                       path + R"("},
       {"type": "clip", "name": "Clip", "source": ")" +
                                       path + R"(", "animation": )" + std::to_string(c.animation) + "}]}",
-                                  ".", error);
-  ASSERT_TRUE(recipe) << error;
+                                  ".");
+  ASSERT_TRUE(recipe) << recipe.Error();
   const auto bytes = PackRecipe(*recipe, {});
   ASSERT_TRUE(bytes) << bytes.Error();
   engine::test::LogCapture quiet;  // the materials' shader lives in no open bundle

@@ -5,10 +5,18 @@
 #include <cmath>
 #include <glm/gtc/quaternion.hpp>
 
+#include "engine/assets/animator.h"
+#include "engine/assets/animator_controller.h"
+#include "engine/assets/instantiate.h"
+#include "engine/bundle/asset_bundle.h"
+#include "engine/core/test_support.h"
+#include "engine/game_object.h"
 #include "gltf/gltf_importer.h"
 #include "gltf/humanoid_pose.h"
 #include "gltf/model_measure.h"
 #include "gltf_json.h"
+#include "tool/packer.h"
+#include "tool/recipe.h"
 
 // A namespace of its own: the test files are compiled together.
 namespace content::humanoid_pose_test {
@@ -100,6 +108,69 @@ TEST(HumanoidPose, RestRotationsOfAVrm1ModelGoAndWhatHangsOnItsBonesStays) {
     const engine::Mat4 wb = posed->graph().WorldMatrix(b);
     for (int c = 0; c < 4; ++c) EXPECT_LT(glm::length(wa[c] - wb[c]), 1e-4f) << node << " column " << c;
   }
+}
+
+TEST(HumanoidPose, ASmallVrmStandsOnTheFloorScaledAndSitsOnTheSeatAtTheClipsKeyedHips) {
+  // Godette's hips stand 0.65 m high, the sample skeleton's 0.95 m: a
+  // standing clip's hips (keyed for the sample skeleton at 0.95 m) come down
+  // in proportion, so her feet reach the floor as theirs do; a seat's clip
+  // (hips keyed on the chair at 0.545 m, 0.06 m back) played unscaled puts
+  // her hips exactly there, on the seat with her feet hanging.
+  std::string error;
+  const auto recipe = ParseRecipe(R"({"bundle": "godette", "assets": [{"type": "template", "name": "godette_base",
+      "kind": "base", "source": ")" + kGodetteModel +
+                                      R"(", "components": [{"node": "godette_base", "type": "Animator"}]}]})",
+                                  ".", error);
+  ASSERT_TRUE(recipe) << error;
+  std::vector<std::string> notes;
+  const auto bytes = PackRecipe(*recipe, [&](const std::string& line) { notes.push_back(line); });
+  ASSERT_TRUE(bytes) << bytes.Error();
+  engine::test::LogCapture quiet;  // the materials' shader lives in no open bundle
+  const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
+  ASSERT_TRUE(bundle);
+  const auto prefab = bundle->LoadAsset<engine::Template>("godette_base");
+  ASSERT_TRUE(prefab);
+  engine::GameObject* model = engine::Instantiate(*prefab);
+  ASSERT_NE(model, nullptr);
+  auto* animator = model->GetComponent<engine::Animator>();
+  engine::Transform* hips = model->transform()->Find("root/Hips");
+  ASSERT_TRUE(animator && hips);
+  const float standing = hips->Position().y - model->transform()->Position().y;
+  EXPECT_NEAR(standing, 0.646f, 0.01f);
+  EXPECT_NEAR(animator->positionScale, standing / 0.95f, 1e-4f);
+  int said = 0;
+  for (const std::string& n : notes) {
+    said += n.find("the clips' positions scaled by 0.679, its hips' height over the sample skeleton's "
+                   "(0.645 m over 0.95 m)") != std::string::npos;
+  }
+  EXPECT_EQ(said, 1);
+
+  const auto hipsClip = [](const char* name, engine::Vec3 keyed) {
+    auto clip = std::make_shared<engine::AnimationClip>(name);
+    clip->length = 1.0f;
+    engine::TransformCurve& curve = clip->curves.emplace_back();
+    curve.path = "root/Hips";
+    curve.position = {{0.0f, keyed}};
+    return clip;
+  };
+  auto stand = hipsClip("stand", {0.0f, 0.95f, 0.0f});
+  auto sit = hipsClip("sit", {0.0f, 0.545f, -0.06f});
+  auto controller = std::make_shared<engine::AnimatorController>("seat");
+  controller->states.push_back({"stand", stand, 1.0f});
+  controller->states.push_back({"sit", sit, 1.0f});
+  animator->SetRuntimeAnimatorController(controller);
+  animator->Play("stand");
+  EXPECT_NEAR(hips->localPosition.y, standing, 0.01f);
+  EXPECT_NEAR(hips->localPosition.y, 0.95f * animator->positionScale, 1e-4f);
+  animator->scalePositions = false;
+  animator->Play("sit");
+  EXPECT_EQ(hips->localPosition, engine::Vec3(0.0f, 0.545f, -0.06f));
+  // Standing again, the scale is back.
+  animator->scalePositions = true;
+  animator->Play("stand");
+  EXPECT_NEAR(hips->localPosition.y, standing, 0.01f);
+  engine::GameObject::DestroyImmediate(model);
+  bundle->Unload(true);
 }
 
 }  // namespace

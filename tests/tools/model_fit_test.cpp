@@ -204,13 +204,19 @@ TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
     EXPECT_GE(i, 0) << name;
     return i < 0 ? std::vector<engine::Vec3>{} : face.blendShapes[static_cast<size_t>(i)].frames.front().deltaVertices;
   };
-  // Blink_L is morph 3 (blink_left) at 100; A is ah; Joy is oh at 50 and
-  // look_up at 25, halved over the two smile weights.
+  // Blink_L is morph 3 (blink_left) at 100; A is ah; I is ih, a quarter on
+  // each of the four lip shapes; Joy is oh at 50 and look_up at 25, halved
+  // over the two smile weights.
   const auto blink = deltas("blendShape1.eyeBlink_L");
   const auto blinkLeft = deltas("blink_left");
   const auto jaw = deltas("blendShape1.jawOpen");
   const auto ah = deltas("ah");
   const auto smile = deltas("blendShape1.mouthSmile_R");
+  const auto ih = deltas("ih");
+  std::vector<std::vector<engine::Vec3>> lips;
+  for (const char* lip : {"mouthUpperUp_L", "mouthUpperUp_R", "mouthLowerDown_L", "mouthLowerDown_R"}) {
+    lips.push_back(deltas(std::string("blendShape1.") + lip));
+  }
   const auto oh = deltas("oh");
   const auto up = deltas("look_up");
   ASSERT_EQ(blink.size(), face.vertices.size());
@@ -219,6 +225,7 @@ TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
     EXPECT_LT(glm::length(blink[v] - blinkLeft[v]), 1e-6f);
     EXPECT_LT(glm::length(jaw[v] - ah[v]), 1e-6f);
     EXPECT_LT(glm::length(smile[v] - (0.25f * oh[v] + 0.125f * up[v])), 1e-6f);
+    for (const auto& lip : lips) EXPECT_LT(glm::length(lip[v] - 0.25f * ih[v]), 1e-6f);
     moved += glm::length(blink[v]);
   }
   EXPECT_GT(moved, 0.0f);
@@ -226,8 +233,10 @@ TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
   bool said = false;
   int leftOut = 0;
   for (const std::string& w : imp->warnings()) {
-    said = said || w.find("blinkLeft -> eyeBlink_L") != std::string::npos;
-    leftOut += w == "VRM expressions left out: presets without a face-driving counterpart: ih, angry, sad, relaxed";
+    said = said ||
+           (w.find("blinkLeft -> eyeBlink_L") != std::string::npos &&
+            w.find("ih -> mouthUpperUp_L mouthUpperUp_R mouthLowerDown_L mouthLowerDown_R") != std::string::npos);
+    leftOut += w == "VRM expressions left out: presets without a face-driving counterpart: angry, sad, relaxed";
   }
   EXPECT_TRUE(said);
   EXPECT_EQ(leftOut, 1);
@@ -360,9 +369,8 @@ TEST_F(AvatarPacking, AHeadRecipeHangsTheHeadFromTheModulesSkeletonWithItsShapes
   const json recipe = {{"bundle", "face"},
                        {"assets", {{{"type", "template"}, {"name", "face"}, {"source", kFace}, {"kind", "head"},
                                     {"scale", 0.1}}}}};
-  std::string error;
-  const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
-  ASSERT_TRUE(r) << error;
+  const auto r = ParseRecipe(recipe.dump(), dir_.string());
+  ASSERT_TRUE(r) << r.Error();
   std::vector<std::string> notes;
   const auto bytes = PackRecipe(*r, [&](const std::string& l) { notes.push_back(l); });
   ASSERT_TRUE(bytes) << bytes.Error();
@@ -393,16 +401,15 @@ TEST_F(AvatarPacking, AHeadRecipeHangsTheHeadFromTheModulesSkeletonWithItsShapes
   for (const json& bad : {json{{"kind", "hat"}}, json{{"kind", 3}}}) {
     json broken = recipe;
     broken["assets"][0].update(bad);
-    EXPECT_FALSE(ParseRecipe(broken.dump(), dir_.string(), error)) << bad.dump();
+    EXPECT_FALSE(ParseRecipe(broken.dump(), dir_.string())) << bad.dump();
   }
 }
 
 TEST_F(AvatarPacking, AVrmBaseGetsTheModulesSkeletonNamesWithTheMissingLinkAdded) {
   const json recipe = {{"bundle", "g"},
                        {"assets", {{{"type", "template"}, {"name", "g"}, {"source", kGodette}, {"kind", "base"}}}}};
-  std::string error;
-  const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
-  ASSERT_TRUE(r) << error;
+  const auto r = ParseRecipe(recipe.dump(), dir_.string());
+  ASSERT_TRUE(r) << r.Error();
   const auto bytes = PackRecipe(*r, {});
   ASSERT_TRUE(bytes) << bytes.Error();
   const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
@@ -526,7 +533,7 @@ TEST_F(AvatarPacking, AHeadWithATextureGetsItAsTheFaceTexture) {
   std::ifstream png(dir_ / "out/face/UAsset/face.png", std::ios::binary);
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(png)), {});
   engine::Texture2D decoded("face");
-  ASSERT_TRUE(decoded.LoadImage(bytes, {}, nullptr));
+  ASSERT_TRUE(decoded.LoadImage(bytes));
   const auto bundle = engine::AssetBundle::LoadFromFile((dir_ / "out/base/UAsset/head_base").string(),
                                                         engine::bundle::kPreambleSize);
   ASSERT_TRUE(bundle);

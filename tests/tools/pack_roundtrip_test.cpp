@@ -86,9 +86,8 @@ class PackRoundTrip : public engine::test::EngineTest {
   }
 
   std::vector<uint8_t> Pack(const json& recipe, std::vector<std::string>* notes = nullptr) {
-    std::string error;
-    const auto r = ParseRecipe(recipe.dump(), dir_.string(), error);
-    EXPECT_TRUE(r) << error;
+    const auto r = ParseRecipe(recipe.dump(), dir_.string());
+    EXPECT_TRUE(r) << r.Error();
     if (!r) return {};
     const auto bytes = PackRecipe(
         *r,

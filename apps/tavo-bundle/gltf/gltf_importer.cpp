@@ -7,6 +7,8 @@
 #include <set>
 #include <utility>
 
+#include <glm/gtc/matrix_transform.hpp>
+
 #include "gltf/accessors.h"
 #include "gltf/animation_builder.h"
 #include "gltf/humanoid_names.h"
@@ -113,19 +115,46 @@ void GltfImport::UseHumanoidNames() {
 }
 
 void GltfImport::UseSpringJointNames() {
-  const SpringImport springs = VrmSpringJoints(doc_->model);
-  if (springs.joints.empty()) return;
+  springs_ = VrmSpringJoints(doc_->model);
+  if (springs_.joints.empty()) {
+    springs_ = SpringImport{};
+    return;
+  }
   int renamed = 0;
-  for (const int node : springs.joints) {
+  for (const int node : springs_.joints) {
     if (humanoid_.contains(node)) continue;
     const std::string& name = graph_.nodes()[static_cast<size_t>(node)].name;
     if (name.rfind(kSpringJointPrefix, 0) == 0 || graph_.Rename(node, kSpringJointPrefix + name)) ++renamed;
   }
-  warnings_.push_back("spring bones: " + std::to_string(renamed) + " joints of " + std::to_string(springs.chains) +
+  // A humanoid bone keeps its name and so does not spring.
+  for (const auto& [node, bone] : humanoid_) springs_.settings.erase(node);
+  for (const SpringCollider& c : springs_.colliders) collider_rest_.push_back(graph_.WorldMatrix(c.node));
+  warnings_.push_back("spring bones: " + std::to_string(renamed) + " joints of " + std::to_string(springs_.chains) +
                       " chains named \"" + kSpringJointPrefix +
-                      "...\", which the avatar swings with the module's spring settings (docs/DYNAMICS.md); "
-                      "left out: the chains' own stiffness, drag and gravity, and " +
-                      std::to_string(springs.colliders) + " colliders (hair may pass through the body)");
+                      "...\", which the avatar swings with their chains' stiffness, drag, gravity and hit radius and " +
+                      std::to_string(springs_.colliders.size()) +
+                      " colliders (docs/DYNAMICS.md); left out: chain centres and plane or inside colliders");
+}
+
+void GltfImport::FitSpringSettings() {
+  // Settings are lengths per second: they scale with the model, and gravity
+  // turns with it.
+  const float s = options_.scale;
+  for (auto& [node, settings] : springs_.settings) {
+    settings.stiffness *= s;
+    settings.hitRadius *= s;
+    settings.gravity = options_.rotation * settings.gravity * s;
+  }
+  // A collider stays where it was on the model, in its node's final space.
+  const engine::Mat4 fit = glm::translate(engine::Mat4(1.0f), options_.offset) * glm::mat4_cast(options_.rotation) *
+                           glm::scale(engine::Mat4(1.0f), engine::Vec3(s));
+  for (size_t i = 0; i < springs_.colliders.size(); ++i) {
+    SpringCollider& c = springs_.colliders[i];
+    const engine::Mat4 place = glm::inverse(graph_.WorldMatrix(c.node)) * fit * collider_rest_[i];
+    c.offset = engine::Vec3(place * engine::Vec4(c.offset, 1.0f));
+    c.tail = engine::Vec3(place * engine::Vec4(c.tail, 1.0f));
+    c.radius *= glm::length(engine::Vec3(place[0]));
+  }
 }
 
 void GltfImport::UseHumanoidRestPose() {
@@ -228,7 +257,10 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     meshes_.push_back(std::move(imported));
     if (progress) progress("meshes", ++done, pairs.size());
   }
-  if (options_.humanoidNames) UseHumanoidRestPose();
+  if (options_.humanoidNames) {
+    UseHumanoidRestPose();
+    FitSpringSettings();
+  }
 
   image_uses_.assign(doc_->images.size(), ImageUse{});
   MToonSummary mtoon;

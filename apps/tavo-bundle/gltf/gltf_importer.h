@@ -26,6 +26,7 @@
 #include "gltf/material_builder.h"
 #include "gltf/mesh_builder.h"
 #include "gltf/scene_graph.h"
+#include "gltf/vrm_springs.h"
 
 namespace content::gltf {
 
@@ -61,6 +62,10 @@ class GltfImport {
   // "0" for a VRM 0.x model (extension "VRM"), "1" for VRM 1.0
   // ("VRMC_vrm"), "" for plain glTF.
   const std::string& vrmVersion() const { return vrm_version_; }
+
+  // A VRM base's spring joints, their settings and colliders, fitted as the
+  // nodes are (colliders in their nodes' final space); empty otherwise.
+  const SpringImport& springs() const { return springs_; }
 
   const std::vector<ImportedMesh>& meshes() const { return meshes_; }
   // The imported mesh for a glTF mesh and skin, or nullptr.
@@ -100,12 +105,17 @@ class GltfImport {
   void UseHumanoidNames();
   void UseSpringJointNames();
   void UseHumanoidRestPose();
+  void FitSpringSettings();
 
   std::unique_ptr<Document> doc_;
   ImportOptions options_;
   std::string vrm_version_;
   // Node index -> the module's bone name, for a VRM's humanoid bones.
   std::map<int, std::string> humanoid_;
+  SpringImport springs_;
+  // Each spring collider's node at rest as exported (engine space), for
+  // FitSpringSettings.
+  std::vector<engine::Mat4> collider_rest_;
   SceneGraph graph_;
   std::vector<std::string> warnings_;
   std::vector<ImportedMesh> meshes_;

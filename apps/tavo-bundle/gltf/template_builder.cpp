@@ -1,6 +1,7 @@
 #include "gltf/template_builder.h"
 
 #include <algorithm>
+#include <set>
 
 namespace content::gltf {
 namespace {
@@ -29,6 +30,7 @@ class Builder {
       if (request_.type == engine::AssetType::Template) prefix_ = request_.name;
     }
 
+    for (const int n : imp_.springs().ChainStarts(imp_.model())) chain_starts_.insert(n);
     std::vector<engine::TemplateNode> nodes;
     for (const int r : roots_) {
       engine::TemplateNode node;
@@ -151,6 +153,38 @@ class Builder {
     return true;
   }
 
+  // A spring chain's settings on the joint where they start, and the
+  // colliders the node carries.
+  void Springs(int index, engine::TemplateNode& node) {
+    const SpringImport& springs = imp_.springs();
+    if (chain_starts_.contains(index)) {
+      const SpringChainSettings& s = springs.settings.at(index);
+      engine::ComponentDescription chain;
+      chain.type = "SpringBoneChain";
+      chain.numbers["stiffness"] = s.stiffness;
+      chain.numbers["damping"] = s.damping;
+      chain.numbers["hitRadius"] = s.hitRadius;
+      chain.vectors["gravity"] = engine::Vec4(s.gravity, 0.0f);
+      std::vector<std::string> colliders;
+      for (const int c : s.colliders) {
+        const int at = springs.colliders[static_cast<size_t>(c)].node;
+        if (!Inside(at)) continue;
+        if (std::find(colliders.begin(), colliders.end(), Path(at)) == colliders.end()) colliders.push_back(Path(at));
+      }
+      if (!colliders.empty()) chain.nodes["colliders"] = std::move(colliders);
+      node.components.push_back(std::move(chain));
+    }
+    for (const SpringCollider& c : springs.colliders) {
+      if (c.node != index) continue;
+      engine::ComponentDescription collider;
+      collider.type = "SpringBoneCollider";
+      collider.numbers["radius"] = c.radius;
+      collider.vectors["offset"] = engine::Vec4(c.offset, 0.0f);
+      if (c.capsule) collider.vectors["tail"] = engine::Vec4(c.tail, 0.0f);
+      node.components.push_back(std::move(collider));
+    }
+  }
+
   bool Node(int index, engine::TemplateNode& node, std::string& error) {
     const NodeInfo& info = graph_.nodes()[static_cast<size_t>(index)];
     node.name = info.name;
@@ -158,6 +192,7 @@ class Builder {
     node.localRotation = info.rotation;
     node.localScale = info.scale;
     if (imp_.model().nodes[static_cast<size_t>(index)].mesh >= 0 && !Renderers(index, node, error)) return false;
+    Springs(index, node);
     for (const int c : info.children) {
       engine::TemplateNode child;
       if (!Node(c, child, error)) return false;
@@ -173,6 +208,7 @@ class Builder {
   int base_ = -1;
   std::string prefix_;
   std::vector<int> roots_;
+  std::set<int> chain_starts_;
 };
 
 }  // namespace

@@ -4,7 +4,10 @@
 // transform in the engine's space. A node with a skinned mesh, or with a mesh
 // that has blend shapes, gets a "SkinnedMeshRenderer" (mesh, materials, bones
 // as node paths, root bone, non-zero default blend-shape weights 0..100); any
-// other mesh node gets a "MeshFilter" and a "MeshRenderer". A skin's joints
+// other mesh node gets a "MeshFilter" and a "MeshRenderer". A VRM base's
+// spring joints get a "SpringBoneChain" where a chain's settings start, and
+// the nodes its colliders sit on a "SpringBoneCollider" each (vrm_springs.h,
+// engine/dynamics/spring_chain.h). A skin's joints
 // must lie inside the template. Mesh and material references carry the entry
 // names the caller gives them.
 #pragma once

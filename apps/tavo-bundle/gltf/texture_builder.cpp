@@ -42,7 +42,10 @@ std::shared_ptr<engine::Texture2D> BuildTexture(const EncodedImage& image, const
     return nullptr;
   }
   auto texture = std::make_shared<engine::Texture2D>(name);
-  if (!texture->LoadImage(image.bytes, engine::TextureLimits{}, &error)) return nullptr;
+  if (engine::Status decoded = texture->LoadImage(image.bytes, engine::TextureLimits{}); !decoded) {
+    error = decoded.Error();
+    return nullptr;
+  }
   texture->wrapMode = use.wrapMode;
   texture->filterMode = use.filterMode;
   texture->mipmaps = use.mipmaps;

@@ -68,11 +68,25 @@ std::vector<ExpressionShape> VrmExpressionShapes(const tinygltf::Model& model, s
   const bool sides = presets.count("blinkLeft") != 0 && presets.count("blinkRight") != 0;
   // Expression -> (preset, share).
   std::vector<std::tuple<std::string, std::string, float>> plan = {
-      {"jawOpen", "aa", 1.0f},           {"mouthFunnel", "oh", 1.0f},       {"mouthPucker", "ou", 1.0f},
-      {"mouthStretch_L", "ee", 0.5f},    {"mouthStretch_R", "ee", 0.5f},    {"mouthSmile_L", "happy", 0.5f},
-      {"mouthSmile_R", "happy", 0.5f},   {"eyeLookUp_L", "lookUp", 0.5f},   {"eyeLookUp_R", "lookUp", 0.5f},
-      {"eyeLookDown_L", "lookDown", 0.5f}, {"eyeLookDown_R", "lookDown", 0.5f}, {"eyeLookOut_L", "lookLeft", 0.5f},
-      {"eyeLookIn_R", "lookLeft", 0.5f}, {"eyeLookIn_L", "lookRight", 0.5f}, {"eyeLookOut_R", "lookRight", 0.5f},
+      {"jawOpen", "aa", 1.0f},
+      {"mouthFunnel", "oh", 1.0f},
+      {"mouthPucker", "ou", 1.0f},
+      {"mouthStretch_L", "ee", 0.5f},
+      {"mouthStretch_R", "ee", 0.5f},
+      {"mouthUpperUp_L", "ih", 0.25f},
+      {"mouthUpperUp_R", "ih", 0.25f},
+      {"mouthLowerDown_L", "ih", 0.25f},
+      {"mouthLowerDown_R", "ih", 0.25f},
+      {"mouthSmile_L", "happy", 0.5f},
+      {"mouthSmile_R", "happy", 0.5f},
+      {"eyeLookUp_L", "lookUp", 0.5f},
+      {"eyeLookUp_R", "lookUp", 0.5f},
+      {"eyeLookDown_L", "lookDown", 0.5f},
+      {"eyeLookDown_R", "lookDown", 0.5f},
+      {"eyeLookOut_L", "lookLeft", 0.5f},
+      {"eyeLookIn_R", "lookLeft", 0.5f},
+      {"eyeLookIn_L", "lookRight", 0.5f},
+      {"eyeLookOut_R", "lookRight", 0.5f},
   };
   if (sides) {
     plan.emplace_back("eyeBlink_L", "blinkLeft", 1.0f);
@@ -115,7 +129,7 @@ void Join(std::string& list, const std::string& item) { list += (list.empty() ? 
 }  // namespace
 
 std::string VrmExpressionsLeftOut(const tinygltf::Model& model) {
-  static const std::set<std::string> kUsed = {"aa",     "oh",       "ou",       "ee",       "happy",
+  static const std::set<std::string> kUsed = {"aa",     "ih",       "oh",       "ou",       "ee",       "happy",
                                               "blink",  "blinkLeft", "blinkRight", "lookUp", "lookDown",
                                               "lookLeft", "lookRight"};
   std::string unmatched, custom, materials;

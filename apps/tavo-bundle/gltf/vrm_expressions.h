@@ -6,12 +6,13 @@
 // of the face-driving name made of that sum: blinkLeft / blinkRight (or
 // blink, half to each eye) -> eyeBlink_L / eyeBlink_R; aa -> jawOpen;
 // oh -> mouthFunnel; ou -> mouthPucker; ee -> mouthStretch_L and _R;
-// happy -> mouthSmile_L and _R; lookUp, lookDown, lookLeft, lookRight ->
-// the eyes' look shapes. A preset that moves both sides is split in halves
-// over the two weights that drive it, so that a tracker sending both gives
-// the whole preset. A mesh that has the expression already (an ARKit-named
-// "perfect sync" model) keeps its own. ih and the emotion presets other than
-// happy have no counterpart and are left out.
+// ih (lips drawn apart over the teeth) -> mouthUpperUp_L and _R and
+// mouthLowerDown_L and _R; happy -> mouthSmile_L and _R; lookUp, lookDown, lookLeft, lookRight ->
+// the eyes' look shapes. A preset that drives several weights is split in
+// equal shares over them (halves for both sides, quarters for ih), so that a
+// tracker sending all of them gives the whole preset. A mesh that has the
+// expression already (an ARKit-named "perfect sync" model) keeps its own.
+// The emotion presets other than happy have no counterpart and are left out.
 #pragma once
 
 #include <string>
@@ -35,7 +36,7 @@ struct ExpressionShape {
 std::vector<ExpressionShape> VrmExpressionShapes(const tinygltf::Model& model, std::string& summary);
 
 // One line naming what of the model's expressions face driving cannot use:
-// presets without a counterpart (ih, the emotions but happy, blinks and looks
+// presets without a counterpart (the emotions but happy, blinks and looks
 // aside), custom expressions, and expressions that change materials (VRM 1.0
 // textureTransformBinds and materialColorBinds, VRM 0.x materialValues: face
 // driving sets blend shapes only). "" when nothing is left out.

@@ -178,8 +178,11 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
                       {"shader", kSkinShader}});
   }
   const json recipeJson = {{"bundle", base}, {"assets", assets}};
-  auto recipe = ParseRecipe(recipeJson.dump(), fs::path(source).parent_path().string(), error);
-  if (!recipe) return false;
+  auto recipe = ParseRecipe(recipeJson.dump(), fs::path(source).parent_path().string());
+  if (!recipe) {
+    error = recipe.Error();
+    return false;
+  }
   const auto model = PackRecipe(*recipe, note);
   if (!model) {
     error = model.Error();
@@ -214,19 +217,23 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   }
   const json config = {{"joint_offset", json::object()}, {"joint_rotation", json::object()},
                        {"blend_shapes", json::object()}};
-  if (!WriteFile((baseDir / base).string(), *model, error) ||
-      !WriteFile((baseDir / kSkinBundle).string(), skin.Finish(), error) ||
-      !WriteTextFile((baseDir / "avatarParts.json").string(), Parts(base, "").dump(2) + "\n", error) ||
-      !WriteTextFile((hairDir / "avatarParts.json").string(), Parts("", "").dump(2) + "\n", error) ||
-      !WriteTextFile((faceDir / "avatarParts.json").string(),
-                     Parts("", face.texture ? kFaceTexture : "").dump(2) + "\n", error) ||
-      !WriteTextFile((faceDir / "config.json").string(), config.dump(2) + "\n", error) ||
-      (face.texture && !WriteFile((faceDir / kFaceTexture).string(), png, error))) {
-    return false;
+  engine::Status written = WriteFile((baseDir / base).string(), *model);
+  if (written) written = WriteFile((baseDir / kSkinBundle).string(), skin.Finish());
+  if (written) written = WriteTextFile((baseDir / "avatarParts.json").string(), Parts(base, "").dump(2) + "\n");
+  if (written) written = WriteTextFile((hairDir / "avatarParts.json").string(), Parts("", "").dump(2) + "\n");
+  if (written) {
+    written = WriteTextFile((faceDir / "avatarParts.json").string(),
+                            Parts("", face.texture ? kFaceTexture : "").dump(2) + "\n");
   }
+  if (written) written = WriteTextFile((faceDir / "config.json").string(), config.dump(2) + "\n");
+  if (written && face.texture) written = WriteFile((faceDir / kFaceTexture).string(), png);
   for (const std::string& bundle : {base, std::string(kSkinBundle)}) {
     std::ostringstream sink;
-    if (!VerifyBundle((baseDir / bundle).string(), sink, error)) return false;
+    if (written) written = VerifyBundle((baseDir / bundle).string(), sink);
+  }
+  if (!written) {
+    error = written.Error();
+    return false;
   }
 
   note("left out: hair and glasses as parts of their own (the model's own stay in " + base + ")");

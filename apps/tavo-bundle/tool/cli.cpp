@@ -127,8 +127,10 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     return kExitFailed;
   };
 
-  if (a->command == "list") return ListBundle(a->input, out, error) ? kExitOk : fail(error);
-  if (a->command == "verify") return VerifyBundle(a->input, out, error) ? kExitOk : fail(error);
+  if (a->command == "list" || a->command == "verify") {
+    const engine::Status looked = a->command == "list" ? ListBundle(a->input, out) : VerifyBundle(a->input, out);
+    return looked ? kExitOk : fail(looked.Error());
+  }
 
   if (a->command == "avatar") {
     AvatarRequest request;
@@ -141,17 +143,19 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
 
   std::optional<std::vector<uint8_t>> bytes;
   if (a->command == "pack") {
-    const auto recipe = ReadRecipe(a->input, error);
-    if (!recipe) return fail("recipe '" + a->input + "': " + error);
+    const auto recipe = ReadRecipe(a->input);
+    if (!recipe) return fail("recipe '" + a->input + "': " + recipe.Error());
     engine::Result<std::vector<uint8_t>> packed = PackRecipe(*recipe, note);
     if (!packed) return fail("recipe '" + a->input + "': " + packed.Error());
     bytes = std::move(packed).Value();
   } else {
-    bytes = BuildManifestBundle(a->input, std::filesystem::path(a->output).filename().string(), note, error);
-    if (!bytes) return fail(error);
+    engine::Result<std::vector<uint8_t>> built =
+        BuildManifestBundle(a->input, std::filesystem::path(a->output).filename().string(), note);
+    if (!built) return fail(built.Error());
+    bytes = std::move(built).Value();
   }
   if (bytes->size() >= kLargeInput) note("writing '" + a->output + "' (" + FormatSize(bytes->size()) + ")");
-  if (!WriteFile(a->output, *bytes, error)) return fail(error);
+  if (const engine::Status written = WriteFile(a->output, *bytes); !written) return fail(written.Error());
   return kExitOk;
 }
 

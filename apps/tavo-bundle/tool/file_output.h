@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
+
 namespace content {
 
-// False, with the reason, when the file cannot be written.
-bool WriteFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error);
-bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+// Fails, with the reason, when the file cannot be written.
+engine::Status WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+engine::Status WriteTextFile(const std::string& path, const std::string& text);
 
 }  // namespace content

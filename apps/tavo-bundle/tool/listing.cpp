@@ -12,9 +12,9 @@
 namespace content {
 namespace {
 
-std::shared_ptr<engine::AssetBundle> Open(const std::string& path, std::string& error) {
+engine::Result<std::shared_ptr<engine::AssetBundle>> Open(const std::string& path) {
   auto bundle = engine::AssetBundle::LoadFromFile(path, engine::bundle::kPreambleSize);
-  if (!bundle) error = "'" + path + "' is not a bundle file that opens";
+  if (!bundle) return engine::Failure{"'" + path + "' is not a bundle file that opens"};
   return bundle;
 }
 
@@ -96,9 +96,10 @@ void CheckChecksums(const std::string& path, const engine::AssetBundle& bundle, 
 
 }  // namespace
 
-bool ListBundle(const std::string& path, std::ostream& out, std::string& error) {
-  const auto bundle = Open(path, error);
-  if (!bundle) return false;
+engine::Status ListBundle(const std::string& path, std::ostream& out) {
+  const auto opened = Open(path);
+  if (!opened) return opened.ToStatus();
+  const std::shared_ptr<engine::AssetBundle>& bundle = *opened;
   out << "bundle '" << bundle->BundleName() << "': " << bundle->Entries().size() << " entries\n";
   char line[96];
   std::snprintf(line, sizeof line, "%-10s %12s %12s %-5s  %s\n", "type", "stored", "size", "comp", "name");
@@ -110,12 +111,13 @@ bool ListBundle(const std::string& path, std::ostream& out, std::string& error) 
     out << line << e.name << "\n";
   }
   bundle->Unload(true);
-  return true;
+  return {};
 }
 
-bool VerifyBundle(const std::string& path, std::ostream& out, std::string& error) {
-  const auto bundle = Open(path, error);
-  if (!bundle) return false;
+engine::Status VerifyBundle(const std::string& path, std::ostream& out) {
+  const auto opened = Open(path);
+  if (!opened) return opened.ToStatus();
+  const std::shared_ptr<engine::AssetBundle>& bundle = *opened;
   // What each texture will take once decoded, from the table (nothing is
   // decoded for it): the module refuses a texture over its decode budget.
   for (const auto& e : bundle->Entries()) {
@@ -127,17 +129,17 @@ bool VerifyBundle(const std::string& path, std::ostream& out, std::string& error
   // With every checksum sound, the engine's own check holds the textures to
   // the default decode budget, then decodes each entry.
   if (problems.empty()) {
-    if (std::string problem = bundle->Verify(); !problem.empty()) problems.push_back(problem);
+    if (engine::Status verified = bundle->Verify(); !verified) problems.push_back(verified.Error());
   }
   const size_t count = bundle->Entries().size();
   bundle->Unload(true);
   if (!problems.empty()) {
-    error = "'" + path + "': " + problems.front();
+    std::string error = "'" + path + "': " + problems.front();
     for (size_t i = 1; i < problems.size(); ++i) error += "\n  " + problems[i];
-    return false;
+    return engine::Failure{std::move(error)};
   }
   out << "ok: '" << path << "': " << count << " entries, every checksum and payload sound\n";
-  return true;
+  return {};
 }
 
 }  // namespace content

@@ -4,16 +4,18 @@
 #include <ostream>
 #include <string>
 
+#include "engine/status.h"
+
 namespace content {
 
 // Writes the bundle's name and one line per entry: type, stored size,
-// uncompressed size, compression, name. False, with the reason, when the file
+// uncompressed size, compression, name. Fails, with the reason, when the file
 // is not a bundle that opens.
-bool ListBundle(const std::string& path, std::ostream& out, std::string& error);
+engine::Status ListBundle(const std::string& path, std::ostream& out);
 
 // Opens the bundle and checks every entry (checksum, inflating, decoding).
-// Writes one line for the result; false, with the first problem, when any
+// Writes one line for the result; fails, with the first problem, when any
 // check fails.
-bool VerifyBundle(const std::string& path, std::ostream& out, std::string& error);
+engine::Status VerifyBundle(const std::string& path, std::ostream& out);
 
 }  // namespace content

@@ -32,17 +32,14 @@ std::string Lower(std::string s) {
 
 }  // namespace
 
-std::optional<std::vector<uint8_t>> BuildManifestBundle(const std::string& folder, const std::string& bundleName,
-                                                        const NoteFn& note, std::string& error) {
+engine::Result<std::vector<uint8_t>> BuildManifestBundle(const std::string& folder, const std::string& bundleName,
+                                                         const NoteFn& note) {
   std::error_code ec;
   std::vector<fs::path> files;
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (it->is_regular_file(ec)) files.push_back(it->path());
   }
-  if (ec) {
-    error = "'" + folder + "': " + ec.message();
-    return std::nullopt;
-  }
+  if (ec) return engine::Failure{"'" + folder + "': " + ec.message()};
   std::sort(files.begin(), files.end());
 
   engine::Manifest manifest;
@@ -50,10 +47,7 @@ std::optional<std::vector<uint8_t>> BuildManifestBundle(const std::string& folde
   for (const fs::path& file : files) {
     if (!LooksLikeBundle(file)) continue;
     const auto bundle = engine::AssetBundle::LoadFromFile(file.string(), engine::bundle::kPreambleSize);
-    if (!bundle) {
-      error = "'" + file.string() + "' cannot be opened as a bundle";
-      return std::nullopt;
-    }
+    if (!bundle) return engine::Failure{"'" + file.string() + "' cannot be opened as a bundle"};
     const std::string name = bundle->BundleName();
     if (bundle->Contains(engine::Manifest::kAssetName, engine::AssetType::Manifest)) {
       bundle->Unload(true);
@@ -65,16 +59,13 @@ std::optional<std::vector<uint8_t>> BuildManifestBundle(const std::string& folde
       const auto declared = bundle->LoadAsset<engine::Manifest>(kDependenciesEntry);
       if (!declared) {
         bundle->Unload(true);
-        error = "'" + file.string() + "': its dependency entry cannot be read";
-        return std::nullopt;
+        return engine::Failure{"'" + file.string() + "': its dependency entry cannot be read"};
       }
       deps = declared->GetDirectDependencies(listed);
     }
     bundle->Unload(true);
-    if (const auto [it, fresh] = fileOf.emplace(listed, file.string()); !fresh) {
-      error = "'" + it->second + "' and '" + file.string() + "' both hold bundle '" + name + "'";
-      return std::nullopt;
-    }
+    if (const auto [it, fresh] = fileOf.emplace(listed, file.string()); !fresh)
+      return engine::Failure{"'" + it->second + "' and '" + file.string() + "' both hold bundle '" + name + "'"};
     if (file.filename().string() != Lower(name) && note) {
       note("warning: '" + file.string() + "' holds bundle '" + name + "'; the module looks for it as '" + Lower(name) +
            "'");
@@ -83,17 +74,12 @@ std::optional<std::vector<uint8_t>> BuildManifestBundle(const std::string& folde
   }
   for (const auto& [name, deps] : manifest.Bundles()) {
     for (const std::string& d : deps) {
-      if (fileOf.count(d) == 0) {
-        error = "bundle '" + name + "' depends on '" + d + "', which is not in '" + folder + "'";
-        return std::nullopt;
-      }
+      if (fileOf.count(d) == 0)
+        return engine::Failure{"bundle '" + name + "' depends on '" + d + "', which is not in '" + folder + "'"};
     }
   }
   engine::bundle::BundleWriter writer(bundleName);
-  if (const engine::Status added = writer.Add(manifest); !added) {
-    error = added.Error();
-    return std::nullopt;
-  }
+  if (const engine::Status added = writer.Add(manifest); !added) return added;
   return writer.Finish();
 }
 

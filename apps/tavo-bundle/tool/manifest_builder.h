@@ -14,10 +14,10 @@ namespace content {
 
 // The bytes of a manifest bundle named `bundleName` for the bundle files in
 // `folder` (not its subfolders). Files that are not bundle files, and
-// manifest bundles themselves, are passed over. Nothing, with the reason,
-// when a bundle cannot be opened, two files hold bundles of one name, or a
+// manifest bundles themselves, are passed over. Fails, with the reason, when
+// a bundle cannot be opened, two files hold bundles of one name, or a
 // declared dependency is not among them.
-std::optional<std::vector<uint8_t>> BuildManifestBundle(const std::string& folder, const std::string& bundleName,
-                                                        const NoteFn& note, std::string& error);
+engine::Result<std::vector<uint8_t>> BuildManifestBundle(const std::string& folder, const std::string& bundleName,
+                                                         const NoteFn& note);
 
 }  // namespace content

@@ -20,9 +20,9 @@ bool Packer::BuildShader(const AssetSpec& desc, std::string& error) {
   shader.maximumLOD = static_cast<int>(lod);
   for (const char* stage : {"vertex", "fragment"}) {
     const std::string path = desc.fields[stage].get<std::string>();
-    const auto bytes = cache_.Bytes(path, error);
+    const auto bytes = cache_.Bytes(path);
     if (!bytes) {
-      error = "'" + path + "' " + error;
+      error = "'" + path + "' " + bytes.Error();
       return false;
     }
     (std::string(stage) == "vertex" ? shader.vertexSource : shader.fragmentSource)

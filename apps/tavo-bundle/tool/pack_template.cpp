@@ -112,6 +112,7 @@ bool Packer::BuildTemplate(const AssetSpec& desc, std::string& error) {
       return false;
     }
   }
+  if (f.contains("kind") && f["kind"] == "base" && !imp->vrmVersion().empty()) ScaleClipsToHips(desc, *built.asset);
   if (!Add(*built.asset, desc.compression, error)) return false;
 
   if (includeMeshes) {
@@ -184,6 +185,38 @@ bool Packer::FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const g
     return false;
   }
   return true;
+}
+
+void Packer::ScaleClipsToHips(const AssetSpec& desc, engine::Template& asset) {
+  // The hips' height at rest, from the template's root down.
+  engine::Mat4 world(1.0f);
+  std::string path;
+  const engine::TemplateNode* node = nullptr;
+  for (const char* link : {"", "root", "Hips"}) {
+    path += path.empty() ? desc.name : std::string("/") + link;
+    if ((node = asset.FindNode(path)) == nullptr) return;
+    world = world * engine::TRS(node->localPosition, node->localRotation, node->localScale);
+  }
+  const float sample = HeadChain()[1].second.y;
+  const float scale = world[3].y / sample;
+  if (!(scale > 0.05f && scale < 20.0f) || std::abs(scale - 1.0f) < 1e-3f) return;
+  int animators = 0;
+  std::function<void(engine::TemplateNode&)> visit = [&](engine::TemplateNode& n) {
+    for (engine::ComponentDescription& c : n.components) {
+      if (c.type == "Animator" && !c.numbers.contains("positionScale")) {
+        c.numbers["positionScale"] = scale;
+        ++animators;
+      }
+    }
+    for (engine::TemplateNode& child : n.children) visit(child);
+  };
+  for (engine::TemplateNode& root : asset.roots) visit(root);
+  if (animators == 0) return;
+  cache_.Note(std::filesystem::path(desc.source).filename().string() + ": template '" + desc.name +
+              "' (base): the clips' positions scaled by " + std::to_string(scale).substr(0, 5) +
+              ", its hips' height over the sample skeleton's (" + std::to_string(world[3].y).substr(0, 5) + " m over " +
+              std::to_string(sample).substr(0, 4) +
+              " m), so the standing, idle and pose clips stand it on its own legs");
 }
 
 void Packer::CompleteChain(engine::Template& asset, const std::string& root,

@@ -18,9 +18,9 @@ bool Packer::BuildText(const AssetSpec& desc, std::string& error) {
     }
     bytes = desc.fields["text"].get<std::string>();
   } else {
-    const auto file = cache_.Bytes(desc.source, error);
+    const auto file = cache_.Bytes(desc.source);
     if (!file) {
-      error = "'" + desc.source + "' " + error;
+      error = "'" + desc.source + "' " + file.Error();
       return false;
     }
     bytes.assign(file->begin(), file->end());

@@ -21,14 +21,14 @@ bool Packer::BuildTexture(const AssetSpec& desc, std::string& error) {
       error = "\"image\" needs a glTF \"source\"";
       return false;
     }
-    const auto bytes = cache_.Bytes(desc.source, error);
+    const auto bytes = cache_.Bytes(desc.source);
     if (!bytes) {
-      error = "'" + desc.source + "' " + error;
+      error = "'" + desc.source + "' " + bytes.Error();
       return false;
     }
     texture = std::make_shared<engine::Texture2D>(desc.name.empty() ? Stem(desc.source) : desc.name);
-    if (!texture->LoadImage(*bytes, engine::TextureLimits{}, &error)) {
-      error = "'" + desc.source + "': " + error;
+    if (engine::Status decoded = texture->LoadImage(*bytes, engine::TextureLimits{}); !decoded) {
+      error = "'" + desc.source + "': " + decoded.Error();
       return false;
     }
   }

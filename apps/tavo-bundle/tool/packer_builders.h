@@ -95,6 +95,11 @@ class Packer {
   static void CompleteChain(engine::Template& asset, const std::string& root,
                             const std::function<void(const std::string&)>& warn);
 
+  // A VRM base of another size than the sample skeleton: its Animators
+  // scale the positions the module's clips set (the hips' seat and stand
+  // heights) by its hips' height over the sample skeleton's.
+  void ScaleClipsToHips(const AssetSpec& desc, engine::Template& asset);
+
   bool ApplyOverrides(const nlohmann::json& f, engine::Material& m, std::string& error);
 
   bool BuildMaterial(const AssetSpec& desc, std::string& error);

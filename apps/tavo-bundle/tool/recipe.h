@@ -12,6 +12,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/bundle/bundle_format.h"
+#include "engine/status.h"
 
 namespace content {
 
@@ -40,10 +41,10 @@ struct Recipe {
   std::vector<AssetSpec> assets;
 };
 
-// Reads a recipe file. Nothing, with the reason, when it cannot be read or
+// Reads a recipe file, or fails with the reason when it cannot be read or
 // breaks the format.
-std::optional<Recipe> ReadRecipe(const std::string& path, std::string& error);
+engine::Result<Recipe> ReadRecipe(const std::string& path);
 // Reads recipe text; relative sources are resolved against `folder`.
-std::optional<Recipe> ParseRecipe(const std::string& text, const std::string& folder, std::string& error);
+engine::Result<Recipe> ParseRecipe(const std::string& text, const std::string& folder);
 
 }  // namespace content

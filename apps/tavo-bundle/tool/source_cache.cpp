@@ -54,23 +54,15 @@ const gltf::GltfImport* SourceCache::Gltf(const std::string& path, const gltf::I
   return imports.emplace(key, std::move(imp)).first->second.get();
 }
 
-std::optional<std::vector<uint8_t>> SourceCache::Bytes(const std::string& path, std::string& error) const {
+engine::Result<std::vector<uint8_t>> SourceCache::Bytes(const std::string& path) const {
   std::ifstream in(path, std::ios::binary | std::ios::ate);
-  if (!in) {
-    error = "cannot be read";
-    return std::nullopt;
-  }
+  if (!in) return engine::Failure{"cannot be read"};
   const std::streamoff size = in.tellg();
-  if (size < 0 || static_cast<uint64_t>(size) > (uint64_t{1} << 30)) {
-    error = "cannot be read (or is larger than 1 GiB)";
-    return std::nullopt;
-  }
+  if (size < 0 || static_cast<uint64_t>(size) > (uint64_t{1} << 30))
+    return engine::Failure{"cannot be read (or is larger than 1 GiB)"};
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   in.seekg(0);
-  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
-    error = "cannot be read";
-    return std::nullopt;
-  }
+  if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) return engine::Failure{"cannot be read"};
   return bytes;
 }
 

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
 #include "gltf/gltf_importer.h"
 
 namespace content {
@@ -35,8 +36,8 @@ class SourceCache {
   // Any import of the document (for what options do not change: materials,
   // images), or a plain one.
   const gltf::GltfImport* AnyGltf(const std::string& path, std::string& error);
-  // The whole file, or nothing with the reason.
-  std::optional<std::vector<uint8_t>> Bytes(const std::string& path, std::string& error) const;
+  // The whole file, or the reason.
+  engine::Result<std::vector<uint8_t>> Bytes(const std::string& path) const;
   void Note(const std::string& line) const {
     if (note_) note_(line);
   }

@@ -49,14 +49,16 @@ int Components(const Quat&) { return 4; }
 int Components(float) { return 1; }
 
 template <class Key>
-std::string CheckKeys(const std::vector<Key>& keys, const std::string& path, const char* what, float length) {
+Status CheckKeys(const std::vector<Key>& keys, const std::string& path, const char* what, float length) {
   float last = -INFINITY;
   for (const Key& k : keys) {
-    if (!std::isfinite(k.time) || k.time <= last) return "curve '" + path + "' " + what + ": keys out of order";
-    if (k.time > length) return "curve '" + path + "' " + what + ": key past the clip length";
+    if (!std::isfinite(k.time) || k.time <= last) {
+      return Failure{"curve '" + path + "' " + what + ": keys out of order"};
+    }
+    if (k.time > length) return Failure{"curve '" + path + "' " + what + ": key past the clip length"};
     last = k.time;
     for (int c = 0; c < Components(k.value); ++c) {
-      if (!std::isfinite(ValueAt(k.value, c))) return "curve '" + path + "' " + what + ": value is not finite";
+      if (!std::isfinite(ValueAt(k.value, c))) return Failure{"curve '" + path + "' " + what + ": value is not finite"};
     }
   }
   return {};
@@ -118,15 +120,14 @@ Status AnimationClip::Validate() const {
   if (!std::isfinite(length) || length < 0.0f) return Failure{"length is not a finite, non-negative number"};
   if (!std::isfinite(frameRate) || frameRate <= 0.0f) return Failure{"frame rate is not a positive number"};
   for (const TransformCurve& c : curves) {
-    if (auto e = CheckKeys(c.position, c.path, "position", length); !e.empty()) return Failure{e};
-    if (auto e = CheckKeys(c.rotation, c.path, "rotation", length); !e.empty()) return Failure{e};
-    if (auto e = CheckKeys(c.scale, c.path, "scale", length); !e.empty()) return Failure{e};
+    if (Status checked = CheckKeys(c.position, c.path, "position", length); !checked) return checked;
+    if (Status checked = CheckKeys(c.rotation, c.path, "rotation", length); !checked) return checked;
+    if (Status checked = CheckKeys(c.scale, c.path, "scale", length); !checked) return checked;
   }
   for (const BlendShapeCurve& c : blendShapeCurves) {
     if (c.blendShape.empty()) return Failure{"curve '" + c.path + "': a blend-shape curve without a shape name"};
-    if (auto e = CheckKeys(c.keys, c.path, ("blend shape '" + c.blendShape + "'").c_str(), length); !e.empty()) {
-      return Failure{e};
-    }
+    const std::string what = "blend shape '" + c.blendShape + "'";
+    if (Status checked = CheckKeys(c.keys, c.path, what.c_str(), length); !checked) return checked;
   }
   return {};
 }

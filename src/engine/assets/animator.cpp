@@ -71,11 +71,12 @@ void Animator::Bind() {
 void Animator::Sample() {
   if (!clip_) return;
   const float t = clip_->WrapTime(time_);
+  const float scale = scalePositions ? positionScale : 1.0f;
   for (size_t i = 0; i < targets_.size() && i < clip_->curves.size(); ++i) {
     Transform* target = targets_[i].Get();
     if (target == nullptr) continue;
     const SampledPose pose = AnimationClip::SampleCurve(clip_->curves[i], t);
-    if (pose.hasPosition) target->localPosition = pose.position;
+    if (pose.hasPosition) target->localPosition = scale == 1.0f ? pose.position : pose.position * scale;
     if (pose.hasRotation) target->localRotation = pose.rotation;
     if (pose.hasScale) target->localScale = pose.scale;
   }

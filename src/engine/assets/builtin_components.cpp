@@ -10,7 +10,8 @@
 //   Light                numbers "type" (0 directional, 1 point, 2 spot), "intensity", "range",
 //                        "spotAngle", "shadows" (0 none, 1 hard, 2 soft), "shadowStrength";
 //                        vectors "color"
-//   Animator             assets "controller" (controller or override controller); numbers "speed"
+//   Animator             assets "controller" (controller or override controller); numbers "speed",
+//                        "positionScale" (> 0)
 #include "builtin_components.h"
 
 #include <cmath>
@@ -21,6 +22,7 @@
 #include "engine/assets/light.h"
 #include "engine/assets/mesh_renderer.h"
 #include "engine/assets/skinned_mesh_renderer.h"
+#include "engine/dynamics/spring_chain.h"
 #include "engine/ui/ui_components.h"
 
 namespace engine::assets {
@@ -107,6 +109,7 @@ void ReadLight(Light& l, const ComponentDescription& d, const InstanceNodes&) {
 void ReadAnimator(Animator& a, const ComponentDescription& d, const InstanceNodes&) {
   a.SetRuntimeAnimatorController(d.FirstAsset<RuntimeAnimatorController>("controller"));
   a.speed = Num(d, "speed", a.speed);
+  if (const float scale = Num(d, "positionScale", a.positionScale); scale > 0.0f) a.positionScale = scale;
 }
 
 }  // namespace
@@ -123,6 +126,8 @@ void RegisterBuiltInComponents() {
   RegisterComponent<Animator>(ReadAnimator);
   // The UI widgets and the post-processing volume (engine/ui/ui_components.h).
   ui::RegisterUiComponents();
+  // The spring settings content carries (engine/dynamics/spring_chain.h).
+  dynamics::RegisterSpringComponents();
 }
 
 }  // namespace engine::assets

@@ -33,15 +33,15 @@ uint64_t DecodeBudgetRoom(const DecodeBudget& budget) {
   return room;
 }
 
-std::string DecodeBudgetProblem(std::string_view name, uint64_t bytes, const DecodeBudget& budget) {
+Status CheckDecodeBudget(std::string_view name, uint64_t bytes, const DecodeBudget& budget) {
   const std::string what = "texture '" + std::string(name) + "' decodes to " + std::to_string(bytes) + " bytes";
   if (budget.perTextureBytes != 0 && bytes > budget.perTextureBytes) {
-    return what + ", over the budget of " + std::to_string(budget.perTextureBytes) + " bytes a texture";
+    return Failure{what + ", over the budget of " + std::to_string(budget.perTextureBytes) + " bytes a texture"};
   }
   const uint64_t held = DecodedTextureBytes();
   if (budget.totalBytes != 0 && bytes > budget.totalBytes - std::min(held, budget.totalBytes)) {
-    return what + ", with " + std::to_string(held) + " bytes of textures held: over the budget of " +
-           std::to_string(budget.totalBytes) + " bytes in all";
+    return Failure{what + ", with " + std::to_string(held) + " bytes of textures held: over the budget of " +
+                   std::to_string(budget.totalBytes) + " bytes in all"};
   }
   return {};
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/assets/texture2d.h"
+#include "engine/status.h"
 
 namespace engine::assets {
 
@@ -17,9 +18,9 @@ struct DecodedImage {
   std::vector<uint8_t> rgba;  // rows top first
 };
 
-// Decodes PNG or JPEG bytes (by signature). False with the reason in `error`
-// ("not a PNG or JPEG image", "image 9000 x 9000 exceeds the limit 8192 x
-// 8192", the decoder's own message) and `out` untouched.
-bool DecodeImage(std::span<const uint8_t> bytes, const TextureLimits& limits, DecodedImage& out, std::string& error);
+// Decodes PNG or JPEG bytes (by signature), or fails with the reason ("not a
+// PNG or JPEG image", "image 9000 x 9000 exceeds the limit 8192 x 8192", the
+// decoder's own message).
+Result<DecodedImage> DecodeImage(std::span<const uint8_t> bytes, const TextureLimits& limits);
 
 }  // namespace engine::assets

@@ -29,22 +29,22 @@ bool Finite(const float* v, int n) {
   return true;
 }
 
-std::string CheckNode(const Template& t, const TemplateNode& node, const std::string& path) {
+Status CheckNode(const Template& t, const TemplateNode& node, const std::string& path) {
   if (!Finite(&node.localPosition.x, 3) || !Finite(&node.localRotation.x, 4) || !Finite(&node.localScale.x, 3)) {
-    return "node '" + path + "': transform is not finite";
+    return Failure{"node '" + path + "': transform is not finite"};
   }
   for (const ComponentDescription& c : node.components) {
-    if (c.type.empty()) return "node '" + path + "': component without a type";
+    if (c.type.empty()) return Failure{"node '" + path + "': component without a type"};
     for (const auto& [key, paths] : c.nodes) {
       for (const std::string& p : paths) {
         if (!p.empty() && t.FindNode(p) == nullptr) {
-          return "node '" + path + "': " + c.type + "." + key + " names no node '" + p + "'";
+          return Failure{"node '" + path + "': " + c.type + "." + key + " names no node '" + p + "'"};
         }
       }
     }
   }
   for (const TemplateNode& child : node.children) {
-    if (auto e = CheckNode(t, child, path + "/" + child.name); !e.empty()) return e;
+    if (Status checked = CheckNode(t, child, path + "/" + child.name); !checked) return checked;
   }
   return {};
 }
@@ -86,7 +86,7 @@ Status Template::Validate() const {
     return Failure{"a prefab needs exactly one root node, it has " + std::to_string(roots.size())};
   }
   for (const TemplateNode& root : roots) {
-    if (auto e = CheckNode(*this, root, root.name); !e.empty()) return Failure{e};
+    if (Status checked = CheckNode(*this, root, root.name); !checked) return checked;
   }
   return {};
 }

@@ -106,20 +106,30 @@ size_t Texture2D::ReleaseRereadablePixels() {
   return freed;
 }
 
-bool Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
-  TextureLimits within = limits;
-  within.maxBytes = std::min(within.maxBytes, DecodeBudgetRoom());
-  return LoadImageWithin(bytes, within, error);
+size_t Texture2D::ReleasePixels() {
+  auto& r = R();
+  std::lock_guard<std::mutex> lock(r.mutex);
+  if (!source_ || released_ || pixels_.empty()) return 0;
+  const size_t freed = pixels_.size();
+  std::vector<uint8_t>().swap(pixels_);
+  released_ = true;
+  return freed;
 }
 
-bool Texture2D::LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error) {
-  assets::DecodedImage image;
-  std::string why;
-  if (!assets::DecodeImage(bytes, limits, image, why)) {
-    if (error != nullptr) *error = std::move(why);
-    return false;
+Status Texture2D::LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits) {
+  TextureLimits within = limits;
+  within.maxBytes = std::min(within.maxBytes, DecodeBudgetRoom());
+  return LoadImageWithin(bytes, within);
+}
+
+Status Texture2D::LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits) {
+  Result<assets::DecodedImage> image = assets::DecodeImage(bytes, limits);
+  if (!image) return image.ToStatus();
+  if (!SetPixels(image->width, image->height, std::move(image->rgba))) {
+    return Failure{"decoded to " + std::to_string(image->width) + " x " + std::to_string(image->height) +
+                   " pixels of a different size"};
   }
-  return SetPixels(image.width, image.height, std::move(image.rgba));
+  return {};
 }
 
 std::shared_ptr<Texture2D> Texture2D::Copy() const {

@@ -27,7 +27,13 @@ std::shared_ptr<TextureRequest> TextureRequest::Get(std::string url, TextureLimi
           result->error = result->response.error;
           return;
         }
-        result->undecodable = !assets::DecodeImage(result->response.body, limits, result->image, result->error);
+        engine::Result<assets::DecodedImage> decoded = assets::DecodeImage(result->response.body, limits);
+        result->undecodable = !decoded;
+        if (decoded) {
+          result->image = std::move(*decoded);
+        } else {
+          result->error = decoded.Error();
+        }
         result->response.body.clear();
       },
       [result, weak = std::weak_ptr(request)] {

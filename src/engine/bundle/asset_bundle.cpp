@@ -34,42 +34,35 @@ std::string Describe(std::string_view name, AssetType type) {
 }
 
 // The stored bytes of an entry, checked against its checksum where they lie.
-bool ReadStored(const bundle::BundleSource& source, const bundle::EntryInfo& entry, std::span<const uint8_t>& stored,
-                std::string& error) {
-  if (!source.Read(entry.offset, entry.size, stored, error)) return false;
-  if (bundle::kVerifyChecksums && XXH64(stored.data(), stored.size(), 0) != entry.checksum) {
-    error = "checksum mismatch";
-    return false;
+Result<std::span<const uint8_t>> ReadStored(const bundle::BundleSource& source, const bundle::EntryInfo& entry) {
+  Result<std::span<const uint8_t>> stored = source.Read(entry.offset, entry.size);
+  if (stored && bundle::kVerifyChecksums && XXH64(stored->data(), stored->size(), 0) != entry.checksum) {
+    return Failure{"checksum mismatch"};
   }
-  return true;
+  return stored;
 }
 
 // A compressed entry's stored bytes name the entry's unpacked size.
-bool DeclaresItsSize(const bundle::EntryInfo& entry, std::span<const uint8_t> stored, std::string& error) {
+Status DeclaresItsSize(const bundle::EntryInfo& entry, std::span<const uint8_t> stored) {
   if (entry.compression == bundle::Compression::None ||
       ZSTD_getFrameContentSize(stored.data(), stored.size()) == entry.uncompressedSize) {
-    return true;
+    return {};
   }
-  error = "zstd frame does not declare the entry's size";
-  return false;
+  return Failure{"zstd frame does not declare the entry's size"};
 }
 
 // A zstd entry's checked stored bytes decompressed into `out` (a byte
 // vector or string), sized only once the frame declares the entry's size.
 template <typename Buffer>
-bool Inflate(const bundle::EntryInfo& entry, std::span<const uint8_t> stored, Buffer& out, std::string& error) {
+Status Inflate(const bundle::EntryInfo& entry, std::span<const uint8_t> stored, Buffer& out) {
   const unsigned long long declared = ZSTD_getFrameContentSize(stored.data(), stored.size());
-  if (declared != entry.uncompressedSize) {
-    error = "zstd frame does not declare the entry's size";
-    return false;
-  }
+  if (declared != entry.uncompressedSize) return Failure{"zstd frame does not declare the entry's size"};
   out.resize(static_cast<size_t>(entry.uncompressedSize));
   const size_t n = ZSTD_decompress(out.data(), out.size(), stored.data(), stored.size());
   if (ZSTD_isError(n) || n != entry.uncompressedSize) {
-    error = std::string("zstd: ") + (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short output");
-    return false;
+    return Failure{std::string("zstd: ") + (ZSTD_isError(n) ? ZSTD_getErrorName(n) : "short output")};
   }
-  return true;
+  return {};
 }
 
 // Textures decode to nothing but their pixels: no references to resolve.
@@ -82,71 +75,69 @@ class NoReferences final : public bundle::ReferenceResolver {
 
 // ---- Impl ----------------------------------------------------------------
 
-std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenZipEntry(const io::PackageZipEntry& zip, uint64_t offset,
-                                                                  std::string& error) {
+Result<std::unique_ptr<AssetBundle::Impl>> AssetBundle::Impl::OpenZipEntry(const io::PackageZipEntry& zip,
+                                                                           uint64_t offset) {
   const io::ZipEntry& entry = *zip.entry;
   if (entry.deflated) {
-    error = entry.name + " is deflated in the package: bundles are read in place, store them uncompressed (zip -0)";
-    return nullptr;
+    return Failure{entry.name +
+                   " is deflated in the package: bundles are read in place, store them uncompressed (zip -0)"};
   }
-  if (!zip.archive->CheckInFile(entry, error)) return nullptr;
-  auto source = bundle::OpenFileRangeSource(zip.archive->Path(), entry.dataOffset, entry.storedSize, offset, error);
-  return source ? Open(std::move(source), error) : nullptr;
+  if (Status inFile = zip.archive->CheckInFile(entry); !inFile) return inFile;
+  auto source = bundle::OpenFileRangeSource(zip.archive->Path(), entry.dataOffset, entry.storedSize, offset);
+  if (!source) return source.ToStatus();
+  return Open(std::move(*source));
 }
 
-std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::Open(std::unique_ptr<bundle::BundleSource> source,
-                                                           std::string& error) {
+Result<std::unique_ptr<AssetBundle::Impl>> AssetBundle::Impl::Open(std::unique_ptr<bundle::BundleSource> source) {
   auto impl = std::make_unique<Impl>();
   const uint64_t size = source->Size();
-  std::span<const uint8_t> bytes;
-  if (!source->Read(0, std::min<uint64_t>(size, bundle::kHeaderSize), bytes, error)) return nullptr;
+  const auto head = source->Read(0, std::min<uint64_t>(size, bundle::kHeaderSize));
+  if (!head) return head.ToStatus();
   bundle::BundleHeader header;
-  if (!bundle::ParseHeader(bytes, size, header, error)) return nullptr;
-  if (!source->Read(header.tableOffset, header.tableSize, bytes, error)) return nullptr;
-  if (!bundle::ParseTable(header, bytes, impl->table, error)) return nullptr;
+  if (Status parsed = bundle::ParseHeader(*head, size, header); !parsed) return parsed;
+  const auto table = source->Read(header.tableOffset, header.tableSize);
+  if (!table) return table.ToStatus();
+  if (Status parsed = bundle::ParseTable(header, *table, impl->table); !parsed) return parsed;
   // Entry offsets are kept from the bundle start from here on.
   for (bundle::EntryInfo& e : impl->table.entries) e.offset += header.dataOffset;
   impl->source = std::move(source);
   return impl;
 }
 
-std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenFile(std::string_view location, uint64_t offset,
-                                                               std::string& error, std::string_view folder) {
+Result<std::unique_ptr<AssetBundle::Impl>> AssetBundle::Impl::OpenFile(std::string_view location, uint64_t offset,
+                                                                       std::string_view folder) {
   const auto path = io::LocalPath(location);
   if (!path) {
     // A stored entry of a package that is a zip file (the APK): mapped in
     // place, every read held within the entry.
-    if (auto zip = io::FindPackageZipEntry(location, error)) return OpenZipEntry(*zip, offset, error);
-    if (!error.empty()) return nullptr;
+    const auto zip = io::FindPackageZipEntry(location);
+    if (!zip) return zip.ToStatus();
+    if (*zip) return OpenZipEntry(**zip, offset);
     // An entry of an app package this process cannot open (the APK): read whole
     // through the platform's asset reader, then opened at the same offset.
     if (io::IsPackageArchiveEntry(location)) {
-      auto bytes = io::ReadPackageArchiveEntry(location, error);
-      if (!bytes) return nullptr;
+      auto bytes = io::ReadPackageArchiveEntry(location);
+      if (!bytes) return bytes.ToStatus();
       if (offset > bytes->size()) {
-        error = "truncated: the file has " + std::to_string(bytes->size()) + " bytes, the bundle starts at " +
-                std::to_string(offset);
-        return nullptr;
+        return Failure{"truncated: the file has " + std::to_string(bytes->size()) + " bytes, the bundle starts at " +
+                       std::to_string(offset)};
       }
-      return Open(bundle::MemorySource(std::move(*bytes), offset), error);
+      return Open(bundle::MemorySource(std::move(*bytes), offset));
     }
-    error = "not a readable local file";
-    return nullptr;
+    return Failure{"not a readable local file"};
   }
   std::string localFolder;
   if (!folder.empty()) {
     const auto dir = io::LocalPath(folder);
-    if (!dir) {
-      error = "not a readable local folder: " + std::string(folder);
-      return nullptr;
-    }
+    if (!dir) return Failure{"not a readable local folder: " + std::string(folder)};
     localFolder = *dir;
   }
-  auto source = bundle::OpenFileSource(*path, offset, error, localFolder);
-  return source ? Open(std::move(source), error) : nullptr;
+  auto source = bundle::OpenFileSource(*path, offset, localFolder);
+  if (!source) return source.ToStatus();
+  return Open(std::move(*source));
 }
 
-std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenCached(const io::CachedFile& file, std::string& error) {
+Result<std::unique_ptr<AssetBundle::Impl>> AssetBundle::Impl::OpenCached(const io::CachedFile& file) {
   const auto magicAt = [&](uint64_t at) {
     char magic[sizeof(bundle::kMagic)] = {};
     return ::pread(file.fd(), magic, sizeof magic, static_cast<off_t>(at)) == static_cast<ssize_t>(sizeof magic) &&
@@ -154,17 +145,15 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenCached(const io::Cache
   };
   uint64_t offset = 0;
   if (!magicAt(0)) {
-    if (!magicAt(bundle::kPreambleSize)) {
-      error = "not a bundle (no bundle header at byte 0 or 421)";
-      return nullptr;
-    }
+    if (!magicAt(bundle::kPreambleSize)) return Failure{"not a bundle (no bundle header at byte 0 or 421)"};
     offset = bundle::kPreambleSize;
   }
-  auto source = bundle::MapFileSource(file.fd(), offset, error);
-  return source ? Open(std::move(source), error) : nullptr;
+  auto source = bundle::MapFileSource(file.fd(), offset);
+  if (!source) return source.ToStatus();
+  return Open(std::move(*source));
 }
 
-std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenMemory(std::vector<uint8_t> bytes, std::string& error) {
+Result<std::unique_ptr<AssetBundle::Impl>> AssetBundle::Impl::OpenMemory(std::vector<uint8_t> bytes) {
   const auto magicAt = [&](uint64_t at) {
     return bytes.size() >= at + sizeof(bundle::kMagic) &&
            std::memcmp(bytes.data() + at, bundle::kMagic, sizeof(bundle::kMagic)) == 0;
@@ -172,51 +161,46 @@ std::unique_ptr<AssetBundle::Impl> AssetBundle::Impl::OpenMemory(std::vector<uin
   uint64_t offset = 0;
   if (!magicAt(0)) {
     if (!magicAt(bundle::kPreambleSize)) {
-      error = bytes.size() < bundle::kPreambleSize + bundle::kHeaderSize && !bytes.empty()
-                  ? "not a bundle (too short, no bundle header)"
-                  : "not a bundle (no bundle header at byte 0 or 421)";
-      return nullptr;
+      return Failure{bytes.size() < bundle::kPreambleSize + bundle::kHeaderSize && !bytes.empty()
+                         ? "not a bundle (too short, no bundle header)"
+                         : "not a bundle (no bundle header at byte 0 or 421)"};
     }
     offset = bundle::kPreambleSize;
   }
-  return Open(bundle::MemorySource(std::move(bytes), offset), error);
+  return Open(bundle::MemorySource(std::move(bytes), offset));
 }
 
-bool AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer,
-                                    std::span<const uint8_t>& payload, std::string& error) const {
-  return ReadPayloadFrom(*source, entry, buffer, payload, error);
+Result<std::span<const uint8_t>> AssetBundle::Impl::ReadPayload(const bundle::EntryInfo& entry,
+                                                                std::vector<uint8_t>& buffer) const {
+  return ReadPayloadFrom(*source, entry, buffer);
 }
 
-bool AssetBundle::Impl::ReadPayloadFrom(const bundle::BundleSource& from, const bundle::EntryInfo& entry,
-                                        std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload,
-                                        std::string& error) {
-  std::span<const uint8_t> stored;
-  if (!ReadStored(from, entry, stored, error)) return false;
-  if (entry.compression == bundle::Compression::None) {
-    payload = stored;
-    return true;
-  }
-  if (!Inflate(entry, stored, buffer, error)) return false;
-  payload = buffer;
-  return true;
+Result<std::span<const uint8_t>> AssetBundle::Impl::ReadPayloadFrom(const bundle::BundleSource& from,
+                                                                    const bundle::EntryInfo& entry,
+                                                                    std::vector<uint8_t>& buffer) {
+  auto stored = ReadStored(from, entry);
+  if (!stored || entry.compression == bundle::Compression::None) return stored;
+  if (Status inflated = Inflate(entry, *stored, buffer); !inflated) return inflated;
+  return std::span<const uint8_t>(buffer);
 }
 
-std::shared_ptr<Texture2D> AssetBundle::Impl::DecodeTexture(const bundle::BundleSource& from,
-                                                            const bundle::EntryInfo& entry, std::string& error) {
+Result<std::shared_ptr<Texture2D>> AssetBundle::Impl::DecodeTexture(const bundle::BundleSource& from,
+                                                                    const bundle::EntryInfo& entry) {
   std::vector<uint8_t> buffer;
-  std::span<const uint8_t> payload;
-  if (!ReadPayloadFrom(from, entry, buffer, payload, error)) return nullptr;
+  const auto payload = ReadPayloadFrom(from, entry, buffer);
+  if (!payload) return payload.ToStatus();
   NoReferences none;
-  return std::dynamic_pointer_cast<Texture2D>(bundle::DecodeAsset(AssetType::Texture2D, entry.name, payload, none, error));
+  auto asset = bundle::DecodeAsset(AssetType::Texture2D, entry.name, *payload, none);
+  if (!asset) return asset.ToStatus();
+  return std::dynamic_pointer_cast<Texture2D>(std::move(*asset));
 }
 
 Texture2D::PixelSource AssetBundle::Impl::PixelsOfEntry(std::shared_ptr<const bundle::BundleSource> from,
                                                         bundle::EntryInfo entry) {
   return [from = std::move(from), entry = std::move(entry)](std::vector<uint8_t>& rgba) {
-    std::string error;
-    const auto texture = DecodeTexture(*from, entry, error);
-    if (!texture) return false;
-    rgba = texture->pixels();
+    const auto texture = DecodeTexture(*from, entry);
+    if (!texture || !*texture) return false;
+    rgba = (*texture)->pixels();
     return true;
   };
 }
@@ -228,17 +212,18 @@ void AssetBundle::Impl::Keep(const bundle::EntryInfo& entry, std::shared_ptr<Ass
   loaded.emplace(std::make_pair(entry.type, entry.name), std::move(asset));
 }
 
-bool AssetBundle::Impl::ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text, std::string& error) const {
-  std::span<const uint8_t> stored;
+Status AssetBundle::Impl::ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text) const {
   if (entry.compression == bundle::Compression::None) {
-    if (!source->Read(entry.offset, entry.size, stored, error)) return false;
-    if (!bundle::AppendChecked(stored, entry.checksum, bundle::kVerifyChecksums, text)) {
-      error = "checksum mismatch";
-      return false;
+    const auto stored = source->Read(entry.offset, entry.size);
+    if (!stored) return stored.ToStatus();
+    if (!bundle::AppendChecked(*stored, entry.checksum, bundle::kVerifyChecksums, text)) {
+      return Failure{"checksum mismatch"};
     }
-    return true;
+    return {};
   }
-  return ReadStored(*source, entry, stored, error) && Inflate(entry, stored, text, error);
+  const auto stored = ReadStored(*source, entry);
+  if (!stored) return stored.ToStatus();
+  return Inflate(entry, *stored, text);
 }
 
 uint64_t AssetBundle::Impl::DecodedBytes(const bundle::EntryInfo& e) {
@@ -287,9 +272,9 @@ class LoadingResolver final : public bundle::ReferenceResolver {
     // A texture loaded already (its pixels maybe still decoding on a worker)
     // is counted in the budget: it is handed out as it is.
     if (type == AssetType::Texture2D && !bundle.IsLoaded(name, type)) {
-      const std::string problem = DecodeBudgetProblem(name, bundle.TextureDecodedBytes(name));
-      if (!problem.empty()) {
-        Log::Error("AssetBundle '" + bundle.BundleName() + "': load " + Describe(name, type) + ": " + problem +
+      const Status budget = CheckDecodeBudget(name, bundle.TextureDecodedBytes(name));
+      if (!budget) {
+        Log::Error("AssetBundle '" + bundle.BundleName() + "': load " + Describe(name, type) + ": " + budget.Error() +
                    "; '" + std::string(referrer) + "' goes on without it");
         return {};
       }
@@ -311,11 +296,12 @@ class CheckingResolver final : public bundle::ReferenceResolver {
     const bundle::EntryInfo* e = impl_.FindEntry(name, type);
     if (e == nullptr) return {};
     std::vector<uint8_t> buffer;
-    std::span<const uint8_t> payload;
-    std::string error;
-    if (!impl_.ReadPayload(*e, buffer, payload, error)) return {nullptr, true};
-    auto asset = bundle::DecodeAsset(type, e->name, payload, *this, error);
-    return {asset, asset == nullptr};
+    const auto payload = impl_.ReadPayload(*e, buffer);
+    if (!payload) return {nullptr, true};
+    auto asset = bundle::DecodeAsset(type, e->name, *payload, *this);
+    if (!asset) return {nullptr, true};
+    std::shared_ptr<Asset> decoded = std::move(*asset);
+    return {decoded, decoded == nullptr};
   }
 
  private:
@@ -339,23 +325,21 @@ std::shared_ptr<AssetBundle> AssetBundle::Adopt(std::unique_ptr<Impl> impl) {
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromFile(std::string_view location, uint64_t offset,
                                                      std::string_view folder) {
-  std::string error;
-  auto impl = Impl::OpenFile(location, offset, error, folder);
+  auto impl = Impl::OpenFile(location, offset, folder);
   if (!impl) {
-    Log::Error("AssetBundle open " + std::string(location) + ": " + error);
+    Log::Error("AssetBundle open " + std::string(location) + ": " + impl.Error());
     return nullptr;
   }
-  return Adopt(std::move(impl));
+  return Adopt(std::move(*impl));
 }
 
 std::shared_ptr<AssetBundle> AssetBundle::LoadFromMemory(std::vector<uint8_t> bytes) {
-  std::string error;
-  auto impl = Impl::OpenMemory(std::move(bytes), error);
+  auto impl = Impl::OpenMemory(std::move(bytes));
   if (!impl) {
-    Log::Error("AssetBundle open from memory: " + error);
+    Log::Error("AssetBundle open from memory: " + impl.Error());
     return nullptr;
   }
-  return Adopt(std::move(impl));
+  return Adopt(std::move(*impl));
 }
 
 const std::string& AssetBundle::BundleName() const { return impl_->table.bundleName; }
@@ -392,8 +376,8 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     return nullptr;
   }
   if (type == AssetType::Texture2D) {
-    if (const std::string problem = DecodeBudgetProblem(entry->name, Impl::DecodedBytes(*entry)); !problem.empty()) {
-      Log::Error(label + problem);
+    if (Status budget = CheckDecodeBudget(entry->name, Impl::DecodedBytes(*entry)); !budget) {
+      Log::Error(label + budget.Error());
       return nullptr;
     }
   }
@@ -403,7 +387,7 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
     impl_->Keep(*entry, asset);
     return asset;
   }
-  std::string error;
+  Status read;
   std::shared_ptr<Asset> asset;
   bool decoding = false;
   // Memory may run out on the way (a large entry on a phone): what was taken
@@ -411,31 +395,32 @@ std::shared_ptr<Asset> AssetBundle::LoadAsset(std::string_view name, AssetType t
   try {
     if (type == AssetType::Texture2D && textures == TextureDecoding::OnWorker) {
       // The checks here, the pixels on a worker.
-      std::span<const uint8_t> stored;
-      if (ReadStored(*impl_->source, *entry, stored, error) && DeclaresItsSize(*entry, stored, error)) {
+      const auto stored = ReadStored(*impl_->source, *entry);
+      read = stored ? DeclaresItsSize(*entry, *stored) : stored.ToStatus();
+      if (read) {
         asset = impl_->DecodeOnWorker(*entry);
         decoding = true;
       }
     } else if (type == AssetType::TextAsset) {
       // A text asset keeps its payload as it is: read straight into its buffer.
       std::string text;
-      if (impl_->ReadPayloadInto(*entry, text, error)) {
-        asset = std::make_shared<TextAsset>(entry->name, std::move(text));
-      }
+      read = impl_->ReadPayloadInto(*entry, text);
+      if (read) asset = std::make_shared<TextAsset>(entry->name, std::move(text));
     } else {
       std::vector<uint8_t> buffer;
-      std::span<const uint8_t> payload;
       LoadingResolver resolver(*this, textures);
-      if (impl_->ReadPayload(*entry, buffer, payload, error)) {
-        asset = bundle::DecodeAsset(type, entry->name, payload, resolver, error);
-      }
+      const auto payload = impl_->ReadPayload(*entry, buffer);
+      auto decoded = payload ? bundle::DecodeAsset(type, entry->name, *payload, resolver)
+                             : Result<std::shared_ptr<Asset>>(payload.ToStatus());
+      read = decoded.ToStatus();
+      if (decoded) asset = std::move(*decoded);
     }
   } catch (const std::bad_alloc&) {
     asset.reset();
-    error = "out of memory (" + std::to_string(entry->uncompressedSize) + " bytes unpacked)";
+    read = Failure{"out of memory (" + std::to_string(entry->uncompressedSize) + " bytes unpacked)"};
   }
   if (!asset) {
-    Log::Error(label + error);
+    Log::Error(label + read.Error());
     return nullptr;
   }
   if (decoding) {
@@ -465,8 +450,8 @@ uint64_t AssetBundle::TextureDecodedBytes(std::string_view name) const {
   return e != nullptr ? Impl::DecodedBytes(*e) : 0;
 }
 
-std::string AssetBundle::Verify(const DecodeBudget& budget) const {
-  if (impl_->unloaded) return "the bundle is unloaded";
+Status AssetBundle::Verify(const DecodeBudget& budget) const {
+  if (impl_->unloaded) return Failure{"the bundle is unloaded"};
   // The textures against the budget first, from the table: none over it is
   // decoded.
   uint64_t textures = 0;
@@ -474,22 +459,21 @@ std::string AssetBundle::Verify(const DecodeBudget& budget) const {
     if (e.type != AssetType::Texture2D) continue;
     textures += Impl::DecodedBytes(e);
     if (budget.perTextureBytes != 0 && Impl::DecodedBytes(e) > budget.perTextureBytes) {
-      return "entry " + Describe(e.name, e.type) + ": " + DecodeBudgetProblem(e.name, Impl::DecodedBytes(e), {budget.perTextureBytes, 0});
+      return Failure{"entry " + Describe(e.name, e.type) + ": " +
+                     CheckDecodeBudget(e.name, Impl::DecodedBytes(e), {budget.perTextureBytes, 0}).Error()};
     }
   }
   if (budget.totalBytes != 0 && textures > budget.totalBytes) {
-    return "textures decode to " + std::to_string(textures) + " bytes in all, over the budget of " +
-           std::to_string(budget.totalBytes) + " bytes";
+    return Failure{"textures decode to " + std::to_string(textures) + " bytes in all, over the budget of " +
+                   std::to_string(budget.totalBytes) + " bytes"};
   }
   CheckingResolver resolver(*impl_);
   for (const bundle::EntryInfo& e : impl_->table.entries) {
     std::vector<uint8_t> buffer;
-    std::span<const uint8_t> payload;
-    std::string error;
-    if (!impl_->ReadPayload(e, buffer, payload, error) ||
-        !bundle::DecodeAsset(e.type, e.name, payload, resolver, error)) {
-      return "entry " + Describe(e.name, e.type) + ": " + error;
-    }
+    const auto payload = impl_->ReadPayload(e, buffer);
+    const Status decoded =
+        payload ? bundle::DecodeAsset(e.type, e.name, *payload, resolver).ToStatus() : payload.ToStatus();
+    if (!decoded) return Failure{"entry " + Describe(e.name, e.type) + ": " + decoded.Error()};
   }
   return {};
 }

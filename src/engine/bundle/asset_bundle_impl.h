@@ -17,32 +17,31 @@
 namespace engine {
 
 struct AssetBundle::Impl {
-  // Reads and checks the header and table of `source`. nullptr with the
-  // reason. Any thread.
-  static std::unique_ptr<Impl> Open(std::unique_ptr<bundle::BundleSource> source, std::string& error);
-  // Opens a file at an offset (any thread); nullptr with the reason.
-  static std::unique_ptr<Impl> OpenFile(std::string_view location, uint64_t offset, std::string& error,
-                                        std::string_view folder = {});
+  // Reads and checks the header and table of `source`, or the reason. Any
+  // thread. Each opening below fails with the reason.
+  static Result<std::unique_ptr<Impl>> Open(std::unique_ptr<bundle::BundleSource> source);
+  // Opens a file at an offset (any thread).
+  static Result<std::unique_ptr<Impl>> OpenFile(std::string_view location, uint64_t offset,
+                                                std::string_view folder = {});
   // Maps a stored entry of a zip package in place (any thread); a deflated
-  // one is refused. nullptr with the reason.
-  static std::unique_ptr<Impl> OpenZipEntry(const io::PackageZipEntry& zip, uint64_t offset, std::string& error);
+  // one is refused.
+  static Result<std::unique_ptr<Impl>> OpenZipEntry(const io::PackageZipEntry& zip, uint64_t offset);
   // Opens bundle bytes or a whole bundle file in memory (any thread).
-  static std::unique_ptr<Impl> OpenMemory(std::vector<uint8_t> bytes, std::string& error);
+  static Result<std::unique_ptr<Impl>> OpenMemory(std::vector<uint8_t> bytes);
   // Opens a downloaded body in the download cache in place (mapped), bundle
   // data or a whole bundle file (any thread).
-  static std::unique_ptr<Impl> OpenCached(const io::CachedFile& file, std::string& error);
+  static Result<std::unique_ptr<Impl>> OpenCached(const io::CachedFile& file);
 
   // The payload of an entry: its stored bytes checked against the checksum,
   // then decompressed into `buffer` when compressed (else a view of the
-  // source). False with the reason.
-  bool ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload,
-                   std::string& error) const;
+  // source). The reason when it cannot be read.
+  Result<std::span<const uint8_t>> ReadPayload(const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer) const;
   // The payload of an entry straight into `text`, the buffer a text asset
   // keeps: stored bytes are checked against the checksum piece by piece as
   // they are copied (one pass over them), compressed ones are checked in
-  // place and decompressed into it. False with the same reasons as
+  // place and decompressed into it. Fails with the same reasons as
   // ReadPayload; `text` is then of no use. Any thread.
-  bool ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text, std::string& error) const;
+  Status ReadPayloadInto(const bundle::EntryInfo& entry, std::string& text) const;
   const bundle::EntryInfo* FindEntry(std::string_view name, AssetType type) const;
   static const bundle::EntryInfo* FindIn(const bundle::BundleTable& table, std::string_view name, AssetType type);
 
@@ -51,11 +50,11 @@ struct AssetBundle::Impl {
   static uint64_t DecodedBytes(const bundle::EntryInfo& e);
   // ReadPayload from a source held apart from the bundle (a worker's). Any
   // thread.
-  static bool ReadPayloadFrom(const bundle::BundleSource& from, const bundle::EntryInfo& entry,
-                              std::vector<uint8_t>& buffer, std::span<const uint8_t>& payload, std::string& error);
-  // A texture entry decoded; nullptr with the reason. Any thread.
-  static std::shared_ptr<Texture2D> DecodeTexture(const bundle::BundleSource& from, const bundle::EntryInfo& entry,
-                                                  std::string& error);
+  static Result<std::span<const uint8_t>> ReadPayloadFrom(const bundle::BundleSource& from,
+                                                          const bundle::EntryInfo& entry, std::vector<uint8_t>& buffer);
+  // A texture entry decoded, or the reason. Any thread.
+  static Result<std::shared_ptr<Texture2D>> DecodeTexture(const bundle::BundleSource& from,
+                                                          const bundle::EntryInfo& entry);
   // Reads a texture entry of a mapped bundle file again for its pixels after
   // they were released (Texture2D::ReleaseRereadablePixels).
   static Texture2D::PixelSource PixelsOfEntry(std::shared_ptr<const bundle::BundleSource> from,

@@ -39,20 +39,19 @@ void AssetBundle::Impl::PrepareMeshesOf(std::string_view prefab) {
   // at the step it always did.
   try {
     std::vector<uint8_t> buffer;
-    std::span<const uint8_t> payload;
-    std::string error;
-    if (!ReadPayload(*entry, buffer, payload, error)) return;
+    const auto payload = ReadPayload(*entry, buffer);
+    if (!payload) return;
     ReferenceCollector collector;
-    if (!bundle::DecodeAsset(entry->type, entry->name, payload, collector, error)) return;
+    if (!bundle::DecodeAsset(entry->type, entry->name, *payload, collector)) return;
     NothingToResolve none;
     for (const auto& [type, name] : collector.names) {
       const bundle::EntryInfo* mesh = type == AssetType::Mesh ? FindEntry(name, type) : nullptr;
       if (mesh == nullptr) continue;
       std::vector<uint8_t> meshBuffer;
-      std::span<const uint8_t> meshPayload;
-      if (!ReadPayload(*mesh, meshBuffer, meshPayload, error)) continue;
-      if (auto decoded = bundle::DecodeAsset(type, mesh->name, meshPayload, none, error)) {
-        prepared.emplace(std::make_pair(type, mesh->name), std::move(decoded));
+      const auto meshPayload = ReadPayload(*mesh, meshBuffer);
+      if (!meshPayload) continue;
+      if (auto decoded = bundle::DecodeAsset(type, mesh->name, *meshPayload, none)) {
+        prepared.emplace(std::make_pair(type, mesh->name), std::move(*decoded));
       }
     }
   } catch (const std::bad_alloc&) {

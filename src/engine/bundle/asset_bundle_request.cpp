@@ -19,18 +19,27 @@ namespace {
 
 // A download through the cache: the body is opened where the cache keeps it,
 // mapped as a bundle file is, not read into memory.
-std::unique_ptr<AssetBundle::Impl> OpenThroughCache(io::DownloadCache& cache, const std::string& url,
-                                                    const io::WebRequestOptions& options, long& responseCode,
-                                                    std::string& webError, std::string& error) {
+Result<std::unique_ptr<AssetBundle::Impl>> OpenThroughCache(io::DownloadCache& cache, const std::string& url,
+                                                            const io::WebRequestOptions& options, long& responseCode,
+                                                            std::string& webError) {
   io::CachedFetch fetched = cache.Fetch(url, options);
   responseCode = fetched.response.responseCode;
   if (!fetched.response.ok()) {
     webError = fetched.response.error;
-    error = webError;
-    return nullptr;
+    return Failure{webError};
   }
-  if (!fetched.file) return AssetBundle::Impl::OpenMemory(std::move(fetched.response.body), error);
-  return AssetBundle::Impl::OpenCached(*fetched.file, error);
+  if (!fetched.file) return AssetBundle::Impl::OpenMemory(std::move(fetched.response.body));
+  return AssetBundle::Impl::OpenCached(*fetched.file);
+}
+
+// Keeps an opening's bundle, or its reason, for the main thread.
+void Take(Result<std::unique_ptr<AssetBundle::Impl>> opened, std::unique_ptr<AssetBundle::Impl>& impl,
+          std::string& error) {
+  if (opened) {
+    impl = std::move(*opened);
+  } else {
+    error = opened.Error();
+  }
 }
 
 }  // namespace
@@ -45,7 +54,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromFile
   request->shared_ = shared;
   request->job_ = io::RunAsync(
       [shared, location = std::move(location), offset, folder = std::move(folder), prefab = std::move(prefab)] {
-        shared->impl = AssetBundle::Impl::OpenFile(location, offset, shared->error, folder);
+        Take(AssetBundle::Impl::OpenFile(location, offset, folder), shared->impl, shared->error);
         if (shared->impl && !prefab.empty()) shared->impl->PrepareMeshesOf(prefab);
       },
       [shared, weak = std::weak_ptr(request)] {
@@ -69,8 +78,8 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebA
   request->job_ = io::RunAsync(
       [shared, url = std::move(url), options] {
         if (std::shared_ptr<io::DownloadCache> cache = io::ActiveDownloadCache()) {
-          shared->impl =
-              OpenThroughCache(*cache, url, options, shared->responseCode, shared->webError, shared->error);
+          Take(OpenThroughCache(*cache, url, options, shared->responseCode, shared->webError), shared->impl,
+               shared->error);
           return;
         }
         io::WebResponse response = io::HttpGet(url, options);
@@ -80,7 +89,7 @@ std::shared_ptr<AssetBundleCreateRequest> AssetBundleCreateRequest::LoadFromWebA
           shared->error = response.error;
           return;
         }
-        shared->impl = AssetBundle::Impl::OpenMemory(std::move(response.body), shared->error);
+        Take(AssetBundle::Impl::OpenMemory(std::move(response.body)), shared->impl, shared->error);
       },
       [shared, weak = std::weak_ptr(request)] {
         auto request = weak.lock();

@@ -51,7 +51,9 @@ std::shared_ptr<Texture2D> AssetBundle::Impl::DecodeOnWorker(const bundle::Entry
   io::RunAsync(
       [decoded, from = source, entry] {
         try {
-          std::shared_ptr<Texture2D> t = DecodeTexture(*from, entry, decoded->error);
+          Result<std::shared_ptr<Texture2D>> read = DecodeTexture(*from, entry);
+          if (!read) decoded->error = read.Error();
+          std::shared_ptr<Texture2D> t = read.ValueOr(nullptr);
           if (!t) return;
           decoded->width = t->width();
           decoded->height = t->height();

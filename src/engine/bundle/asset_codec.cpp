@@ -6,39 +6,39 @@
 
 namespace engine::bundle {
 
-bool EncodeAsset(const Asset& asset, std::vector<uint8_t>& payload, std::string& error) {
+Result<std::vector<uint8_t>> EncodeAsset(const Asset& asset) {
   ByteWriter w;
-  std::string why;
+  Status checked;
   switch (asset.Type()) {
     case AssetType::Mesh: {
       const auto& m = static_cast<const Mesh&>(asset);
-      why = m.Validate().Error();
-      if (why.empty()) EncodeMesh(m, w);
+      checked = m.Validate();
+      if (checked) EncodeMesh(m, w);
       break;
     }
     case AssetType::Material:
-      EncodeMaterial(static_cast<const Material&>(asset), w, why);
+      checked = EncodeMaterial(static_cast<const Material&>(asset), w);
       break;
     case AssetType::Shader:
       EncodeShader(static_cast<const Shader&>(asset), w);
       break;
     case AssetType::Texture2D: {
       const auto& t = static_cast<const Texture2D&>(asset);
-      if (t.width() < 1 || t.height() < 1) why = "texture has no pixels";
-      if (why.empty()) EncodeTexture(t, w);
+      if (t.width() < 1 || t.height() < 1) checked = Failure{"texture has no pixels"};
+      if (checked) EncodeTexture(t, w);
       break;
     }
     case AssetType::AnimationClip: {
       const auto& c = static_cast<const AnimationClip&>(asset);
-      why = c.Validate().Error();
-      if (why.empty()) EncodeClip(c, w);
+      checked = c.Validate();
+      if (checked) EncodeClip(c, w);
       break;
     }
     case AssetType::AnimatorController:
-      EncodeController(static_cast<const AnimatorController&>(asset), w, why);
+      checked = EncodeController(static_cast<const AnimatorController&>(asset), w);
       break;
     case AssetType::AnimatorOverrideController:
-      EncodeOverride(static_cast<const AnimatorOverrideController&>(asset), w, why);
+      checked = EncodeOverride(static_cast<const AnimatorOverrideController&>(asset), w);
       break;
     case AssetType::TextAsset:
       w.Raw(static_cast<const TextAsset&>(asset).bytes().data(), static_cast<const TextAsset&>(asset).bytes().size());
@@ -46,27 +46,25 @@ bool EncodeAsset(const Asset& asset, std::vector<uint8_t>& payload, std::string&
     case AssetType::Template:
     case AssetType::SceneTemplate: {
       const auto& t = static_cast<const Template&>(asset);
-      why = t.Validate().Error();
-      if (why.empty()) EncodeTemplate(t, w, why);
+      checked = t.Validate();
+      if (checked) checked = EncodeTemplate(t, w);
       break;
     }
     case AssetType::Manifest: {
       const auto& m = static_cast<const Manifest&>(asset);
-      why = m.Validate().Error();
-      if (why.empty()) EncodeManifest(m, w);
+      checked = m.Validate();
+      if (checked) EncodeManifest(m, w);
       break;
     }
   }
-  if (!why.empty()) {
-    error = std::string(AssetTypeName(asset.Type())) + " '" + asset.Name() + "': " + why;
-    return false;
+  if (!checked) {
+    return Failure{std::string(AssetTypeName(asset.Type())) + " '" + asset.Name() + "': " + checked.Error()};
   }
-  payload = std::move(w.data());
-  return true;
+  return std::move(w.data());
 }
 
-std::shared_ptr<Asset> DecodeAsset(AssetType type, std::string name, std::span<const uint8_t> payload,
-                                   ReferenceResolver& resolver, std::string& error) {
+Result<std::shared_ptr<Asset>> DecodeAsset(AssetType type, std::string name, std::span<const uint8_t> payload,
+                                           ReferenceResolver& resolver) {
   ByteReader r(payload);
   std::shared_ptr<Asset> asset;
   switch (type) {
@@ -87,10 +85,7 @@ std::shared_ptr<Asset> DecodeAsset(AssetType type, std::string name, std::span<c
     case AssetType::Manifest: asset = DecodeManifest(name, r); break;
   }
   if (r.ok() && !r.AtEnd()) r.Fail(std::to_string(r.remaining()) + " bytes left over after the data");
-  if (!r.ok() || !asset) {
-    error = r.ok() ? "cannot be decoded" : r.error();
-    return nullptr;
-  }
+  if (!r.ok() || !asset) return Failure{r.ok() ? "cannot be decoded" : r.error()};
   return asset;
 }
 

@@ -11,6 +11,7 @@
 
 #include "engine/assets/asset.h"
 #include "engine/bundle/manifest.h"
+#include "engine/status.h"
 
 namespace engine::bundle {
 
@@ -28,12 +29,12 @@ class ReferenceResolver {
   virtual Result Resolve(std::string_view name, AssetType type, std::string_view referrer) = 0;
 };
 
-// The payload of an asset. False, with the reason, when the asset is not
-// consistent (its Validate()) or cannot be written (a reference without a name).
-bool EncodeAsset(const Asset& asset, std::vector<uint8_t>& payload, std::string& error);
+// The payload of an asset, or the reason when the asset is not consistent
+// (its Validate()) or cannot be written (a reference without a name).
+Result<std::vector<uint8_t>> EncodeAsset(const Asset& asset);
 
-// The asset of a payload, decoded and checked in full; nullptr with the reason.
-std::shared_ptr<Asset> DecodeAsset(AssetType type, std::string name, std::span<const uint8_t> payload,
-                                   ReferenceResolver& resolver, std::string& error);
+// The asset of a payload, decoded and checked in full, or the reason.
+Result<std::shared_ptr<Asset>> DecodeAsset(AssetType type, std::string name, std::span<const uint8_t> payload,
+                                           ReferenceResolver& resolver);
 
 }  // namespace engine::bundle

@@ -13,13 +13,12 @@
 namespace engine::bundle {
 namespace {
 
-bool InRange(uint64_t offset, uint64_t size, uint64_t total, std::string& error) {
+Status InRange(uint64_t offset, uint64_t size, uint64_t total) {
   if (offset > total || size > total - offset) {
-    error = "truncated: " + std::to_string(size) + " bytes at " + std::to_string(offset) + " run past the end (" +
-            std::to_string(total) + " bytes)";
-    return false;
+    return Failure{"truncated: " + std::to_string(size) + " bytes at " + std::to_string(offset) +
+                   " run past the end (" + std::to_string(total) + " bytes)"};
   }
-  return true;
+  return {};
 }
 
 // The file mapped read-only: entries are decoded straight from the page cache
@@ -34,11 +33,11 @@ class FileSource final : public BundleSource {
 
   uint64_t Size() const override { return map_size_ - base_; }
 
-  bool Read(uint64_t offset, uint64_t size, std::span<const uint8_t>& view, std::string& error) const override {
-    if (!InRange(offset, size, Size(), error)) return false;
-    view = std::span<const uint8_t>(map_ + base_ + offset, static_cast<size_t>(size));
+  Result<std::span<const uint8_t>> Read(uint64_t offset, uint64_t size) const override {
+    if (Status in = InRange(offset, size, Size()); !in) return in;
+    const std::span<const uint8_t> view(map_ + base_ + offset, static_cast<size_t>(size));
     Prefault(view);
-    return true;
+    return view;
   }
   bool FileBacked() const override { return true; }
 
@@ -68,10 +67,9 @@ class BytesSource final : public BundleSource {
 
   uint64_t Size() const override { return bytes_.size() - base_; }
 
-  bool Read(uint64_t offset, uint64_t size, std::span<const uint8_t>& view, std::string& error) const override {
-    if (!InRange(offset, size, Size(), error)) return false;
-    view = std::span<const uint8_t>(bytes_).subspan(static_cast<size_t>(base_ + offset), static_cast<size_t>(size));
-    return true;
+  Result<std::span<const uint8_t>> Read(uint64_t offset, uint64_t size) const override {
+    if (Status in = InRange(offset, size, Size()); !in) return in;
+    return std::span<const uint8_t>(bytes_).subspan(static_cast<size_t>(base_ + offset), static_cast<size_t>(size));
   }
 
  private:
@@ -82,78 +80,71 @@ class BytesSource final : public BundleSource {
 // Maps `size` bytes from byte `begin` of an open regular file; the bundle
 // starts at byte `offset` of them. Mappings start on a page: the range's first
 // page is mapped from its start.
-std::unique_ptr<BundleSource> MapRange(int fd, uint64_t begin, uint64_t size, uint64_t offset, std::string& error) {
+Result<std::unique_ptr<BundleSource>> MapRange(int fd, uint64_t begin, uint64_t size, uint64_t offset) {
   const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
   const uint64_t mapStart = begin - begin % page;
   const uint64_t lead = begin - mapStart;
   const uint8_t* map = nullptr;
   if (lead + size > 0) {
     void* p = ::mmap(nullptr, static_cast<size_t>(lead + size), PROT_READ, MAP_PRIVATE, fd, static_cast<off_t>(mapStart));
-    if (p == MAP_FAILED) {
-      error = std::string("cannot map the file: ") + std::strerror(errno);
-      return nullptr;
-    }
+    if (p == MAP_FAILED) return Failure{std::string("cannot map the file: ") + std::strerror(errno)};
     map = static_cast<const uint8_t*>(p);
   }
   return std::make_unique<FileSource>(map, lead + size, lead + offset);
 }
 
-bool RegularFileSize(int fd, uint64_t& size, std::string& error) {
+Result<uint64_t> RegularFileSize(int fd) {
   struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    error = "not a regular file";
-    return false;
-  }
-  size = static_cast<uint64_t>(st.st_size);
-  return true;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Failure{"not a regular file"};
+  return static_cast<uint64_t>(st.st_size);
 }
 
 }  // namespace
 
-std::unique_ptr<BundleSource> OpenFileSource(const std::string& path, uint64_t offset, std::string& error,
-                                             const std::string& folder) {
-  const int fd = folder.empty() ? ::open(path.c_str(), O_RDONLY | O_CLOEXEC) : io::OpenBeneath(folder, path, error);
-  if (fd < 0) {
-    if (folder.empty()) error = std::strerror(errno);
-    return nullptr;
+Result<std::unique_ptr<BundleSource>> OpenFileSource(const std::string& path, uint64_t offset,
+                                                     const std::string& folder) {
+  int fd = -1;
+  if (folder.empty()) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Failure{std::strerror(errno)};
+  } else {
+    const Result<int> opened = io::OpenBeneath(folder, path);
+    if (!opened) return opened.ToStatus();
+    fd = *opened;
   }
-  auto source = MapFileSource(fd, offset, error);
+  auto source = MapFileSource(fd, offset);
   ::close(fd);  // the mapping stays valid without the descriptor
   return source;
 }
 
-std::unique_ptr<BundleSource> MapFileSource(int fd, uint64_t offset, std::string& error) {
-  uint64_t fileSize = 0;
-  if (!RegularFileSize(fd, fileSize, error)) return nullptr;
+Result<std::unique_ptr<BundleSource>> MapFileSource(int fd, uint64_t offset) {
+  const Result<uint64_t> size = RegularFileSize(fd);
+  if (!size) return size.ToStatus();
+  const uint64_t fileSize = *size;
   if (offset > fileSize) {
-    error = "truncated: the file has " + std::to_string(fileSize) + " bytes, the bundle starts at " +
-            std::to_string(offset);
-    return nullptr;
+    return Failure{"truncated: the file has " + std::to_string(fileSize) + " bytes, the bundle starts at " +
+                   std::to_string(offset)};
   }
-  return MapRange(fd, 0, fileSize, offset, error);
+  return MapRange(fd, 0, fileSize, offset);
 }
 
-std::unique_ptr<BundleSource> OpenFileRangeSource(const std::string& path, uint64_t begin, uint64_t size,
-                                                  uint64_t offset, std::string& error) {
+Result<std::unique_ptr<BundleSource>> OpenFileRangeSource(const std::string& path, uint64_t begin, uint64_t size,
+                                                          uint64_t offset) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    error = std::strerror(errno);
-    return nullptr;
-  }
-  auto source = [&]() -> std::unique_ptr<BundleSource> {
-    uint64_t fileSize = 0;
-    if (!RegularFileSize(fd, fileSize, error)) return nullptr;
+  if (fd < 0) return Failure{std::strerror(errno)};
+  auto source = [&]() -> Result<std::unique_ptr<BundleSource>> {
+    const Result<uint64_t> regular = RegularFileSize(fd);
+    if (!regular) return regular.ToStatus();
+    const uint64_t fileSize = *regular;
     if (begin > fileSize || size > fileSize - begin) {
-      error = "truncated: " + std::to_string(size) + " bytes at " + std::to_string(begin) +
-              " run past the end of the file (" + std::to_string(fileSize) + " bytes)";
-      return nullptr;
+      return Failure{"truncated: " + std::to_string(size) + " bytes at " + std::to_string(begin) +
+                     " run past the end of the file (" + std::to_string(fileSize) + " bytes)"};
     }
     if (offset > size) {
-      error = "truncated: the file has " + std::to_string(size) + " bytes, the bundle starts at " +
-              std::to_string(offset);
-      return nullptr;
+      return Failure{"truncated: the file has " + std::to_string(size) + " bytes, the bundle starts at " +
+                     std::to_string(offset)};
     }
-    return MapRange(fd, begin, size, offset, error);
+    return MapRange(fd, begin, size, offset);
   }();
   ::close(fd);  // the mapping stays valid without the descriptor
   return source;

@@ -53,25 +53,20 @@ std::vector<uint8_t> EncodeTable(const BundleTable& t) {
   return std::move(w.data());
 }
 
-bool ParseHeader(std::span<const uint8_t> bytes, uint64_t available, BundleHeader& h, std::string& error) {
+Status ParseHeader(std::span<const uint8_t> bytes, uint64_t available, BundleHeader& h) {
   if (bytes.size() < kHeaderSize || available < kHeaderSize) {
-    error = "truncated: " + std::to_string(std::min<uint64_t>(bytes.size(), available)) +
-            " bytes, shorter than the bundle header";
-    return false;
+    return Failure{"truncated: " + std::to_string(std::min<uint64_t>(bytes.size(), available)) +
+                   " bytes, shorter than the bundle header"};
   }
-  if (std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) {
-    error = "not a bundle (wrong magic)";
-    return false;
-  }
+  if (std::memcmp(bytes.data(), kMagic, sizeof(kMagic)) != 0) return Failure{"not a bundle (wrong magic)"};
   ByteReader r(bytes.first(kHeaderSize));
   r.Take(sizeof(kMagic));
   h.version = r.U32();
   // The version comes before every other check: another version may lay out
   // the rest of the header differently.
   if (h.version != kVersion) {
-    error = "unsupported version " + std::to_string(h.version) + " (this reader knows " + std::to_string(kVersion) +
-            ")";
-    return false;
+    return Failure{"unsupported version " + std::to_string(h.version) + " (this reader knows " +
+                   std::to_string(kVersion) + ")"};
   }
   const uint32_t flags = r.U32();
   h.entryCount = r.U32();
@@ -83,47 +78,32 @@ bool ParseHeader(std::span<const uint8_t> bytes, uint64_t available, BundleHeade
   h.tableChecksum = r.U64();
   const uint64_t checksum = r.U64();
   if (kVerifyChecksums && checksum != XXH64(bytes.data(), kHeaderSize - 8, 0)) {
-    error = "corrupt header (checksum mismatch)";
-    return false;
+    return Failure{"corrupt header (checksum mismatch)"};
   }
-  if (flags != 0 || reserved != 0) {
-    error = "corrupt header (unknown flags)";
-    return false;
-  }
+  if (flags != 0 || reserved != 0) return Failure{"corrupt header (unknown flags)"};
   if (h.entryCount > kMaxEntries) {
-    error = "entry count " + std::to_string(h.entryCount) + " exceeds the limit " + std::to_string(kMaxEntries);
-    return false;
+    return Failure{"entry count " + std::to_string(h.entryCount) + " exceeds the limit " + std::to_string(kMaxEntries)};
   }
   if (h.tableOffset < kHeaderSize || h.tableSize > kMaxTableBytes ||
       h.tableSize < 4 + uint64_t{h.entryCount} * (kEntryFixedBytes + 1)) {
-    error = "corrupt header (table of " + std::to_string(h.tableSize) + " bytes at " +
-            std::to_string(h.tableOffset) + " for " + std::to_string(h.entryCount) + " entries)";
-    return false;
+    return Failure{"corrupt header (table of " + std::to_string(h.tableSize) + " bytes at " +
+                   std::to_string(h.tableOffset) + " for " + std::to_string(h.entryCount) + " entries)"};
   }
   // Each sum is checked piece by piece so that no addition can overflow.
   if (h.tableOffset > available || h.tableSize > available - h.tableOffset) {
-    error = "truncated: the table ends past the end of the data (" + std::to_string(available) + " bytes)";
-    return false;
+    return Failure{"truncated: the table ends past the end of the data (" + std::to_string(available) + " bytes)"};
   }
-  if (h.dataOffset < h.tableOffset + h.tableSize) {
-    error = "corrupt header (data area overlaps the table)";
-    return false;
-  }
+  if (h.dataOffset < h.tableOffset + h.tableSize) return Failure{"corrupt header (data area overlaps the table)"};
   if (h.dataOffset > available || h.dataSize > available - h.dataOffset) {
-    error = "truncated: the data area ends past the end of the data (" + std::to_string(available) + " bytes)";
-    return false;
+    return Failure{"truncated: the data area ends past the end of the data (" + std::to_string(available) + " bytes)"};
   }
-  return true;
+  return {};
 }
 
-bool ParseTable(const BundleHeader& h, std::span<const uint8_t> bytes, BundleTable& t, std::string& error) {
-  if (bytes.size() != h.tableSize) {
-    error = "truncated table";
-    return false;
-  }
+Status ParseTable(const BundleHeader& h, std::span<const uint8_t> bytes, BundleTable& t) {
+  if (bytes.size() != h.tableSize) return Failure{"truncated table"};
   if (kVerifyChecksums && XXH64(bytes.data(), bytes.size(), 0) != h.tableChecksum) {
-    error = "corrupt table (checksum mismatch)";
-    return false;
+    return Failure{"corrupt table (checksum mismatch)"};
   }
   ByteReader r(bytes);
   t.bundleName = r.String(kMaxNameBytes);
@@ -133,8 +113,7 @@ bool ParseTable(const BundleHeader& h, std::span<const uint8_t> bytes, BundleTab
     EntryInfo e;
     const uint16_t nameBytes = r.U16();
     if (r.ok() && (nameBytes == 0 || nameBytes > kMaxNameBytes)) {
-      error = "entry " + std::to_string(i) + ": name length " + std::to_string(nameBytes) + " out of range";
-      return false;
+      return Failure{"entry " + std::to_string(i) + ": name length " + std::to_string(nameBytes) + " out of range"};
     }
     auto name = r.Take(nameBytes);
     e.name.assign(name.begin(), name.end());
@@ -148,41 +127,28 @@ bool ParseTable(const BundleHeader& h, std::span<const uint8_t> bytes, BundleTab
     if (!r.ok()) break;
     const std::string label = "entry '" + e.name + "': ";
     const auto assetType = AssetTypeFromCode(type);
-    if (!assetType) {
-      error = label + "unknown asset type " + std::to_string(type);
-      return false;
-    }
+    if (!assetType) return Failure{label + "unknown asset type " + std::to_string(type)};
     e.type = *assetType;
     if (compression > static_cast<uint8_t>(Compression::Zstd) || reserved != 0) {
-      error = label + "unknown compression " + std::to_string(compression);
-      return false;
+      return Failure{label + "unknown compression " + std::to_string(compression)};
     }
     e.compression = static_cast<Compression>(compression);
     if (e.offset > h.dataSize || e.size > h.dataSize - e.offset) {
-      error = label + "offset " + std::to_string(e.offset) + " and size " + std::to_string(e.size) +
-              " run past the data area (" + std::to_string(h.dataSize) + " bytes)";
-      return false;
+      return Failure{label + "offset " + std::to_string(e.offset) + " and size " + std::to_string(e.size) +
+                     " run past the data area (" + std::to_string(h.dataSize) + " bytes)"};
     }
     if (e.uncompressedSize > kMaxEntryBytes ||
         (e.compression == Compression::None && e.uncompressedSize != e.size)) {
-      error = label + "size " + std::to_string(e.uncompressedSize) + " out of range";
-      return false;
+      return Failure{label + "size " + std::to_string(e.uncompressedSize) + " out of range"};
     }
     if (!t.entries.empty() && !EntryLess(t.entries.back(), e)) {
-      error = label + "entries out of order or listed twice";
-      return false;
+      return Failure{label + "entries out of order or listed twice"};
     }
     t.entries.push_back(std::move(e));
   }
-  if (!r.ok()) {
-    error = "corrupt table: " + r.error();
-    return false;
-  }
-  if (!r.AtEnd()) {
-    error = "corrupt table: " + std::to_string(r.remaining()) + " bytes left over";
-    return false;
-  }
-  return true;
+  if (!r.ok()) return Failure{"corrupt table: " + r.error()};
+  if (!r.AtEnd()) return Failure{"corrupt table: " + std::to_string(r.remaining()) + " bytes left over"};
+  return {};
 }
 
 }  // namespace engine::bundle

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/bundle/bundle_format.h"
+#include "engine/status.h"
 
 namespace engine::bundle {
 
@@ -41,10 +42,10 @@ std::vector<uint8_t> EncodeHeader(const BundleHeader& header);
 std::vector<uint8_t> EncodeTable(const BundleTable& table);
 
 // Checks the header bytes (at least kHeaderSize) against the bytes the bundle
-// has (`available`, counted from the bundle start). False with the reason.
-bool ParseHeader(std::span<const uint8_t> bytes, uint64_t available, BundleHeader& header, std::string& error);
+// has (`available`, counted from the bundle start), or fails with the reason.
+Status ParseHeader(std::span<const uint8_t> bytes, uint64_t available, BundleHeader& header);
 // Checks and decodes the table bytes of a parsed header.
-bool ParseTable(const BundleHeader& header, std::span<const uint8_t> bytes, BundleTable& table, std::string& error);
+Status ParseTable(const BundleHeader& header, std::span<const uint8_t> bytes, BundleTable& table);
 
 // Orders entries as a table keeps them.
 bool EntryLess(const EntryInfo& a, const EntryInfo& b);

@@ -74,10 +74,9 @@ BundleWriter::BundleWriter(std::string bundleName) : impl_(std::make_unique<Impl
 BundleWriter::~BundleWriter() = default;
 
 Status BundleWriter::Add(const Asset& asset, Compression compression) {
-  std::vector<uint8_t> payload;
-  std::string why;
-  if (!EncodeAsset(asset, payload, why)) return Failure{why};
-  return impl_->AddPayload(asset.Name(), asset.Type(), std::move(payload), compression);
+  Result<std::vector<uint8_t>> payload = EncodeAsset(asset);
+  if (!payload) return payload.ToStatus();
+  return impl_->AddPayload(asset.Name(), asset.Type(), std::move(*payload), compression);
 }
 
 Status BundleWriter::Add(const Manifest& manifest) {

@@ -42,12 +42,9 @@ void DecodeQuatKeys(ByteReader& r, std::vector<QuatKey>& keys) {
   }
 }
 
-bool NamedClip(const std::shared_ptr<AnimationClip>& clip, const std::string& owner, std::string& error) {
-  if (clip && clip->Name().empty()) {
-    error = "a clip of '" + owner + "' has no name to refer to it by";
-    return false;
-  }
-  return true;
+Status NamedClip(const std::shared_ptr<AnimationClip>& clip, const std::string& owner) {
+  if (clip && clip->Name().empty()) return Failure{"a clip of '" + owner + "' has no name to refer to it by"};
+  return {};
 }
 
 }  // namespace
@@ -122,20 +119,17 @@ std::shared_ptr<Asset> DecodeClip(std::string name, ByteReader& r) {
   return c;
 }
 
-bool EncodeController(const AnimatorController& c, ByteWriter& w, std::string& error) {
+Status EncodeController(const AnimatorController& c, ByteWriter& w) {
   w.String(c.defaultState);
   w.U32(static_cast<uint32_t>(c.states.size()));
   for (const AnimatorState& s : c.states) {
-    if (s.name.empty()) {
-      error = "a state without a name";
-      return false;
-    }
-    if (!NamedClip(s.clip, s.name, error)) return false;
+    if (s.name.empty()) return Failure{"a state without a name"};
+    if (Status named = NamedClip(s.clip, s.name); !named) return named;
     w.String(s.name);
     w.String(s.clip ? s.clip->Name() : std::string());
     w.F32(s.speed);
   }
-  return true;
+  return {};
 }
 
 std::shared_ptr<Asset> DecodeController(std::string name, ByteReader& r, ReferenceResolver& resolver) {
@@ -153,20 +147,17 @@ std::shared_ptr<Asset> DecodeController(std::string name, ByteReader& r, Referen
   return r.ok() ? c : nullptr;
 }
 
-bool EncodeOverride(const AnimatorOverrideController& c, ByteWriter& w, std::string& error) {
+Status EncodeOverride(const AnimatorOverrideController& c, ByteWriter& w) {
   const auto& base = c.runtimeAnimatorController();
-  if (base && base->Name().empty()) {
-    error = "the base controller has no name to refer to it by";
-    return false;
-  }
+  if (base && base->Name().empty()) return Failure{"the base controller has no name to refer to it by"};
   w.String(base ? base->Name() : std::string());
   w.U32(static_cast<uint32_t>(c.Overrides().size()));
   for (const auto& [original, clip] : c.Overrides()) {
-    if (!NamedClip(clip, original, error)) return false;
+    if (Status named = NamedClip(clip, original); !named) return named;
     w.String(original);
     w.String(clip->Name());
   }
-  return true;
+  return {};
 }
 
 std::shared_ptr<Asset> DecodeOverride(std::string name, ByteReader& r, ReferenceResolver& resolver) {

@@ -20,7 +20,7 @@ Vec4 DecodeVec4(ByteReader& r) {
 
 }  // namespace
 
-bool EncodeMaterial(const Material& m, ByteWriter& w, std::string& error) {
+Status EncodeMaterial(const Material& m, ByteWriter& w) {
   w.String(m.shader() ? m.shader()->Name() : std::string());
   w.U32(static_cast<uint32_t>(m.Floats().size()));
   for (const auto& [k, v] : m.Floats()) {
@@ -34,16 +34,13 @@ bool EncodeMaterial(const Material& m, ByteWriter& w, std::string& error) {
   }
   w.U32(static_cast<uint32_t>(m.Textures().size()));
   for (const auto& [k, t] : m.Textures()) {
-    if (t && t->Name().empty()) {
-      error = "texture of '" + k + "' has no name to refer to it by";
-      return false;
-    }
+    if (t && t->Name().empty()) return Failure{"texture of '" + k + "' has no name to refer to it by"};
     w.String(k);
     w.String(t ? t->Name() : std::string());
   }
   w.U32(static_cast<uint32_t>(m.Keywords().size()));
   for (const std::string& k : m.Keywords()) w.String(k);
-  return true;
+  return {};
 }
 
 std::shared_ptr<Asset> DecodeMaterial(std::string name, ByteReader& r, ReferenceResolver& resolver) {

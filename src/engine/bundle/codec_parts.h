@@ -22,7 +22,7 @@ void EncodeMesh(const Mesh& m, ByteWriter& w);
 std::shared_ptr<Asset> DecodeMesh(std::string name, ByteReader& r);
 
 // Material, shader, texture, text.
-bool EncodeMaterial(const Material& m, ByteWriter& w, std::string& error);
+Status EncodeMaterial(const Material& m, ByteWriter& w);
 std::shared_ptr<Asset> DecodeMaterial(std::string name, ByteReader& r, ReferenceResolver& resolver);
 void EncodeShader(const Shader& s, ByteWriter& w);
 std::shared_ptr<Asset> DecodeShader(std::string name, ByteReader& r);
@@ -32,12 +32,12 @@ std::shared_ptr<Asset> DecodeTexture(std::string name, ByteReader& r);
 // Clips, controllers, override controllers.
 void EncodeClip(const AnimationClip& c, ByteWriter& w);
 std::shared_ptr<Asset> DecodeClip(std::string name, ByteReader& r);
-bool EncodeController(const AnimatorController& c, ByteWriter& w, std::string& error);
+Status EncodeController(const AnimatorController& c, ByteWriter& w);
 std::shared_ptr<Asset> DecodeController(std::string name, ByteReader& r, ReferenceResolver& resolver);
-bool EncodeOverride(const AnimatorOverrideController& c, ByteWriter& w, std::string& error);
+Status EncodeOverride(const AnimatorOverrideController& c, ByteWriter& w);
 std::shared_ptr<Asset> DecodeOverride(std::string name, ByteReader& r, ReferenceResolver& resolver);
 
-bool EncodeTemplate(const Template& t, ByteWriter& w, std::string& error);
+Status EncodeTemplate(const Template& t, ByteWriter& w);
 std::shared_ptr<Asset> DecodeTemplate(std::string name, AssetType type, ByteReader& r, ReferenceResolver& resolver);
 
 void EncodeManifest(const Manifest& m, ByteWriter& w);

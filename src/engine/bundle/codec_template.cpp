@@ -20,7 +20,7 @@ void EncodeVec4(ByteWriter& w, const float* v, int n) {
   for (int i = 0; i < n; ++i) w.F32(v[i]);
 }
 
-bool EncodeComponent(const ComponentDescription& c, ByteWriter& w, std::string& error) {
+Status EncodeComponent(const ComponentDescription& c, ByteWriter& w) {
   w.String(c.type);
   w.U8(c.enabled ? 1 : 0);
   w.U32(static_cast<uint32_t>(c.numbers.size()));
@@ -50,9 +50,8 @@ bool EncodeComponent(const ComponentDescription& c, ByteWriter& w, std::string& 
     w.U32(static_cast<uint32_t>(refs.size()));
     for (const AssetReference& ref : refs) {
       if (ref.name.empty() || !Referable(ref.type)) {
-        error = c.type + "." + k + ": a reference must name a " +
-                (Referable(ref.type) ? "entry" : "non-template asset");
-        return false;
+        return Failure{c.type + "." + k + ": a reference must name a " +
+                       (Referable(ref.type) ? "entry" : "non-template asset")};
       }
       w.U8(static_cast<uint8_t>(ref.type));
       w.String(ref.name);
@@ -64,10 +63,10 @@ bool EncodeComponent(const ComponentDescription& c, ByteWriter& w, std::string& 
     w.U32(static_cast<uint32_t>(paths.size()));
     for (const std::string& p : paths) w.String(p);
   }
-  return true;
+  return {};
 }
 
-bool EncodeNode(const TemplateNode& n, ByteWriter& w, std::string& error) {
+Status EncodeNode(const TemplateNode& n, ByteWriter& w) {
   w.String(n.name);
   w.U8(n.active ? 1 : 0);
   EncodeVec4(w, &n.localPosition.x, 3);
@@ -78,13 +77,13 @@ bool EncodeNode(const TemplateNode& n, ByteWriter& w, std::string& error) {
   EncodeVec4(w, &n.localScale.x, 3);
   w.U32(static_cast<uint32_t>(n.components.size()));
   for (const ComponentDescription& c : n.components) {
-    if (!EncodeComponent(c, w, error)) return false;
+    if (Status encoded = EncodeComponent(c, w); !encoded) return encoded;
   }
   w.U32(static_cast<uint32_t>(n.children.size()));
   for (const TemplateNode& child : n.children) {
-    if (!EncodeNode(child, w, error)) return false;
+    if (Status encoded = EncodeNode(child, w); !encoded) return encoded;
   }
-  return true;
+  return {};
 }
 
 bool Flag(ByteReader& r) {
@@ -197,12 +196,12 @@ class TemplateDecoder {
 
 }  // namespace
 
-bool EncodeTemplate(const Template& t, ByteWriter& w, std::string& error) {
+Status EncodeTemplate(const Template& t, ByteWriter& w) {
   w.U32(static_cast<uint32_t>(t.roots.size()));
   for (const TemplateNode& root : t.roots) {
-    if (!EncodeNode(root, w, error)) return false;
+    if (Status encoded = EncodeNode(root, w); !encoded) return encoded;
   }
-  return true;
+  return {};
 }
 
 std::shared_ptr<Asset> DecodeTemplate(std::string name, AssetType type, ByteReader& r, ReferenceResolver& resolver) {

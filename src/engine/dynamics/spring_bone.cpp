@@ -5,6 +5,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "engine/dynamics/spring_chain.h"
 #include "engine/game_object.h"
 
 namespace engine::dynamics {
@@ -78,6 +79,14 @@ bool Frame(const SpringJoint& j, const Transform& root, JointFrame& f) {
   return Finite(f.head);
 }
 
+// The point of segment a..b nearest to p.
+Vec3 NearestOnSegment(const Vec3& a, const Vec3& b, const Vec3& p) {
+  const Vec3 ab = b - a;
+  const float lengthSquared = glm::dot(ab, ab);
+  if (!(lengthSquared > 1e-12f)) return a;
+  return a + ab * std::clamp(glm::dot(p - a, ab) / lengthSquared, 0.0f, 1.0f);
+}
+
 }  // namespace
 
 Mat4 ModelMatrix(const Transform& t, const Transform& root) {
@@ -98,7 +107,10 @@ void SpringBoneSystem::Build(Transform& modelRoot, const std::vector<Transform*>
   if (!(settings_.stepSeconds > 0.0f)) settings_.stepSeconds = 1.0f / 60.0f;
   settings_.maxStepsPerFrame = std::max(1, settings_.maxStepsPerFrame);
   joints_.clear();
+  chains_.clear();
+  colliders_.clear();
   accumulator_ = 0.0f;
+  std::vector<const void*> seenChains, seenColliders;
   std::vector<Transform*> bones;
   for (Transform* r : roots) {
     if (r != nullptr && !r->Destroyed()) Collect(*r, settings_.bonePrefix, bones);
@@ -112,9 +124,53 @@ void SpringBoneSystem::Build(Transform& modelRoot, const std::vector<Transform*>
     j.restLocalRotation = b->localRotation;
     j.boneAxis = tail / len;
     j.localLength = len;
+    j.chain = ChainOf(*b, seenChains, seenColliders);
     joints_.push_back(j);
   }
   Reset();
+}
+
+int SpringBoneSystem::ChainOf(Transform& bone, std::vector<const void*>& seenChains,
+                              std::vector<const void*>& seenColliders) {
+  const SpringBoneChain* chain = nullptr;
+  for (Transform* t = &bone;
+       t != nullptr && t != root_.Get() && IsSpringBoneName(t->gameObject()->Name(), settings_.bonePrefix);
+       t = t->Parent()) {
+    if ((chain = t->gameObject()->GetComponent<SpringBoneChain>()) != nullptr) break;
+  }
+  if (chain == nullptr) return -1;
+  if (const auto seen = std::find(seenChains.begin(), seenChains.end(), chain); seen != seenChains.end()) {
+    return static_cast<int>(seen - seenChains.begin());
+  }
+  SpringChainSettings c;
+  c.stiffness = std::isfinite(chain->stiffness) ? std::max(0.0f, chain->stiffness) : 0.0f;
+  c.damping = std::clamp(std::isfinite(chain->damping) ? chain->damping : 0.0f, 0.0f, 1.0f);
+  c.gravity = Finite(chain->gravity) ? chain->gravity : Vec3(0.0f);
+  c.hitRadius = std::isfinite(chain->hitRadius) ? std::max(0.0f, chain->hitRadius) : 0.0f;
+  for (const Handle<Transform>& node : chain->colliders) {
+    Transform* t = node.Get();
+    if (t == nullptr) continue;
+    for (const auto& component : t->gameObject()->Components()) {
+      const auto* shape = dynamic_cast<const SpringBoneCollider*>(component.get());
+      if (shape == nullptr || shape->Destroyed()) continue;
+      const auto seen = std::find(seenColliders.begin(), seenColliders.end(), shape);
+      const int index = static_cast<int>(seen - seenColliders.begin());
+      if (seen == seenColliders.end()) {
+        seenColliders.push_back(shape);
+        SpringColliderShape s;
+        s.node = t;
+        s.radius = std::isfinite(shape->radius) ? std::max(0.0f, shape->radius) : 0.0f;
+        s.offset = Finite(shape->offset) ? shape->offset : Vec3(0.0f);
+        s.capsule = shape->capsule && Finite(shape->tail);
+        s.tail = s.capsule ? shape->tail : s.offset;
+        colliders_.push_back(s);
+      }
+      if (std::find(c.colliders.begin(), c.colliders.end(), index) == c.colliders.end()) c.colliders.push_back(index);
+    }
+  }
+  seenChains.push_back(chain);
+  chains_.push_back(std::move(c));
+  return static_cast<int>(chains_.size()) - 1;
 }
 
 void SpringBoneSystem::Reset() {
@@ -135,27 +191,70 @@ void SpringBoneSystem::Reset() {
 void SpringBoneSystem::Advance(float deltaSeconds) {
   Transform* root = root_.Get();
   if (root == nullptr || joints_.empty() || !std::isfinite(deltaSeconds) || deltaSeconds <= 0.0f) return;
-  const Vec3 gravityModel = glm::inverse(root->Rotation()) * settings_.gravity;
+  const Quat toModel = glm::inverse(root->Rotation());
+  const Vec3 gravityModel = toModel * settings_.gravity;
+  std::vector<Vec3>& chainGravity = chain_gravity_;
+  chainGravity.resize(chains_.size());
+  for (size_t i = 0; i < chains_.size(); ++i) chainGravity[i] = toModel * chains_[i].gravity;
+  std::vector<Collider>& colliders = placed_colliders_;
+  colliders.resize(colliders_.size());
   accumulator_ += deltaSeconds;
   int steps = 0;
   while (accumulator_ >= settings_.stepSeconds && steps < settings_.maxStepsPerFrame) {
-    Step(settings_.stepSeconds, gravityModel);
+    // The colliders where the skeleton holds them now (they move with it
+    // between frames, not between the steps of one frame).
+    if (steps == 0) {
+      for (size_t i = 0; i < colliders_.size(); ++i) {
+        const SpringColliderShape& s = colliders_[i];
+        Transform* node = s.node.Get();
+        Collider& c = colliders[i];
+        c.live = node != nullptr && !node->Destroyed();
+        if (!c.live) continue;
+        const Mat4 m = ModelMatrix(*node, *root);
+        c.from = Vec3(m * Vec4(s.offset, 1.0f));
+        c.to = Vec3(m * Vec4(s.tail, 1.0f));
+        c.radius = s.radius * glm::length(Vec3(m[0]));
+        c.live = Finite(c.from) && Finite(c.to) && std::isfinite(c.radius);
+      }
+    }
+    Step(settings_.stepSeconds, gravityModel, chainGravity, colliders);
     accumulator_ -= settings_.stepSeconds;
     ++steps;
   }
   if (steps == settings_.maxStepsPerFrame) accumulator_ = std::min(accumulator_, settings_.stepSeconds);
 }
 
-void SpringBoneSystem::Step(float dt, const Vec3& gravityModel) {
+void SpringBoneSystem::Step(float dt, const Vec3& gravityModel, const std::vector<Vec3>& chainGravity,
+                            const std::vector<Collider>& colliders) {
   const Transform& root = *root_.Get();
   for (SpringJoint& j : joints_) {
     Transform* bone = j.bone.Get();
     JointFrame f;
     if (bone == nullptr || !Frame(j, root, f)) continue;
-    Vec3 next = j.tail + (j.tail - j.previousTail) * (1.0f - settings_.damping) +
-                f.restDirection * (settings_.stiffness * dt) + gravityModel * dt;
+    const SpringChainSettings* chain = j.chain >= 0 ? &chains_[static_cast<size_t>(j.chain)] : nullptr;
+    const float damping = chain != nullptr ? chain->damping : settings_.damping;
+    const float stiffness = chain != nullptr ? chain->stiffness : settings_.stiffness;
+    const Vec3& gravity = chain != nullptr ? chainGravity[static_cast<size_t>(j.chain)] : gravityModel;
+    Vec3 next = j.tail + (j.tail - j.previousTail) * (1.0f - damping) + f.restDirection * (stiffness * dt) +
+                gravity * dt;
     Vec3 dir = next - f.head;
-    const float d = glm::length(dir);
+    float d = glm::length(dir);
+    if (chain != nullptr && d > 1e-6f && Finite(dir)) {
+      // Out of each collider, then back at the bone's length.
+      for (const int index : chain->colliders) {
+        const Collider& c = colliders[static_cast<size_t>(index)];
+        if (!c.live) continue;
+        next = f.head + dir * (f.length / d);
+        const Vec3 nearest = NearestOnSegment(c.from, c.to, next);
+        const Vec3 away = next - nearest;
+        const float distance = glm::length(away);
+        const float reach = c.radius + chain->hitRadius;
+        if (!(distance < reach) || !(distance > 1e-6f)) continue;
+        dir = nearest + away * (reach / distance) - f.head;
+        d = glm::length(dir);
+        if (!(d > 1e-6f)) break;
+      }
+    }
     if (!(d > 1e-6f) || !Finite(dir)) {
       // Degenerate: back to rest rather than guess a direction.
       bone->localRotation = j.restLocalRotation;

@@ -18,15 +18,12 @@ class AssetManagerAssets final : public PackageAssets {
  public:
   explicit AssetManagerAssets(AAssetManager* manager) : manager_(manager) {}
 
-  std::optional<std::vector<uint8_t>> Read(const std::string& assetName, std::string& error) const override {
+  Result<std::vector<uint8_t>> Read(const std::string& assetName) const override {
     AAsset* asset = AAssetManager_open(manager_, assetName.c_str(), AASSET_MODE_STREAMING);
-    if (asset == nullptr) {
-      error = assetName + ": no such asset in the app package";
-      return std::nullopt;
-    }
+    if (asset == nullptr) return Failure{assetName + ": no such asset in the app package"};
     auto bytes = ReadDeclaredLength(
         AAsset_getLength64(asset),
-        [asset](uint8_t* into, size_t size) -> int64_t { return AAsset_read(asset, into, size); }, assetName, error);
+        [asset](uint8_t* into, size_t size) -> int64_t { return AAsset_read(asset, into, size); }, assetName);
     AAsset_close(asset);
     return bytes;
   }
@@ -44,19 +41,16 @@ class AssetManagerAssets final : public PackageAssets {
 
 }  // namespace
 
-std::shared_ptr<const PackageAssets> MakeAssetManagerReader(void* assetManager, std::string& error) {
-  if (assetManager == nullptr) {
-    error = "no asset manager given";
-    return nullptr;
-  }
-  return std::make_shared<AssetManagerAssets>(static_cast<AAssetManager*>(assetManager));
+Result<std::shared_ptr<const PackageAssets>> MakeAssetManagerReader(void* assetManager) {
+  if (assetManager == nullptr) return Failure{"no asset manager given"};
+  return std::shared_ptr<const PackageAssets>(
+      std::make_shared<AssetManagerAssets>(static_cast<AAssetManager*>(assetManager)));
 }
 
 #else
 
-std::shared_ptr<const PackageAssets> MakeAssetManagerReader(void*, std::string& error) {
-  error = "the asset manager is Android's; this build reads app packages that are folders";
-  return nullptr;
+Result<std::shared_ptr<const PackageAssets>> MakeAssetManagerReader(void*) {
+  return Failure{"the asset manager is Android's; this build reads app packages that are folders"};
 }
 
 #endif

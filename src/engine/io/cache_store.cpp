@@ -72,7 +72,7 @@ class FolderLock {
 };
 
 // A new temporary file of the folder, locked by this process while it lives.
-int CreateTemp(const std::string& folder, std::string& path, std::string& error) {
+Result<int> CreateTemp(const std::string& folder, std::string& path) {
   static std::atomic<uint64_t> counter{0};
   for (int attempt = 0; attempt < 8; ++attempt) {
     path = folder + "/" + kTempPrefix + std::to_string(::getpid()) + "." + std::to_string(++counter);
@@ -83,8 +83,7 @@ int CreateTemp(const std::string& folder, std::string& path, std::string& error)
     }
     if (errno != EEXIST) break;
   }
-  error = std::string("cannot write in the cache folder: ") + std::strerror(errno);
-  return -1;
+  return Failure{std::string("cannot write in the cache folder: ") + std::strerror(errno)};
 }
 
 bool WriteAll(int fd, const uint8_t* data, size_t size) {
@@ -152,19 +151,13 @@ CacheStore::CacheStore(std::string folder, uint64_t maxBytes) : folder_(std::mov
   while (folder_.size() > 1 && folder_.back() == '/') folder_.pop_back();
 }
 
-bool CacheStore::Prepare(std::string& error) const {
+Status CacheStore::Prepare() const {
   std::error_code ec;
   fs::create_directories(folder_, ec);
-  if (ec) {
-    error = "cannot make the cache folder " + folder_ + ": " + ec.message();
-    return false;
-  }
+  if (ec) return Failure{"cannot make the cache folder " + folder_ + ": " + ec.message()};
   FolderLock lock(PathOf(kLockFile), false);
-  if (!lock.held()) {
-    error = "cannot lock the cache folder " + folder_ + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
+  if (!lock.held()) return Failure{"cannot lock the cache folder " + folder_ + ": " + std::strerror(errno)};
+  return {};
 }
 
 std::string CacheStore::KeyOf(const std::string& url) const {
@@ -201,7 +194,7 @@ std::optional<CacheEntry> CacheStore::ReadRecord(const std::string& key) const {
   }
 }
 
-bool CacheStore::WriteRecord(const CacheEntry& e, std::string& error) const {
+Status CacheStore::WriteRecord(const CacheEntry& e) const {
   const nlohmann::json j = {{"url", e.url},
                             {"body", e.bodyFile},
                             {"size", e.size},
@@ -216,17 +209,18 @@ bool CacheStore::WriteRecord(const CacheEntry& e, std::string& error) const {
                             {"responseTime", e.stored.responseTime}};
   const std::string text = j.dump();
   std::string temp;
-  const int fd = CreateTemp(folder_, temp, error);
-  if (fd < 0) return false;
+  const Result<int> created = CreateTemp(folder_, temp);
+  if (!created) return created.ToStatus();
+  const int fd = *created;
   const bool written = WriteAll(fd, reinterpret_cast<const uint8_t*>(text.data()), text.size()) &&
                        ::fdatasync(fd) == 0;
   ::close(fd);
   if (!written || ::rename(temp.c_str(), PathOf(KeyOf(e.url) + kRecordSuffix).c_str()) != 0) {
-    error = std::string("cannot write a cache record: ") + std::strerror(errno);
+    const Failure failed{std::string("cannot write a cache record: ") + std::strerror(errno)};
     ::unlink(temp.c_str());
-    return false;
+    return failed;
   }
-  return true;
+  return {};
 }
 
 std::optional<CacheEntry> CacheStore::Find(const std::string& url, std::optional<CachedFile>& body) const {
@@ -251,8 +245,8 @@ void CacheStore::Update(const CacheEntry& entry) const {
   if (!lock.held()) return;
   const std::optional<CacheEntry> current = ReadRecord(KeyOf(entry.url));
   if (!current || current->bodyFile != entry.bodyFile) return;  // replaced meanwhile
-  std::string error;
-  WriteRecord(entry, error);
+  // A record that cannot be written leaves the old one in place.
+  static_cast<void>(WriteRecord(entry));
 }
 
 void CacheStore::Remove(const std::string& url, const std::string& bodyFile) const {
@@ -266,50 +260,50 @@ void CacheStore::Remove(const std::string& url, const std::string& bodyFile) con
   Tidy(false, "");
 }
 
-std::unique_ptr<BodyWriter> CacheStore::StartBody(std::string& error) const {
+Result<std::unique_ptr<BodyWriter>> CacheStore::StartBody() const {
   std::unique_ptr<BodyWriter> writer(new BodyWriter());
-  writer->fd_ = CreateTemp(folder_, writer->path_, error);
-  if (writer->fd_ < 0) {
+  const Result<int> created = CreateTemp(folder_, writer->path_);
+  if (!created) {
     writer->path_.clear();
-    return nullptr;
+    return created.ToStatus();
   }
+  writer->fd_ = *created;
   writer->hash_ = std::make_unique<BodyWriter::HashState>();
   return writer;
 }
 
-bool CacheStore::Commit(CacheEntry& entry, BodyWriter& writer, std::optional<CachedFile>& body,
-                        std::string& error) const {
+Status CacheStore::Commit(CacheEntry& entry, BodyWriter& writer, std::optional<CachedFile>& body) const {
   if (writer.failed_ || ::fdatasync(writer.fd_) != 0) {
-    error = std::string("cannot write the body: ") + std::strerror(errno);
+    const Failure failed{std::string("cannot write the body: ") + std::strerror(errno)};
     body = writer.Detach();
-    return false;
+    return failed;
   }
   FolderLock lock(PathOf(kLockFile), true);
   if (!lock.held()) {
-    error = std::string("cannot lock the cache folder: ") + std::strerror(errno);
+    const Failure failed{std::string("cannot lock the cache folder: ") + std::strerror(errno)};
     body = writer.Detach();
-    return false;
+    return failed;
   }
   const std::string key = KeyOf(entry.url);
   entry.bodyFile = NewBodyName(key);
   entry.size = writer.size();
   entry.hash = writer.Hash();
   if (::rename(writer.path_.c_str(), PathOf(entry.bodyFile).c_str()) != 0) {
-    error = std::string("cannot name the body: ") + std::strerror(errno);
+    const Failure failed{std::string("cannot name the body: ") + std::strerror(errno)};
     body = writer.Detach();
-    return false;
+    return failed;
   }
   writer.path_ = PathOf(entry.bodyFile);  // removed again if the record cannot be written
   const std::optional<CacheEntry> old = ReadRecord(key);
-  if (!WriteRecord(entry, error)) {
+  if (Status recorded = WriteRecord(entry); !recorded) {
     body = writer.Detach();
-    return false;
+    return recorded;
   }
   writer.path_.clear();
   if (old && old->bodyFile != entry.bodyFile) ::unlink(PathOf(old->bodyFile).c_str());
   body = writer.Detach();
   Tidy(false, key);
-  return true;
+  return {};
 }
 
 void CacheStore::Sweep() const {

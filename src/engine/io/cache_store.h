@@ -65,8 +65,8 @@ class CacheStore {
  public:
   CacheStore(std::string folder, uint64_t maxBytes);
 
-  // Makes the folder and its lock file. False with the reason.
-  bool Prepare(std::string& error) const;
+  // Makes the folder and its lock file, or fails with the reason.
+  Status Prepare() const;
 
   // The entry of `url` with its body opened into `body`; nothing when there
   // is none (or its record or body cannot be read).
@@ -78,12 +78,12 @@ class CacheStore {
   // Removes the entry of `url` if its body is still `bodyFile` (empty: any).
   void Remove(const std::string& url, const std::string& bodyFile) const;
 
-  std::unique_ptr<BodyWriter> StartBody(std::string& error) const;
+  Result<std::unique_ptr<BodyWriter>> StartBody() const;
   // Names the body and makes `entry` (its body fields are filled here) the
   // entry of its URL, then evicts down to the size limit, this entry last.
-  // The body stays open in the returned file. Nothing when it cannot be
-  // stored (then the body is still handed back, uncommitted, in `body`).
-  bool Commit(CacheEntry& entry, BodyWriter& writer, std::optional<CachedFile>& body, std::string& error) const;
+  // The body stays open in `body`. Fails when it cannot be stored (then the
+  // body is still handed back, uncommitted, in `body`).
+  Status Commit(CacheEntry& entry, BodyWriter& writer, std::optional<CachedFile>& body) const;
 
   // Removes what a killed writer left (temporary files, bodies without a
   // record, records without a body) and evicts down to the limit.
@@ -95,7 +95,7 @@ class CacheStore {
  private:
   std::string KeyOf(const std::string& url) const;
   std::string PathOf(const std::string& name) const { return folder_ + "/" + name; }
-  bool WriteRecord(const CacheEntry& entry, std::string& error) const;
+  Status WriteRecord(const CacheEntry& entry) const;
   std::optional<CacheEntry> ReadRecord(const std::string& key) const;
   // Under the exclusive lock: drops leftovers when `sweep`, evicts the least
   // recently used entries but `keep` down to the limit, counts what stays.

@@ -179,9 +179,9 @@ CachedFetch DownloadCache::FetchOnce(const std::string& url, const WebRequestOpt
     return {Served(200), std::move(stored)};
   }
 
-  std::string error;
-  std::unique_ptr<BodyWriter> writer = store_->StartBody(error);
-  if (!writer) return PastTheCache(url, options, error);
+  Result<std::unique_ptr<BodyWriter>> started = store_->StartBody();
+  if (!started) return PastTheCache(url, options, started.Error());
+  std::unique_ptr<BodyWriter> writer = std::move(*started);
   WebTransfer transfer;
   if (entry) {
     if (!entry->etag.empty()) transfer.requestHeaders.push_back("If-None-Match: " + entry->etag);
@@ -238,8 +238,8 @@ CachedFetch DownloadCache::FetchOnce(const std::string& url, const WebRequestOpt
   fresh.url = url;
   fresh.etag = out.response.Header("etag");
   fresh.stored = StoredFrom(out.response, requestTime, responseTime);
-  if (!store_->Commit(fresh, *writer, out.file, error)) {
-    Log::Warning("download cache: " + url + " is not stored: " + error);
+  if (Status committed = store_->Commit(fresh, *writer, out.file); !committed) {
+    Log::Warning("download cache: " + url + " is not stored: " + committed.Error());
   }
   if (!out.file) out.response.error = "cannot read the downloaded body";
   return out;
@@ -254,12 +254,12 @@ CachedFetch DownloadCache::PastTheCache(const std::string& url, const WebRequest
 
 // ---- configuration -------------------------------------------------------
 
-bool ConfigureDownloadCache(const DownloadCacheSettings& settings, std::string& error) {
+Status ConfigureDownloadCache(const DownloadCacheSettings& settings) {
   std::shared_ptr<DownloadCache> cache;
-  bool usable = true;
+  Status usable;
   if (!settings.folder.empty()) {
     CacheStore probe(settings.folder, settings.maxBytes);
-    usable = probe.Prepare(error);
+    usable = probe.Prepare();
     if (usable) cache = std::make_shared<DownloadCache>(settings);
   }
   std::lock_guard lock(g_activeMutex);

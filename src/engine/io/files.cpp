@@ -32,10 +32,6 @@ bool IsReadableFile(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), R_OK) == 0;
 }
 
-void SetError(std::string* error, std::string text) {
-  if (error != nullptr) *error = std::move(text);
-}
-
 // An app-package location split at "!/".
 struct PackageLocation {
   std::string package;
@@ -74,35 +70,25 @@ std::optional<ArchiveEntry> ArchiveEntryOf(std::string_view location) {
 
 }  // namespace
 
-std::optional<PackageZipEntry> FindPackageZipEntry(std::string_view location, std::string& error) {
-  error.clear();
-  if (location.find('\0') != std::string_view::npos) return std::nullopt;
+Result<std::optional<PackageZipEntry>> FindPackageZipEntry(std::string_view location) {
+  if (location.find('\0') != std::string_view::npos) return std::optional<PackageZipEntry>();
   const auto split = SplitPackageLocation(location);
-  if (!split || !IsReadableFile(split->package)) return std::nullopt;
+  if (!split || !IsReadableFile(split->package)) return std::optional<PackageZipEntry>();
   const auto name = PackageAssetName(split->entry);
-  if (!name) {
-    error = std::string(split->entry) + ": not an entry under assets/ of the app package";
-    return std::nullopt;
-  }
-  auto archive = OpenPackageArchive(split->package, error);
-  if (!archive) return std::nullopt;
-  const ZipEntry* entry = archive->Find(split->entry);
-  if (entry == nullptr) {
-    error = std::string(split->entry) + ": no such entry in " + split->package;
-    return std::nullopt;
-  }
-  return PackageZipEntry{std::move(archive), entry};
+  if (!name) return Failure{std::string(split->entry) + ": not an entry under assets/ of the app package"};
+  auto archive = OpenPackageArchive(split->package);
+  if (!archive) return archive.ToStatus();
+  const ZipEntry* entry = (*archive)->Find(split->entry);
+  if (entry == nullptr) return Failure{std::string(split->entry) + ": no such entry in " + split->package};
+  return std::optional<PackageZipEntry>(PackageZipEntry{std::move(*archive), entry});
 }
 
 bool IsPackageArchiveEntry(std::string_view location) { return ArchiveEntryOf(location).has_value(); }
 
-std::optional<std::vector<uint8_t>> ReadPackageArchiveEntry(std::string_view location, std::string& error) {
+Result<std::vector<uint8_t>> ReadPackageArchiveEntry(std::string_view location) {
   const auto entry = ArchiveEntryOf(location);
-  if (!entry) {
-    error = "not an entry of an app package read through an asset reader";
-    return std::nullopt;
-  }
-  return entry->assets->Read(entry->name, error);
+  if (!entry) return Failure{"not an entry of an app package read through an asset reader"};
+  return entry->assets->Read(entry->name);
 }
 
 std::string PackageBundlePath(std::string_view name) {
@@ -133,8 +119,8 @@ std::optional<std::string> LocalPath(std::string_view location) {
 bool FileExists(std::string_view location) {
   const auto path = LocalPath(location);
   if (!path) {
-    std::string error;
-    if (FindPackageZipEntry(location, error)) return true;
+    const auto zip = FindPackageZipEntry(location);
+    if (zip && *zip) return true;
     const auto entry = ArchiveEntryOf(location);
     return entry && entry->assets->Exists(entry->name);
   }
@@ -142,43 +128,35 @@ bool FileExists(std::string_view location) {
   return path && ::stat(path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std::string* error) {
+Result<std::vector<uint8_t>> ReadAllBytes(std::string_view location) {
   const auto path = LocalPath(location);
   if (!path) {
-    std::string why;
-    if (auto zip = FindPackageZipEntry(location, why)) {
-      auto bytes = zip->archive->Read(*zip->entry, why);
-      if (!bytes) SetError(error, std::string(location) + ": " + why);
+    const auto zip = FindPackageZipEntry(location);
+    if (!zip) return Failure{std::string(location) + ": " + zip.Error()};
+    if (*zip) {
+      auto bytes = (*zip)->archive->Read(*(*zip)->entry);
+      if (!bytes) return Failure{std::string(location) + ": " + bytes.Error()};
       return bytes;
     }
-    if (!why.empty()) {
-      SetError(error, std::string(location) + ": " + why);
-      return std::nullopt;
-    }
     if (IsPackageArchiveEntry(location)) {
-      auto bytes = ReadPackageArchiveEntry(location, why);
-      if (!bytes) SetError(error, std::string(location) + ": " + why);
+      auto bytes = ReadPackageArchiveEntry(location);
+      if (!bytes) return Failure{std::string(location) + ": " + bytes.Error()};
       return bytes;
     }
     const size_t nul = location.find('\0');
-    SetError(error, nul != std::string_view::npos ? std::string(location.substr(0, nul)) + ": the path holds a NUL byte"
-                                                  : std::string(location) + ": not a local file");
-    return std::nullopt;
+    return Failure{nul != std::string_view::npos ? std::string(location.substr(0, nul)) + ": the path holds a NUL byte"
+                                                 : std::string(location) + ": not a local file"};
   }
   const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    SetError(error, *path + ": " + std::strerror(errno));
-    return std::nullopt;
-  }
-  return ReadWholeFile(fd, *path, error);
+  if (fd < 0) return Failure{*path + ": " + std::strerror(errno)};
+  return ReadWholeFile(fd, *path);
 }
 
-std::optional<std::vector<uint8_t>> ReadWholeFile(int fd, const std::string& path, std::string* error) {
+Result<std::vector<uint8_t>> ReadWholeFile(int fd, const std::string& path) {
   struct stat st {};
   if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
     ::close(fd);
-    SetError(error, path + ": not a regular file");
-    return std::nullopt;
+    return Failure{path + ": not a regular file"};
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(st.st_size));
   size_t done = 0;
@@ -188,8 +166,7 @@ std::optional<std::vector<uint8_t>> ReadWholeFile(int fd, const std::string& pat
     if (n <= 0) {
       const std::string why = n < 0 ? std::strerror(errno) : "file shrank while being read";
       ::close(fd);
-      SetError(error, path + ": " + why);
-      return std::nullopt;
+      return Failure{path + ": " + why};
     }
     done += static_cast<size_t>(n);
   }
@@ -203,9 +180,9 @@ std::string TextWithoutByteOrderMark(std::vector<uint8_t> bytes) {
   return std::string(bytes.begin() + static_cast<std::ptrdiff_t>(skip), bytes.end());
 }
 
-std::optional<std::string> ReadAllText(std::string_view location, std::string* error) {
-  auto bytes = ReadAllBytes(location, error);
-  if (!bytes) return std::nullopt;
+Result<std::string> ReadAllText(std::string_view location) {
+  auto bytes = ReadAllBytes(location);
+  if (!bytes) return bytes.ToStatus();
   return TextWithoutByteOrderMark(std::move(*bytes));
 }
 

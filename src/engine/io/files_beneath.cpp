@@ -89,50 +89,30 @@ BeneathMode Probe() {
 #endif
 }
 
-int OpenWithOpenat2(const std::string& folder, const std::string& below, const std::string& path,
-                    std::string& error) {
+Result<int> OpenWithOpenat2(const std::string& folder, const std::string& below, const std::string& path) {
   const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dir < 0) {
-    error = folder + ": " + std::strerror(errno);
-    return -1;
-  }
+  if (dir < 0) return Failure{folder + ": " + std::strerror(errno)};
   const long fd = Openat2(dir, below);
   const int why = errno;
   ::close(dir);
-  if (fd < 0) {
-    error = why == EXDEV ? Escapes(path, folder) : path + ": " + std::strerror(why);
-    return -1;
-  }
+  if (fd < 0) return Failure{why == EXDEV ? Escapes(path, folder) : path + ": " + std::strerror(why)};
   return static_cast<int>(fd);
 }
 
-int OpenWithRealPathCheck(const std::string& folder, const std::string& path, std::string& error) {
+Result<int> OpenWithRealPathCheck(const std::string& folder, const std::string& path) {
   const auto realFolder = RealPath(folder);
-  if (!realFolder) {
-    error = folder + ": " + std::strerror(errno);
-    return -1;
-  }
+  if (!realFolder) return Failure{folder + ": " + std::strerror(errno)};
   // Where /proc is missing the path is resolved before the open; where it is
   // there, what was opened is checked, so a link swapped in between is caught.
   const auto before = RealPath(path);
-  if (!before) {
-    error = path + ": " + std::strerror(errno);
-    return -1;
-  }
-  if (!Inside(*before, *realFolder)) {
-    error = Escapes(path, folder);
-    return -1;
-  }
+  if (!before) return Failure{path + ": " + std::strerror(errno)};
+  if (!Inside(*before, *realFolder)) return Failure{Escapes(path, folder)};
   const int fd = ::open(before->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-  if (fd < 0) {
-    error = path + ": " + std::strerror(errno);
-    return -1;
-  }
+  if (fd < 0) return Failure{path + ": " + std::strerror(errno)};
   const auto opened = RealPath("/proc/self/fd/" + std::to_string(fd));
   if (opened && !Inside(*opened, *realFolder)) {
     ::close(fd);
-    error = Escapes(path, folder);
-    return -1;
+    return Failure{Escapes(path, folder)};
   }
   return fd;
 }
@@ -144,34 +124,24 @@ BeneathMode CurrentBeneathMode() {
   return mode;
 }
 
-int OpenBeneath(const std::string& folder, const std::string& path, std::string& error, BeneathMode mode) {
+Result<int> OpenBeneath(const std::string& folder, const std::string& path, BeneathMode mode) {
   const auto below = Below(folder, path);
-  if (!below) {
-    error = path + ": not a file inside " + folder;
-    return -1;
-  }
-  return mode == BeneathMode::Openat2 ? OpenWithOpenat2(folder, *below, path, error)
-                                      : OpenWithRealPathCheck(folder, path, error);
+  if (!below) return Failure{path + ": not a file inside " + folder};
+  return mode == BeneathMode::Openat2 ? OpenWithOpenat2(folder, *below, path) : OpenWithRealPathCheck(folder, path);
 }
 
-std::optional<std::vector<uint8_t>> ReadAllBytesBeneath(std::string_view folder, std::string_view location,
-                                                        std::string* error) {
+Result<std::vector<uint8_t>> ReadAllBytesBeneath(std::string_view folder, std::string_view location) {
   const auto path = LocalPath(location);
   const auto dir = LocalPath(folder);
-  if (!path || !dir) return ReadAllBytes(location, error);  // an archive entry, a URL, a NUL: as usual
-  std::string why;
-  const int fd = OpenBeneath(*dir, *path, why);
-  if (fd < 0) {
-    if (error != nullptr) *error = why;
-    return std::nullopt;
-  }
-  return ReadWholeFile(fd, *path, error);
+  if (!path || !dir) return ReadAllBytes(location);  // an archive entry, a URL, a NUL: as usual
+  const auto fd = OpenBeneath(*dir, *path);
+  if (!fd) return fd.ToStatus();
+  return ReadWholeFile(*fd, *path);
 }
 
-std::optional<std::string> ReadAllTextBeneath(std::string_view folder, std::string_view location,
-                                              std::string* error) {
-  auto bytes = ReadAllBytesBeneath(folder, location, error);
-  if (!bytes) return std::nullopt;
+Result<std::string> ReadAllTextBeneath(std::string_view folder, std::string_view location) {
+  auto bytes = ReadAllBytesBeneath(folder, location);
+  if (!bytes) return bytes.ToStatus();
   return TextWithoutByteOrderMark(std::move(*bytes));
 }
 

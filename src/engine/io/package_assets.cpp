@@ -35,30 +35,22 @@ void SetPackageAssets(std::shared_ptr<const PackageAssets> assets) { Installed()
 
 std::shared_ptr<const PackageAssets> CurrentPackageAssets() { return Installed().load(); }
 
-std::optional<std::vector<uint8_t>> ReadDeclaredLength(int64_t declaredLength,
-                                                        const std::function<int64_t(uint8_t*, size_t)>& read,
-                                                        std::string_view name, std::string& error) {
-  if (declaredLength < 0) {
-    error = std::string(name) + ": the asset reader gives no length";
-    return std::nullopt;
-  }
+Result<std::vector<uint8_t>> ReadDeclaredLength(int64_t declaredLength,
+                                                const std::function<int64_t(uint8_t*, size_t)>& read,
+                                                std::string_view name) {
+  if (declaredLength < 0) return Failure{std::string(name) + ": the asset reader gives no length"};
   if (declaredLength > kMaxPackageAssetBytes) {
-    error = std::string(name) + ": " + std::to_string(declaredLength) + " bytes, over the limit of " +
-            std::to_string(kMaxPackageAssetBytes);
-    return std::nullopt;
+    return Failure{std::string(name) + ": " + std::to_string(declaredLength) + " bytes, over the limit of " +
+                   std::to_string(kMaxPackageAssetBytes)};
   }
   std::vector<uint8_t> bytes(static_cast<size_t>(declaredLength));
   size_t done = 0;
   while (done < bytes.size()) {
     const int64_t n = read(bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      error = std::string(name) + ": the asset reader failed after " + std::to_string(done) + " bytes";
-      return std::nullopt;
-    }
+    if (n < 0) return Failure{std::string(name) + ": the asset reader failed after " + std::to_string(done) + " bytes"};
     if (n == 0 || static_cast<uint64_t>(n) > bytes.size() - done) {
-      error = std::string(name) + ": the asset ended after " + std::to_string(done) + " of " +
-              std::to_string(bytes.size()) + " bytes";
-      return std::nullopt;
+      return Failure{std::string(name) + ": the asset ended after " + std::to_string(done) + " of " +
+                     std::to_string(bytes.size()) + " bytes"};
     }
     done += static_cast<size_t>(n);
   }

@@ -112,11 +112,10 @@ std::string TooLarge(size_t cap) { return "body larger than " + std::to_string(c
 
 WebResponse ReadLocal(const std::string& url, const WebRequestOptions& options) {
   WebResponse r;
-  std::string error;
-  auto bytes = ReadAllBytes(url, &error);
+  auto bytes = ReadAllBytes(url);
   if (!bytes) {
     r.responseCode = 404;
-    r.error = std::move(error);
+    r.error = bytes.Error();
   } else if (bytes->size() > options.maxBodyBytes) {
     r.responseCode = 200;
     r.error = TooLarge(options.maxBodyBytes);

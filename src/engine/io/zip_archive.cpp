@@ -35,28 +35,22 @@ struct Fd {
   }
 };
 
-bool ReadAt(int fd, uint64_t offset, uint8_t* into, size_t size, std::string& error) {
+Status ReadAt(int fd, uint64_t offset, uint8_t* into, size_t size) {
   size_t done = 0;
   while (done < size) {
     const ssize_t n = ::pread(fd, into + done, size - done, static_cast<off_t>(offset + done));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? std::strerror(errno) : "the file shrank while being read";
-      return false;
-    }
+    if (n <= 0) return Failure{n < 0 ? std::strerror(errno) : "the file shrank while being read"};
     done += static_cast<size_t>(n);
   }
-  return true;
+  return {};
 }
 
 // Sizes are at most kMaxPackageAssetBytes, within zlib's uInt counts.
-bool Inflate(const ZipEntry& entry, std::vector<uint8_t>& stored, std::vector<uint8_t>& out, std::string& error) {
+Status Inflate(const ZipEntry& entry, std::vector<uint8_t>& stored, std::vector<uint8_t>& out) {
   out.resize(static_cast<size_t>(entry.size));
   z_stream z{};
-  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) {
-    error = entry.name + ": cannot start inflating";
-    return false;
-  }
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return Failure{entry.name + ": cannot start inflating"};
   z.next_in = stored.data();
   z.avail_in = static_cast<uInt>(stored.size());
   z.next_out = out.data();
@@ -65,30 +59,20 @@ bool Inflate(const ZipEntry& entry, std::vector<uint8_t>& stored, std::vector<ui
   const uint64_t made = z.total_out;
   inflateEnd(&z);
   if (rc != Z_STREAM_END || made != entry.size) {
-    error = entry.name + ": the deflated data is damaged or does not give its declared " + std::to_string(entry.size) +
-            " bytes";
-    return false;
+    return Failure{entry.name + ": the deflated data is damaged or does not give its declared " +
+                   std::to_string(entry.size) + " bytes"};
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-std::shared_ptr<const ZipArchive> ZipArchive::Open(const std::string& path, std::string& error) {
+Result<std::shared_ptr<const ZipArchive>> ZipArchive::Open(const std::string& path) {
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  if (!S_ISREG(st.st_mode)) {
-    error = path + ": not a regular file";
-    return nullptr;
-  }
+  if (::stat(path.c_str(), &st) != 0) return Failure{path + ": " + std::strerror(errno)};
+  if (!S_ISREG(st.st_mode)) return Failure{path + ": not a regular file"};
   ZipHandle zip{unzOpen64(path.c_str())};
-  if (zip.file == nullptr) {
-    error = path + ": not a zip archive (no central directory: not a zip, or cut short)";
-    return nullptr;
-  }
+  if (zip.file == nullptr) return Failure{path + ": not a zip archive (no central directory: not a zip, or cut short)"};
   auto archive = std::make_shared<ZipArchive>();
   archive->path_ = path;
   archive->file_size_ = static_cast<uint64_t>(st.st_size);
@@ -98,21 +82,18 @@ std::shared_ptr<const ZipArchive> ZipArchive::Open(const std::string& path, std:
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(zip.file, &info, name.data(), static_cast<uLong>(name.size()), nullptr, 0, nullptr,
                                 0) != UNZ_OK) {
-      error = path + ": a central directory record cannot be read";
-      return nullptr;
+      return Failure{path + ": a central directory record cannot be read"};
     }
     ZipEntry entry;
     entry.name.assign(name.data(), std::min<size_t>(info.size_filename, name.size() - 1));
     if (entry.name.empty() || entry.name.back() == '/') continue;  // a folder
     if (info.compression_method != kStored && info.compression_method != kDeflated) {
-      error = path + ": " + entry.name + " is compressed with method " + std::to_string(info.compression_method) +
-              ", which is not read: store it uncompressed (zip -0)";
-      return nullptr;
+      return Failure{path + ": " + entry.name + " is compressed with method " +
+                     std::to_string(info.compression_method) + ", which is not read: store it uncompressed (zip -0)"};
     }
     // Opened raw, only to read the local header: the data starts after it.
     if (unzOpenCurrentFile2(zip.file, nullptr, nullptr, 1) != UNZ_OK) {
-      error = path + ": " + entry.name + ": the local header does not match the central directory";
-      return nullptr;
+      return Failure{path + ": " + entry.name + ": the local header does not match the central directory"};
     }
     entry.dataOffset = unzGetCurrentFileZStreamPos64(zip.file);
     unzCloseCurrentFile(zip.file);
@@ -121,18 +102,14 @@ std::shared_ptr<const ZipArchive> ZipArchive::Open(const std::string& path, std:
     entry.deflated = info.compression_method == kDeflated;
     entry.crc = static_cast<uint32_t>(info.crc);
     if (!entry.deflated && entry.size != entry.storedSize) {
-      error = path + ": " + entry.name + " is stored, yet declares " + std::to_string(entry.storedSize) +
-              " stored and " + std::to_string(entry.size) + " bytes";
-      return nullptr;
+      return Failure{path + ": " + entry.name + " is stored, yet declares " + std::to_string(entry.storedSize) +
+                     " stored and " + std::to_string(entry.size) + " bytes"};
     }
     if (archive->by_name_.emplace(entry.name, archive->entries_.size()).second) {
       archive->entries_.push_back(std::move(entry));
     }
   }
-  if (rc != UNZ_END_OF_LIST_OF_FILE) {
-    error = path + ": the central directory is damaged";
-    return nullptr;
-  }
+  if (rc != UNZ_END_OF_LIST_OF_FILE) return Failure{path + ": the central directory is damaged"};
   return archive;
 }
 
@@ -141,53 +118,46 @@ const ZipEntry* ZipArchive::Find(std::string_view name) const {
   return it == by_name_.end() ? nullptr : &entries_[it->second];
 }
 
-bool ZipArchive::CheckInFile(const ZipEntry& entry, std::string& error) const {
+Status ZipArchive::CheckInFile(const ZipEntry& entry) const {
   if (entry.dataOffset > file_size_ || entry.storedSize > file_size_ - entry.dataOffset) {
-    error = entry.name + ": its " + std::to_string(entry.storedSize) + " bytes at " + std::to_string(entry.dataOffset) +
-            " run past the end of " + path_ + " (" + std::to_string(file_size_) + " bytes)";
-    return false;
+    return Failure{entry.name + ": its " + std::to_string(entry.storedSize) + " bytes at " +
+                   std::to_string(entry.dataOffset) + " run past the end of " + path_ + " (" +
+                   std::to_string(file_size_) + " bytes)"};
   }
-  return true;
+  return {};
 }
 
-std::optional<std::vector<uint8_t>> ZipArchive::Read(const ZipEntry& entry, std::string& error) const {
-  if (!CheckInFile(entry, error)) return std::nullopt;
+Result<std::vector<uint8_t>> ZipArchive::Read(const ZipEntry& entry) const {
+  if (Status inFile = CheckInFile(entry); !inFile) return inFile;
   if (std::max(entry.size, entry.storedSize) > static_cast<uint64_t>(kMaxPackageAssetBytes)) {
-    error = entry.name + ": " + std::to_string(std::max(entry.size, entry.storedSize)) + " bytes, over the limit of " +
-            std::to_string(kMaxPackageAssetBytes);
-    return std::nullopt;
+    return Failure{entry.name + ": " + std::to_string(std::max(entry.size, entry.storedSize)) +
+                   " bytes, over the limit of " + std::to_string(kMaxPackageAssetBytes)};
   }
   // Deflate gives at most about 1032 bytes for each byte: a larger declared
   // size is a lie, refused before the buffer for it is allocated.
   if (entry.deflated && entry.size > entry.storedSize * kMaxDeflateRatio + 64) {
-    error = entry.name + ": declares " + std::to_string(entry.size) + " bytes from " +
-            std::to_string(entry.storedSize) + " deflated bytes, more than deflate can give";
-    return std::nullopt;
+    return Failure{entry.name + ": declares " + std::to_string(entry.size) + " bytes from " +
+                   std::to_string(entry.storedSize) + " deflated bytes, more than deflate can give"};
   }
   Fd file{::open(path_.c_str(), O_RDONLY | O_CLOEXEC)};
-  if (file.fd < 0) {
-    error = path_ + ": " + std::strerror(errno);
-    return std::nullopt;
-  }
+  if (file.fd < 0) return Failure{path_ + ": " + std::strerror(errno)};
   std::vector<uint8_t> stored(static_cast<size_t>(entry.storedSize));
-  if (!ReadAt(file.fd, entry.dataOffset, stored.data(), stored.size(), error)) {
-    error = entry.name + ": " + error;
-    return std::nullopt;
+  if (Status read = ReadAt(file.fd, entry.dataOffset, stored.data(), stored.size()); !read) {
+    return Failure{entry.name + ": " + read.Error()};
   }
   std::vector<uint8_t> bytes;
   if (!entry.deflated) {
     bytes = std::move(stored);
-  } else if (!Inflate(entry, stored, bytes, error)) {
-    return std::nullopt;
+  } else if (Status inflated = Inflate(entry, stored, bytes); !inflated) {
+    return inflated;
   }
   if (crc32_z(0, bytes.data(), bytes.size()) != entry.crc) {
-    error = entry.name + ": CRC mismatch (the package is damaged)";
-    return std::nullopt;
+    return Failure{entry.name + ": CRC mismatch (the package is damaged)"};
   }
   return bytes;
 }
 
-std::shared_ptr<const ZipArchive> OpenPackageArchive(const std::string& path, std::string& error) {
+Result<std::shared_ptr<const ZipArchive>> OpenPackageArchive(const std::string& path) {
   struct Opened {
     std::string path;
     dev_t device;
@@ -202,10 +172,7 @@ std::shared_ptr<const ZipArchive> OpenPackageArchive(const std::string& path, st
   static auto& opened = *new std::vector<Opened>();
 
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) {
-    error = path + ": " + std::strerror(errno);
-    return nullptr;
-  }
+  if (::stat(path.c_str(), &st) != 0) return Failure{path + ": " + std::strerror(errno)};
   const auto same = [&](const Opened& o) {
     return o.path == path && o.device == st.st_dev && o.inode == st.st_ino && o.size == st.st_size &&
            o.modified.tv_sec == st.st_mtim.tv_sec && o.modified.tv_nsec == st.st_mtim.tv_nsec;
@@ -220,8 +187,9 @@ std::shared_ptr<const ZipArchive> OpenPackageArchive(const std::string& path, st
   }
   // Read outside the lock: another thread may open the same file meanwhile;
   // both get a complete archive.
-  auto archive = ZipArchive::Open(path, error);
-  if (!archive) return nullptr;
+  auto read = ZipArchive::Open(path);
+  if (!read) return read;
+  std::shared_ptr<const ZipArchive> archive = std::move(*read);
   std::lock_guard<std::mutex> lock(mutex);
   std::erase_if(opened, [&](const Opened& o) { return o.path == path; });
   opened.insert(opened.begin(), Opened{path, st.st_dev, st.st_ino, st.st_size, st.st_mtim, archive});

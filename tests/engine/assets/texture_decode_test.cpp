@@ -84,8 +84,8 @@ std::vector<uint8_t> JpegDeclaring(std::vector<uint8_t> jpg, uint16_t w, uint16_
 TEST(TextureDecodeTest, PngDecodesExactly) {
   const render::Image img = Gradient(17, 9);
   Texture2D t("face");
-  std::string error;
-  ASSERT_TRUE(t.LoadImage(Png(img), {}, &error)) << error;
+  const Status loaded = t.LoadImage(Png(img));
+  ASSERT_TRUE(loaded) << loaded.Error();
   EXPECT_EQ(t.width(), 17);
   EXPECT_EQ(t.height(), 9);
   EXPECT_EQ(t.pixels(), img.rgba);
@@ -94,8 +94,8 @@ TEST(TextureDecodeTest, PngDecodesExactly) {
 TEST(TextureDecodeTest, JpegDecodesCloselyWithOpaqueAlpha) {
   const render::Image img = Gradient(32, 16);
   Texture2D t("body");
-  std::string error;
-  ASSERT_TRUE(t.LoadImage(Jpeg(img), {}, &error)) << error;
+  const Status loaded = t.LoadImage(Jpeg(img));
+  ASSERT_TRUE(loaded) << loaded.Error();
   ASSERT_EQ(t.width(), 32);
   ASSERT_EQ(t.height(), 16);
   int worst = 0;
@@ -135,8 +135,8 @@ TEST(TextureDecodeTest, BadImagesAreRefusedAndLeaveTheTextureAlone) {
   for (const Case& c : cases) {
     Texture2D t("t");
     ASSERT_TRUE(t.SetPixels(small.width, small.height, small.rgba));
-    std::string error;
-    EXPECT_FALSE(t.LoadImage(c.bytes, c.limits, &error)) << c.what;
+    const std::string error = t.LoadImage(c.bytes, c.limits).Error();
+    EXPECT_FALSE(error.empty()) << c.what;
     EXPECT_NE(error.find(c.expected), std::string::npos) << c.what << ": " << error;
     EXPECT_EQ(t.width(), 8) << c.what;
     EXPECT_EQ(t.pixels(), small.rgba) << c.what;

@@ -166,7 +166,7 @@ TEST_F(BundleRefusalTest, DamagedEntriesAreRefusedAtLoadAndTheRestStillLoads) {
     auto text = bundle->LoadAsset<TextAsset>("b_text");
     ASSERT_NE(text, nullptr) << c.what;
     EXPECT_EQ(text->text(), "hello");
-    EXPECT_NE(bundle->Verify().find(c.expected), std::string::npos) << c.what;
+    EXPECT_NE(bundle->Verify().Error().find(c.expected), std::string::npos) << c.what;
     bundle->Unload(true);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(BundleRefusalTest, EveryCorruptByteOfAnEntryIsCaught) {
     b.bytes[at] ^= 0x5A;
     auto bundle = AssetBundle::LoadFromMemory(b.bytes);
     ASSERT_NE(bundle, nullptr);
-    EXPECT_FALSE(bundle->Verify().empty()) << at;
+    EXPECT_FALSE(bundle->Verify()) << at;
     bundle->Unload(true);
   }
 }

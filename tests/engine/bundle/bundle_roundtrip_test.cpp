@@ -123,7 +123,7 @@ TEST_F(BundleRoundTripTest, EveryAssetTypeSurvivesFromFileAndFromMemory) {
       ASSERT_NE(bundle, nullptr);
       EXPECT_EQ(bundle->BundleName(), "avatar");
       EXPECT_EQ(bundle->Entries().size(), s.All().size());
-      EXPECT_EQ(bundle->Verify(), "");
+      EXPECT_EQ(bundle->Verify().Error(), "");
       ExpectSampleAssetsIn(*bundle, s);
       bundle->Unload(true);
     }

@@ -48,6 +48,13 @@ TEST(FailureStatus, CarriesTheValueOrTheErrorText) {
   EXPECT_EQ(Half(7).Error(), "odd");
   // A failure with no text is still a failure.
   EXPECT_FALSE(Status(Failure{}).Ok());
+
+  EXPECT_EQ(Half(8).ValueOr(-1), 4);
+  EXPECT_EQ(Half(7).ValueOr(-1), -1);
+  // A value that converts (a pointer to const, here) is taken as it is.
+  const Result<std::shared_ptr<const int>> shared = std::make_shared<int>(5);
+  ASSERT_TRUE(shared);
+  EXPECT_EQ(**shared, 5);
 }
 
 std::vector<std::string> g_channelLines;

@@ -32,13 +32,12 @@ class DownloadCacheTest : public test::EngineTest {
     Use(uint64_t{256} << 20);
   }
   void TearDown() override {
-    std::string error;
-    ConfigureDownloadCache({}, error);
+    EXPECT_TRUE(ConfigureDownloadCache({}));
     test::EngineTest::TearDown();
   }
   void Use(uint64_t maxBytes) {
-    std::string error;
-    ASSERT_TRUE(ConfigureDownloadCache({folder.path() + "/cache", maxBytes}, error)) << error;
+    const Status configured = ConfigureDownloadCache({folder.path() + "/cache", maxBytes});
+    ASSERT_TRUE(configured) << configured.Error();
   }
   WebResponse Get(const std::string& path) { return HttpGet(server.Url(path)); }
   DownloadCacheStats Stats() { return ActiveDownloadCache()->Stats(); }
@@ -221,8 +220,7 @@ TEST_F(DownloadCacheTest, WhatAKilledWriterLeftIsSweptAndNeverReadAsAnEntry) {
   std::ofstream(cache + "tmp.999999.1") << "half a body";
   std::ofstream(cache + "0123456789abcdef0123456789abcdef.0011223344556677.body") << "orphan";
 
-  std::string error;
-  ASSERT_TRUE(ConfigureDownloadCache({folder.path() + "/cache", uint64_t{256} << 20}, error));
+  ASSERT_TRUE(ConfigureDownloadCache({folder.path() + "/cache", uint64_t{256} << 20}));
   Requests();
   EXPECT_EQ(Text(Get("/kept")), "kept");
   EXPECT_EQ(Text(Get("/torn")), "torn");
@@ -238,8 +236,7 @@ TEST_F(DownloadCacheTest, WhatAKilledWriterLeftIsSweptAndNeverReadAsAnEntry) {
 
 TEST_F(DownloadCacheTest, AnUnusableFolderLeavesTheCacheOffAndDownloadsWorkWithoutIt) {
   std::ofstream(folder.path() + "/file") << "not a folder";
-  std::string error;
-  EXPECT_FALSE(ConfigureDownloadCache({folder.path() + "/file/cache", 1000}, error));
+  const std::string error = ConfigureDownloadCache({folder.path() + "/file/cache", 1000}).Error();
   EXPECT_NE(error.find("cannot make the cache folder " + folder.path() + "/file/cache: "), std::string::npos)
       << error;
   EXPECT_EQ(ActiveDownloadCache(), nullptr);

@@ -26,19 +26,15 @@ TEST_F(FilesTest, WholeFilesAsBytesAndText) {
   auto text = ReadAllText(path);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, "{}头");  // byte-order mark dropped
-  EXPECT_EQ(ReadAllText("file://" + path).value_or(""), "{}头");
+  EXPECT_EQ(ReadAllText("file://" + path).ValueOr(""), "{}头");
 
   const std::string empty = dir.Write("empty", {});
   ASSERT_TRUE(ReadAllBytes(empty));
   EXPECT_TRUE(ReadAllBytes(empty)->empty());
 
-  std::string error;
-  EXPECT_FALSE(ReadAllBytes(dir.path() + "/missing", &error));
-  EXPECT_EQ(error, dir.path() + "/missing: No such file or directory");
-  EXPECT_FALSE(ReadAllBytes(dir.path(), &error));
-  EXPECT_EQ(error, dir.path() + ": not a regular file");
-  EXPECT_FALSE(ReadAllBytes("https://example.com/a.json", &error));
-  EXPECT_EQ(error, "https://example.com/a.json: not a local file");
+  EXPECT_EQ(ReadAllBytes(dir.path() + "/missing").Error(), dir.path() + "/missing: No such file or directory");
+  EXPECT_EQ(ReadAllBytes(dir.path()).Error(), dir.path() + ": not a regular file");
+  EXPECT_EQ(ReadAllBytes("https://example.com/a.json").Error(), "https://example.com/a.json: not a local file");
 }
 
 TEST_F(FilesTest, PackagePathsMapToTheDataFolderOnDesktop) {
@@ -49,7 +45,7 @@ TEST_F(FilesTest, PackagePathsMapToTheDataFolderOnDesktop) {
   EXPECT_EQ(jar, "jar:file://" + dir.path() + "!/assets/Android/avatarmaterial");
   EXPECT_EQ(LocalPath(jar).value_or(""), dir.path() + "/assets/Android/avatarmaterial");
   EXPECT_TRUE(FileExists(jar));
-  EXPECT_EQ(ReadAllBytes(jar).value_or(std::vector<uint8_t>{}), (std::vector<uint8_t>{1, 2, 3}));
+  EXPECT_EQ(ReadAllBytes(jar).ValueOr(std::vector<uint8_t>{}), (std::vector<uint8_t>{1, 2, 3}));
   EXPECT_FALSE(FileExists(PackageBundlePath("absent")));
 
   // A package that is an archive is not read here.

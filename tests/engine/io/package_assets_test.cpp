@@ -54,31 +54,30 @@ TEST(ReadDeclaredLength, ReadsTheWholeAssetAndRefusesOneThatEndsEarlyOrFails) {
   ASSERT_GE(fd, 0);
   // Small reads, as a streaming asset gives them.
   auto readFile = [fd](uint8_t* into, size_t size) -> int64_t { return ::read(fd, into, size < 3 ? size : 3); };
-  std::string error;
 
-  auto whole = ReadDeclaredLength(10, readFile, "Android/asset", error);
-  ASSERT_TRUE(whole) << error;
+  auto whole = ReadDeclaredLength(10, readFile, "Android/asset");
+  ASSERT_TRUE(whole) << whole.Error();
   EXPECT_EQ(*whole, (std::vector<uint8_t>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
 
   ASSERT_EQ(::lseek(fd, 0, SEEK_SET), 0);
-  EXPECT_FALSE(ReadDeclaredLength(12, readFile, "Android/asset", error));
-  EXPECT_EQ(error, "Android/asset: the asset ended after 10 of 12 bytes");
+  EXPECT_EQ(ReadDeclaredLength(12, readFile, "Android/asset").Error(),
+            "Android/asset: the asset ended after 10 of 12 bytes");
   ::close(fd);
 
   auto failing = [](uint8_t*, size_t) -> int64_t { return -1; };
-  EXPECT_FALSE(ReadDeclaredLength(4, failing, "Android/asset", error));
-  EXPECT_EQ(error, "Android/asset: the asset reader failed after 0 bytes");
+  EXPECT_EQ(ReadDeclaredLength(4, failing, "Android/asset").Error(),
+            "Android/asset: the asset reader failed after 0 bytes");
 
   // Lengths are checked before anything is allocated or read.
   int reads = 0;
   auto counting = [&reads](uint8_t*, size_t) -> int64_t { return ++reads, 0; };
-  EXPECT_FALSE(ReadDeclaredLength(-1, counting, "Android/asset", error));
-  EXPECT_EQ(error, "Android/asset: the asset reader gives no length");
-  EXPECT_FALSE(ReadDeclaredLength(kMaxPackageAssetBytes + 1, counting, "Android/asset", error));
-  EXPECT_EQ(error, "Android/asset: 1073741825 bytes, over the limit of 1073741824");
+  EXPECT_EQ(ReadDeclaredLength(-1, counting, "Android/asset").Error(),
+            "Android/asset: the asset reader gives no length");
+  EXPECT_EQ(ReadDeclaredLength(kMaxPackageAssetBytes + 1, counting, "Android/asset").Error(),
+            "Android/asset: 1073741825 bytes, over the limit of 1073741824");
   EXPECT_EQ(reads, 0);
 
-  auto empty = ReadDeclaredLength(0, counting, "Android/empty", error);
+  auto empty = ReadDeclaredLength(0, counting, "Android/empty");
   ASSERT_TRUE(empty);
   EXPECT_TRUE(empty->empty());
 }
@@ -88,12 +87,9 @@ class ArchiveAssets final : public PackageAssets {
  public:
   std::map<std::string, std::vector<uint8_t>> entries;
 
-  std::optional<std::vector<uint8_t>> Read(const std::string& name, std::string& error) const override {
+  Result<std::vector<uint8_t>> Read(const std::string& name) const override {
     auto it = entries.find(name);
-    if (it == entries.end()) {
-      error = name + ": no such asset in the app package";
-      return std::nullopt;
-    }
+    if (it == entries.end()) return Failure{name + ": no such asset in the app package"};
     return it->second;
   }
   bool Exists(const std::string& name) const override { return entries.count(name) != 0; }
@@ -118,20 +114,19 @@ class ArchivePackageTest : public ::testing::Test {
 
 TEST_F(ArchivePackageTest, WholeFileReadsGoThroughTheReader) {
   assets_->entries["Android/scene.json"] = {'{', '}'};
-  std::string error;
   EXPECT_TRUE(IsPackageArchiveEntry(prefix_ + "assets/Android/scene.json"));
   EXPECT_TRUE(FileExists(prefix_ + "assets/Android/scene.json"));
-  EXPECT_EQ(ReadAllText(prefix_ + "assets/Android/scene.json", &error).value_or("<none>"), "{}") << error;
+  EXPECT_EQ(ReadAllText(prefix_ + "assets/Android/scene.json").ValueOr("<none>"), "{}");
 
   EXPECT_FALSE(FileExists(prefix_ + "assets/Android/missing"));
-  EXPECT_FALSE(ReadAllBytes(prefix_ + "assets/Android/missing", &error));
-  EXPECT_EQ(error, prefix_ + "assets/Android/missing: Android/missing: no such asset in the app package");
+  EXPECT_EQ(ReadAllBytes(prefix_ + "assets/Android/missing").Error(),
+            prefix_ + "assets/Android/missing: Android/missing: no such asset in the app package");
 
   // Outside assets/, or leaving it: not read, whatever the archive holds.
   assets_->entries["../classes.dex"] = {1};
   EXPECT_FALSE(IsPackageArchiveEntry(prefix_ + "assets/../classes.dex"));
-  EXPECT_FALSE(ReadAllBytes(prefix_ + "assets/../classes.dex", &error));
-  EXPECT_EQ(error, prefix_ + "assets/../classes.dex: not a local file");
+  EXPECT_EQ(ReadAllBytes(prefix_ + "assets/../classes.dex").Error(),
+            prefix_ + "assets/../classes.dex: not a local file");
 
   // Without a reader an archive package cannot be read.
   SetPackageAssets(nullptr);

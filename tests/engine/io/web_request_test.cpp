@@ -61,8 +61,8 @@ TEST_F(WebRequestTest, ACancelledGetStopsWithinATenthOfASecond) {
   const std::filesystem::path cacheFolder = std::filesystem::temp_directory_path() / "tavo-cancel-cache";
   std::filesystem::remove_all(cacheFolder);
   for (const bool cached : {false, true}) {
-    std::string error;
-    ASSERT_TRUE(ConfigureDownloadCache({cached ? cacheFolder.string() : std::string()}, error)) << error;
+    const Status configured = ConfigureDownloadCache({cached ? cacheFolder.string() : std::string()});
+    ASSERT_TRUE(configured) << configured.Error();
     for (const bool all : {false, true}) {
       SCOPED_TRACE(std::string(cached ? "through the cache" : "straight") + (all ? ", every download" : ", its flag"));
       auto flag = std::make_shared<CancelFlag>();
@@ -88,8 +88,7 @@ TEST_F(WebRequestTest, ACancelledGetStopsWithinATenthOfASecond) {
       EXPECT_TRUE(response.body.empty());
     }
   }
-  std::string error;
-  ConfigureDownloadCache({}, error);
+  EXPECT_TRUE(ConfigureDownloadCache({}));
   std::filesystem::remove_all(cacheFolder);
 }
 

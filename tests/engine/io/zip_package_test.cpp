@@ -120,10 +120,10 @@ class ZipPackageTest : public ::testing::Test {
 };
 
 TEST_F(ZipPackageTest, EntriesUnderAssetsReadInPlaceOrInflated) {
-  std::string error;
   // A stored entry's bytes are those at its data offset in the file.
-  const auto found = FindPackageZipEntry(root_ + "assets/index.json", error);
-  ASSERT_TRUE(found) << error;
+  const auto zip = FindPackageZipEntry(root_ + "assets/index.json");
+  ASSERT_TRUE(zip && *zip) << zip.Error();
+  const std::optional<PackageZipEntry>& found = *zip;
   const std::vector<uint8_t> file = ReadFile(apk_);
   ASSERT_LE(found->entry->dataOffset + found->entry->size, file.size());
   EXPECT_EQ(std::string(file.begin() + static_cast<std::ptrdiff_t>(found->entry->dataOffset),
@@ -132,8 +132,8 @@ TEST_F(ZipPackageTest, EntriesUnderAssetsReadInPlaceOrInflated) {
 
   // Both spellings of the location: as given, and with "file://" taken out by URL decoding.
   for (const std::string& root : {root_, "jar:" + apk_ + "!/"}) {
-    EXPECT_EQ(ReadAllText(root + "assets/index.json", &error).value_or("<none>"), R"({"avatars":[]})") << error;
-    EXPECT_EQ(ReadAllText(root + "assets/scenes/garden/scene.json", &error).value_or("<none>"), sceneJson_) << error;
+    EXPECT_EQ(ReadAllText(root + "assets/index.json").ValueOr("<none>"), R"({"avatars":[]})");
+    EXPECT_EQ(ReadAllText(root + "assets/scenes/garden/scene.json").ValueOr("<none>"), sceneJson_);
     EXPECT_TRUE(FileExists(root + "assets/scenes/garden/scene.json"));
   }
   // Web requests (textures, scene descriptions) read package entries too.
@@ -152,8 +152,7 @@ TEST_F(ZipPackageTest, EntriesUnderAssetsReadInPlaceOrInflated) {
   };
   for (const Refused& r : refused) {
     EXPECT_FALSE(FileExists(root_ + r.entry)) << r.entry;
-    EXPECT_FALSE(ReadAllBytes(root_ + r.entry, &error)) << r.entry;
-    EXPECT_EQ(error, root_ + r.entry + ": " + r.error);
+    EXPECT_EQ(ReadAllBytes(root_ + r.entry).Error(), root_ + r.entry + ": " + r.error) << r.entry;
   }
 }
 
@@ -191,9 +190,9 @@ TEST_F(ZipPackageTest, DamagedPackagesAreRefusedWithTheReason) {
 
   // Cut short: the central directory at the end is gone.
   const std::string truncated = dir_.Write("truncated.apk", {good.begin(), good.begin() + good.size() / 2});
-  EXPECT_FALSE(ReadAllBytes("jar:file://" + truncated + "!/assets/index.json", &error));
-  EXPECT_EQ(error, "jar:file://" + truncated + "!/assets/index.json: " + truncated +
-                       ": not a zip archive (no central directory: not a zip, or cut short)");
+  EXPECT_EQ(ReadAllBytes("jar:file://" + truncated + "!/assets/index.json").Error(),
+            "jar:file://" + truncated + "!/assets/index.json: " + truncated +
+                ": not a zip archive (no central directory: not a zip, or cut short)");
 
   // An entry declaring more bytes than the file holds after its data.
   std::vector<uint8_t> pastEnd = good;
@@ -201,7 +200,8 @@ TEST_F(ZipPackageTest, DamagedPackagesAreRefusedWithTheReason) {
   const std::string oversized = dir_.Write("past-end.apk", pastEnd);
   const std::string bundle = "jar:file://" + oversized + "!/assets/Android/avatarmaterial";
   EXPECT_TRUE(FileExists(bundle));
-  EXPECT_FALSE(ReadAllBytes(bundle, &error));
+  error = ReadAllBytes(bundle).Error();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("assets/Android/avatarmaterial: its " + std::to_string(good.size()) + " bytes at "),
             std::string::npos)
       << error;
@@ -216,27 +216,27 @@ TEST_F(ZipPackageTest, DamagedPackagesAreRefusedWithTheReason) {
   std::vector<uint8_t> bomb = good;
   DeclareUncompressedSize(bomb, "assets/scenes/garden/scene.json", 1u << 29);
   const std::string bombed = dir_.Write("bomb.apk", bomb);
-  EXPECT_FALSE(ReadAllBytes("jar:file://" + bombed + "!/assets/scenes/garden/scene.json", &error));
+  error = ReadAllBytes("jar:file://" + bombed + "!/assets/scenes/garden/scene.json").Error();
+  EXPECT_FALSE(error.empty());
   EXPECT_NE(error.find("assets/scenes/garden/scene.json: declares 536870912 bytes from "), std::string::npos) << error;
   EXPECT_NE(error.find(" deflated bytes, more than deflate can give"), std::string::npos) << error;
 
   // Damaged bytes inside a stored entry: the CRC catches them.
   std::vector<uint8_t> flipped = good;
-  std::string unused;
-  const auto index = FindPackageZipEntry(root_ + "assets/index.json", unused);
-  ASSERT_TRUE(index);
-  flipped[index->entry->dataOffset] ^= 0xFF;
+  const auto index = FindPackageZipEntry(root_ + "assets/index.json");
+  ASSERT_TRUE(index && *index);
+  flipped[(*index)->entry->dataOffset] ^= 0xFF;
   const std::string damaged = dir_.Write("damaged.apk", flipped);
-  EXPECT_FALSE(ReadAllBytes("jar:file://" + damaged + "!/assets/index.json", &error));
-  EXPECT_EQ(error, "jar:file://" + damaged + "!/assets/index.json: assets/index.json: CRC mismatch (the package is "
-                   "damaged)");
+  EXPECT_EQ(ReadAllBytes("jar:file://" + damaged + "!/assets/index.json").Error(),
+            "jar:file://" + damaged +
+                "!/assets/index.json: assets/index.json: CRC mismatch (the package is "
+                "damaged)");
 }
 
 TEST_F(ZipPackageTest, APackageReplacedOnDiskIsReadAfresh) {
-  std::string error;
-  EXPECT_EQ(ReadAllText(root_ + "assets/index.json", &error).value_or("<none>"), R"({"avatars":[]})");
+  EXPECT_EQ(ReadAllText(root_ + "assets/index.json").ValueOr("<none>"), R"({"avatars":[]})");
   WriteZip(apk_, {{"assets/index.json", Bytes(R"({"avatars":["m01"]})")}});
-  EXPECT_EQ(ReadAllText(root_ + "assets/index.json", &error).value_or("<none>"), R"({"avatars":["m01"]})") << error;
+  EXPECT_EQ(ReadAllText(root_ + "assets/index.json").ValueOr("<none>"), R"({"avatars":["m01"]})");
   EXPECT_FALSE(FileExists(root_ + "assets/Android/avatarmaterial"));
 }
 
@@ -251,8 +251,7 @@ TEST_F(ZipPackageTest, WorkersReadOnePackageAtOnce) {
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {
       while (!stop.load()) {
-        std::string error;
-        const auto text = ReadAllText(location, &error);
+        const auto text = ReadAllText(location);
         if (text && std::find(versions.begin(), versions.end(), *text) == versions.end()) ++wrong;
       }
     });
@@ -265,8 +264,7 @@ TEST_F(ZipPackageTest, WorkersReadOnePackageAtOnce) {
   stop = true;
   for (auto& t : readers) t.join();
   EXPECT_EQ(wrong.load(), 0);
-  std::string error;
-  EXPECT_EQ(ReadAllText(location, &error).value_or("<none>"), versions[1]) << error;
+  EXPECT_EQ(ReadAllText(location).ValueOr("<none>"), versions[1]);
 }
 
 }  // namespace

@@ -148,6 +148,45 @@ TEST_F(Lifecycle, ReleasedTexturePixelsAreReadAgainOnlyForANewUpload) {
   stripes->SetPixelSource(nullptr);
 }
 
+// Once on the GPU, a texture that can be read again gives its CPU pixels
+// back, one that cannot keeps them; a lost context or freed GPU objects read
+// them again for the new upload, which draws the same picture.
+TEST_F(Lifecycle, UploadedTexturesKeepTheirPixelsOnlyWhenTheyCannotBeReadAgain) {
+  auto material = GameObject::Find("Box")->GetComponent<MeshRenderer>()->sharedMaterials[0];
+  const std::vector<uint8_t> pixels = material->mainTexture()->pixels();
+  const Image before = Frame();
+  EXPECT_EQ(material->mainTexture()->CpuBytes(), pixels.size()) << "no source: kept";
+
+  auto reread = std::make_shared<Texture2D>("stripes read again");
+  ASSERT_TRUE(reread->SetPixels(16, 16, pixels));
+  int reads = 0;
+  reread->SetPixelSource([&](std::vector<uint8_t>& rgba) {
+    ++reads;
+    rgba = pixels;
+    return true;
+  });
+  material->SetMainTexture(reread);
+  ExpectSame(before, Frame());
+  EXPECT_EQ(reread->CpuBytes(), 0u);
+  EXPECT_EQ(reads, 0);
+  ExpectSame(before, Frame());
+  EXPECT_EQ(reads, 0) << "the GPU copy draws";
+
+  Graphics::LoseContext();
+  ExpectSame(before, Frame());
+  EXPECT_EQ(reads, 1);
+  EXPECT_EQ(reread->CpuBytes(), 0u) << "given back again after the new upload";
+
+  Graphics::SurfaceLost();
+  Graphics::ReleaseGpuObjects();
+  PlayerLoop::RunFrame();
+  ASSERT_TRUE(Graphics::SetSurface(nullptr, 120, 160));
+  ExpectSame(before, Frame());
+  EXPECT_EQ(reads, 2);
+  EXPECT_EQ(Texture2D::ReleaseRereadablePixels(), 0u) << "nothing held";
+  reread->SetPixelSource(nullptr);
+}
+
 TEST_F(Lifecycle, ASurfaceOfAnUnusableSizeIsRefusedAndTheOldOneStays) {
   engine::test::LogCapture log;
   EXPECT_FALSE(Graphics::SetSurface(nullptr, 0, 100));

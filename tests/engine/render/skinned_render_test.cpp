@@ -285,8 +285,8 @@ TEST_F(SkinnedRender, BentColumnFollowsItsUpperBone) {
   const Image straight = Frame();
   upper->transform()->SetLocalEulerAngles({0, 0, -60});  // roll: the top leans to +X (screen right)
   const Image bent = Frame();
-  EXPECT_EQ(Graphics::Current()->LastFrameCounters().bytesUploaded, 3 * sizeof(Vec4))
-      << "only the bone that moved is sent: its three rows";
+  EXPECT_EQ(Graphics::Current()->LastFrameCounters().bytesUploaded, 2 * sizeof(Vec4))
+      << "only the bone that moved is sent: its rotation, and its translation with its scale";
   // The lower half (below the joint, on screen below row ~ the joint's) does not move.
   const glm::ivec4 box = test::DiffBox(straight, bent, 24);
   ASSERT_LE(box.x, box.z);
@@ -297,6 +297,65 @@ TEST_F(SkinnedRender, BentColumnFollowsItsUpperBone) {
   // With its shadow, against the checked picture.
   sun->shadows = LightShadows::Soft;
   test::ExpectMatchesGolden(Frame(), "skinned_column_bent");
+}
+
+// Whatever a bone's pose holds (a rotation, one scale for all axes, a stretch
+// along one axis, a mirror), the skinned column is drawn where a plain mesh
+// renderer draws the same vertices skinned on the CPU.
+TEST_F(SkinnedRender, PosesDrawWhereTheirCpuSkinnedVerticesAre) {
+  struct Pose {
+    const char* what;
+    Vec3 euler;
+    Vec3 scale;
+  };
+  const Pose poses[] = {
+      {"a rotation", {0, 0, -40}, {1, 1, 1}},
+      {"a rotation and one scale", {0, 0, -40}, {1.3f, 1.3f, 1.3f}},
+      {"a stretch along one axis", {0, 0, -40}, {1.6f, 1, 1}},
+      {"a mirror", {0, 0, -40}, {-1, 1, 1}},
+  };
+  test::AddCamera({0, 1.0f, -4.0f}, {0, 0, 0});
+  test::AddSun({40, 30, 0}, LightShadows::None);
+  auto material = test::ColorMaterial(test::ContentShader("SceneLitLux"), {0.2f, 0.6f, 0.9f, 1});
+  const auto column = Column();
+  GameObject* figure = GameObject::Create("figure");
+  GameObject* lower = GameObject::Create("lower", figure->transform());
+  GameObject* upper = GameObject::Create("upper", lower->transform());
+  upper->transform()->localPosition = {0, 1, 0};
+  auto* smr = figure->AddComponent<SkinnedMeshRenderer>();
+  smr->SetSharedMesh(column);
+  smr->bones = {lower->transform(), upper->transform()};
+  smr->sharedMaterials = {material};
+  GameObject* plain = test::AddMesh("cpu skinned", nullptr, {material}, {0, 0, 0});
+  plain->SetActive(false);
+  const Image straight = Frame();
+
+  for (const Pose& pose : poses) {
+    SCOPED_TRACE(pose.what);
+    upper->transform()->SetLocalEulerAngles(pose.euler);
+    upper->transform()->localScale = pose.scale;
+    figure->SetActive(true);
+    plain->SetActive(false);
+    const Image gpu = Frame();
+    ASSERT_GT(test::Compare(gpu, straight, 24).fractionOver, 0.01) << "the pose moved nothing";
+
+    const Mat4 skin[2] = {lower->transform()->LocalToWorldMatrix() * column->bindposes[0],
+                          upper->transform()->LocalToWorldMatrix() * column->bindposes[1]};
+    auto skinned = std::make_shared<Mesh>("cpu skinned");
+    skinned->uv = column->uv;
+    skinned->indices = column->indices;
+    for (size_t i = 0; i < column->vertices.size(); ++i) {
+      const BoneWeight& w = column->boneWeights[i];
+      const Mat4 m = skin[w.boneIndex[0]] * w.weight[0] + skin[w.boneIndex[1]] * w.weight[1];
+      skinned->vertices.push_back(Vec3(m * Vec4(column->vertices[i], 1.0f)));
+      skinned->normals.push_back(glm::normalize(glm::mat3(m) * column->normals[i]));
+    }
+    plain->GetComponent<MeshFilter>()->sharedMesh = skinned;
+    figure->SetActive(false);
+    plain->SetActive(true);
+    const test::DiffStats d = test::Compare(Frame(), gpu, 8);
+    EXPECT_LT(d.fractionOver, 0.001) << "max difference " << d.maxAbs;
+  }
 }
 
 }  // namespace

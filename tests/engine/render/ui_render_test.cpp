@@ -8,6 +8,7 @@
 #include "engine/ui/event_system.h"
 #include "engine/ui/graphic.h"
 #include "engine/ui/slider.h"
+#include "engine/ui/ui_draw_list.h"
 #include "render_scene_support.h"
 
 namespace engine::ui {
@@ -87,6 +88,38 @@ TEST_F(UiRender, MuteLabelsRenderInTheCjkFont) {
   // Rows from the top: the button spans 190..250.
   EXPECT_GE(box.y, 185);
   EXPECT_LE(box.w, 255);
+}
+
+// A UI that did not change sends nothing; one that moved sends the positions
+// from the first to the last vertex that moved, and nothing else; a new
+// colour sends only the looks of the vertices it recoloured. Moved back, the
+// picture is the first one to the bit.
+TEST_F(UiRender, MovedOrRecolouredUiSendsOnlyWhatChanged) {
+  const render::Image first = Frame();
+  Frame();
+  EXPECT_EQ(render::Graphics::Current()->LastFrameCounters().bytesUploaded, 0u) << "a steady UI";
+
+  UiDrawList list;
+  BuildUiDrawList(nullptr, width_, height_, list);
+  const size_t sliderVertices = 12;  // the bar and its fill, drawn after the button
+  const size_t glyphVertices = list.vertices.size() - 6 - sliderVertices;
+  ASSERT_GT(glyphVertices, 0u);
+  auto* buttonRect = button_->gameObject()->GetComponent<RectTransform>();
+  buttonRect->anchoredPosition.y += 20;
+  const render::Image moved = Frame();
+  EXPECT_EQ(render::Graphics::Current()->LastFrameCounters().bytesUploaded, (6 + glyphVertices) * sizeof(Vec2))
+      << "the button's and its label's positions only";
+  EXPECT_GT(render::test::Compare(moved, first, 0).maxAbs, 0);
+
+  label_->color = {1, 0.2f, 0.2f, 1};
+  Frame();
+  EXPECT_EQ(render::Graphics::Current()->LastFrameCounters().bytesUploaded,
+            glyphVertices * (sizeof(Vec2) + sizeof(Vec4)))
+      << "the label's uv and colour only";
+
+  label_->color = {1, 1, 1, 1};
+  buttonRect->anchoredPosition.y -= 20;
+  EXPECT_EQ(render::test::Compare(Frame(), first, 0).maxAbs, 0);
 }
 
 TEST_F(UiRender, TapOnTheButtonClicksItAndDragMovesTheSlider) {

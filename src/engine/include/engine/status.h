@@ -12,6 +12,7 @@
 
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "engine/check.h"
@@ -44,6 +45,12 @@ template <class T>
 class [[nodiscard]] Result {
  public:
   Result(T value) : value_(std::move(value)) {}
+  // A value of another type that converts to T (a derived pointer, a
+  // pointer to const).
+  template <class U>
+    requires(!std::is_same_v<std::remove_cvref_t<U>, T> && !std::is_same_v<std::remove_cvref_t<U>, Result> &&
+             std::is_convertible_v<U &&, T>)
+  Result(U&& value) : value_(T(std::forward<U>(value))) {}
   Result(Failure failure) : error_(std::move(failure.text)) {}
   // Hands on a failed status; a fine one is a contract break.
   Result(Status failed) : error_(failed.Error()) { TAVO_ASSERT(!failed.Ok(), "a Result made from a fine Status"); }
@@ -67,6 +74,9 @@ class [[nodiscard]] Result {
     TAVO_ASSERT(Ok(), "the value of a failed Result");
     return std::move(*value_);
   }
+  // The value, or `fallback` when there is none.
+  T ValueOr(T fallback) const& { return Ok() ? *value_ : std::move(fallback); }
+  T ValueOr(T fallback) && { return Ok() ? std::move(*value_) : std::move(fallback); }
   T& operator*() & { return Value(); }
   const T& operator*() const& { return Value(); }
   T* operator->() { return &Value(); }

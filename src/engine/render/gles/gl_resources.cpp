@@ -1,6 +1,7 @@
 #include "render/gles/gl_resources.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -50,6 +51,36 @@ struct RestVertex {
   Vec4 joints;
   Vec4 weights;
 };
+
+// A skin matrix whose upper 3 x 3 is a rotation times one positive scale
+// (within float rounding) goes as a rotation and a translation with its
+// scale: 2 texels instead of the 3 of its top three rows.
+constexpr float kSimilarityTolerance = 1e-5f;
+
+bool IsSimilarity(const Mat4& m) {
+  const Vec3 c0(m[0]);
+  const Vec3 c1(m[1]);
+  const Vec3 c2(m[2]);
+  const float s = glm::length(c0);
+  if (!(s > 1e-12f)) return false;
+  const float tol = kSimilarityTolerance * s;
+  return std::abs(glm::length(c1) - s) <= tol && std::abs(glm::length(c2) - s) <= tol &&
+         std::abs(glm::dot(c0, c1)) <= tol * s && std::abs(glm::dot(c0, c2)) <= tol * s &&
+         std::abs(glm::dot(c1, c2)) <= tol * s && glm::dot(glm::cross(c0, c1), c2) > 0.0f;
+}
+
+void PackRigid(const Mat4& m, Vec4* out) {
+  const float s = (glm::length(Vec3(m[0])) + glm::length(Vec3(m[1])) + glm::length(Vec3(m[2]))) / 3.0f;
+  const Quat q = glm::normalize(glm::quat_cast(glm::mat3(m) / s));
+  out[0] = Vec4(q.x, q.y, q.z, q.w);
+  out[1] = Vec4(Vec3(m[3]), s);
+}
+
+// Skin matrices are affine: the top three rows of the matrix, one texel each
+// (glm is column-major: m[column][row]).
+void PackAffine(const Mat4& m, Vec4* out) {
+  for (int r = 0; r < 3; ++r) out[r] = Vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
+}
 
 void BindBuffer(GLenum target, GlBuffer buffer) { glBindBuffer(target, buffer.Id()); }
 
@@ -239,6 +270,10 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, point ? GL_NEAREST : GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapOf(t.wrapMode));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapOf(t.wrapMode));
+  // Pixels that can be read again (from their bundle file) are not kept on
+  // the CPU beside the GPU copy: a new upload (a lost context, GPU objects
+  // freed in the background) reads them again.
+  texture->ReleasePixels();
   return e.id;
 }
 
@@ -396,32 +431,38 @@ GlTexture GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, 
   // A pose that did not move since the last upload is there already.
   if (s.bones && s.boneCapacity == static_cast<int>(skin.size()) && s.uploadedSkin == skin) return s.bones;
   const int n = static_cast<int>(skin.size());
+  const int texels = std::all_of(skin.begin(), skin.end(), IsSimilarity) ? 2 : 3;
+  const bool sameLayout = s.bones && s.boneCapacity == n && s.boneTexels == texels;
   // Only the bones from the first to the last that moved are sent again.
   size_t first = 0;
   size_t end = skin.size();
-  if (s.bones && s.boneCapacity == n) {
+  if (sameLayout) {
     while (first < end && skin[first] == s.uploadedSkin[first]) ++first;
     while (end > first && skin[end - 1] == s.uploadedSkin[end - 1]) --end;
   }
   s.uploadedSkin = skin;
-  // Skin matrices are affine: each bone's texture row holds the top three
-  // rows of its matrix, one texel each (glm is column-major: m[column][row]).
-  s.packedBones.resize(3 * (end - first));
+  const auto stride = static_cast<size_t>(texels);
+  s.packedBones.resize(stride * (end - first));
   for (size_t b = first; b < end; ++b) {
-    const Mat4& m = skin[b];
-    for (int r = 0; r < 3; ++r) s.packedBones[3 * (b - first) + static_cast<size_t>(r)] = Vec4(m[0][r], m[1][r], m[2][r], m[3][r]);
+    Vec4* out = &s.packedBones[stride * (b - first)];
+    if (texels == 2) {
+      PackRigid(skin[b], out);
+    } else {
+      PackAffine(skin[b], out);
+    }
   }
   if (!s.bones) glGenTextures(1, s.bones.Out());
   state_.BindForUpload(s.bones);
   state_.Uploaded(s.packedBones.size() * sizeof(Vec4));
-  if (s.boneCapacity != n) {
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, 3, n, 0, GL_RGBA, GL_FLOAT, s.packedBones.data());
+  if (!sameLayout) {
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, texels, n, 0, GL_RGBA, GL_FLOAT, s.packedBones.data());
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     s.boneCapacity = n;
+    s.boneTexels = texels;
   } else {
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), 3, static_cast<GLsizei>(end - first), GL_RGBA,
-                    GL_FLOAT, s.packedBones.data());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, static_cast<GLint>(first), texels, static_cast<GLsizei>(end - first),
+                    GL_RGBA, GL_FLOAT, s.packedBones.data());
   }
   return s.bones;
 }
@@ -481,7 +522,7 @@ size_t GlResources::GpuBytes() const {
   }
   for (const auto& [id, st] : states_) {
     if (st.vao) total += st.streamedVertices * sizeof(Vec3) * (st.normals ? 2 : 1);
-    if (st.bones) total += static_cast<size_t>(st.boneCapacity) * 3 * sizeof(Vec4);
+    if (st.bones) total += static_cast<size_t>(st.boneCapacity) * static_cast<size_t>(st.boneTexels) * sizeof(Vec4);
   }
   return total;
 }

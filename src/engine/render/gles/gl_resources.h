@@ -5,8 +5,9 @@
 // it: an asset that was destroyed or let go is freed at the next Collect().
 // A mesh or texture is uploaded on first use and again when it changed: a
 // mesh's change count (Mesh::MarkModified) or its vertex or index count, a
-// texture's pixels version or size. A texture whose CPU pixels were
-// released keeps its GPU copy; they are read again only to upload it anew. Main thread, with the context current.
+// texture's pixels version or size. Once uploaded, a texture whose pixels can
+// be read again (Texture2D::SetPixelSource) gives its CPU pixels back; it
+// keeps its GPU copy, and they are read again only to upload it anew. Main thread, with the context current.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -59,8 +60,12 @@ struct GlRendererState {
   size_t streamedVertices = 0;
   // The version of the deformed vertices the buffers hold.
   uint64_t uploadedVersion = 0;
-  GlTexture bones;             // RGBA32F, 3 x bone count: the top three rows of each matrix
+  // RGBA32F, a row a bone: 2 texels (rotation quaternion; translation and
+  // scale) when every matrix is a rotation times one scale, else 3 (the top
+  // three rows of each matrix).
+  GlTexture bones;
   int boneCapacity = 0;
+  int boneTexels = 0;
   std::vector<Mat4> uploadedSkin;  // what `bones` holds
   std::vector<Vec4> packedBones;   // the rows being sent
   uint64_t meshGeneration = 0;

@@ -6,8 +6,9 @@
 // colour. Its members are read by their own names (tavo_ViewProj).
 // Vertex stage: the vertex inputs (a_position, a_normal, a_tangent, a_uv,
 // a_joints, a_weights), the per-draw transform uniforms and TavoWorldVertex(), which
-// applies skinning (affine bone matrices in a float texture, 3 texels a bone:
-// the rows of the matrix's top three rows).
+// applies skinning (bone matrices in a float texture, a row a bone: 2 texels,
+// a rotation quaternion and the translation with one scale, or 3, the
+// matrix's top three rows).
 // Blend shapes are applied to a_position / a_normal by the renderer on the
 // CPU, or here from sparse delta textures (BlendShapeMode::Gpu): each
 // vertex adds its own deltas of up to 64 frames in use, their factors packed
@@ -65,6 +66,18 @@ uniform highp sampler2D tavo_Morphs;
 vec4 TavoMorphTexel(int i) { return texelFetch(tavo_Morphs, ivec2(i % 2048, i / 2048), 0); }
 struct TavoVertexData { vec3 position; vec3 normal; vec4 tangent; vec2 uv; };
 mat4 TavoBone(int i) {
+  if (textureSize(tavo_Bones, 0).x == 2) {
+    vec4 q = texelFetch(tavo_Bones, ivec2(0, i), 0);
+    vec4 t = texelFetch(tavo_Bones, ivec2(1, i), 0);
+    vec3 q2 = q.xyz * 2.0;
+    vec3 qq = q.xyz * q2;
+    vec3 qw = q2 * q.w;
+    float xy = q.x * q2.y, xz = q.x * q2.z, yz = q.y * q2.z;
+    mat3 r = mat3(1.0 - qq.y - qq.z, xy + qw.z, xz - qw.y,
+                  xy - qw.z, 1.0 - qq.x - qq.z, yz + qw.x,
+                  xz + qw.y, yz - qw.x, 1.0 - qq.x - qq.y) * t.w;
+    return mat4(vec4(r[0], 0.0), vec4(r[1], 0.0), vec4(r[2], 0.0), vec4(t.xyz, 1.0));
+  }
   vec4 r0 = texelFetch(tavo_Bones, ivec2(0, i), 0);
   vec4 r1 = texelFetch(tavo_Bones, ivec2(1, i), 0);
   vec4 r2 = texelFetch(tavo_Bones, ivec2(2, i), 0);

@@ -27,17 +27,34 @@ class UiPass {
             GlResources& resources, GlState& state);
 
  private:
-  // One vertex buffer for each draw list of a frame (each camera's canvases,
-  // then the screen's), so that a list that did not change sends nothing.
-  struct Buffer {
-    GlVertexArray vao;
+  // A vertex stream and what it holds, sent only from the first to the last
+  // element that changed.
+  struct Stream {
     GlBuffer vbo;
     size_t capacity = 0;
-    // What the vertex buffer holds.
     std::vector<uint8_t> held;
   };
+  // What a vertex carries beside its position.
+  struct Look {
+    Vec2 uv{0.0f};
+    Vec4 color{1.0f};
+  };
+  static_assert(sizeof(Look) == sizeof(Vec2) + sizeof(Vec4), "the stream of looks is tightly packed");
+  // Vertex buffers for each draw list of a frame (each camera's canvases,
+  // then the screen's), so that a list that did not change sends nothing.
+  // Positions and the rest go in streams of their own: a UI that moves (name
+  // tags following their players) sends its positions only.
+  struct Buffer {
+    GlVertexArray vao;
+    Stream positions;
+    Stream looks;
+  };
   Buffer& Next(GlState& state);
+  static void Send(Stream& stream, const uint8_t* data, size_t bytes, size_t elementBytes, GlState& state);
 
+  // The frame's vertices split into the two streams.
+  std::vector<Vec2> positions_;
+  std::vector<Look> looks_;
   std::vector<Buffer> buffers_;
   size_t next_ = 0;
 };

@@ -33,6 +33,14 @@ class Animator final : public Component {
   void SetRuntimeAnimatorController(std::shared_ptr<RuntimeAnimatorController> controller);
 
   float speed = 1.0f;
+  // Clips keyed on a skeleton of another size (the module's clips on a
+  // smaller or larger model): every position they set is multiplied by this.
+  // 1 sets them as keyed.
+  float positionScale = 1.0f;
+  // False while a clip plays whose positions the scene fixes (a seat's clip:
+  // the chair, not the legs, sets the hips' height): positionScale is then
+  // left out and the clip sets its positions as keyed.
+  bool scalePositions = true;
 
   // Starts state `stateName` at `normalizedTime` (0..1 of the clip) and poses
   // the transforms at once. A state the controller does not have is refused

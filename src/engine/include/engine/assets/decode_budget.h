@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/status.h"
+
 namespace engine {
 
 struct DecodeBudget {
@@ -35,8 +37,8 @@ void CountDecodedTextureBytes(int64_t change);
 // one texture, and what is left of the total. No bound: the largest value.
 uint64_t DecodeBudgetRoom(const DecodeBudget& budget = CurrentDecodeBudget());
 
-// Why the texture `name`, `bytes` once decoded, may not be decoded under
-// `budget` with what is held now; empty when it may.
-std::string DecodeBudgetProblem(std::string_view name, uint64_t bytes, const DecodeBudget& budget = CurrentDecodeBudget());
+// Fine when the texture `name`, `bytes` once decoded, may be decoded under
+// `budget` with what is held now; else fails saying why.
+Status CheckDecodeBudget(std::string_view name, uint64_t bytes, const DecodeBudget& budget = CurrentDecodeBudget());
 
 }  // namespace engine

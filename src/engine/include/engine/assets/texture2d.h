@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "engine/assets/asset.h"
+#include "engine/status.h"
 
 namespace engine {
 
@@ -64,6 +65,8 @@ class Texture2D final : public Asset {
   // Frees the pixels of every texture that has a source; each reads its own
   // again when next asked for. The bytes freed. Main thread.
   static size_t ReleaseRereadablePixels();
+  // The same for this texture alone (the renderer, once its GPU copy is made).
+  size_t ReleasePixels();
 
   TextureWrapMode wrapMode = TextureWrapMode::Repeat;
   FilterMode filterMode = FilterMode::Bilinear;
@@ -73,14 +76,13 @@ class Texture2D final : public Asset {
 
   // Decodes PNG or JPEG bytes (told apart by their signature) into this
   // texture, within `limits` and the room the decode budget leaves now
-  // (decode_budget.h). On failure the texture is unchanged, `error` (when given)
-  // receives the reason, and false is returned; nothing is logged here.
-  bool LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits = {},
-                 std::string* error = nullptr);
+  // (decode_budget.h). On failure the texture is unchanged and the reason is
+  // returned; nothing is logged here.
+  Status LoadImage(std::span<const uint8_t> bytes, const TextureLimits& limits = {});
   // As LoadImage, within `limits` alone: for a worker, the caller has taken
   // the budget's room (DecodeBudgetRoom) into `limits.maxBytes` on the main
   // thread. Any thread, for a texture only that thread holds.
-  bool LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits, std::string* error = nullptr);
+  Status LoadImageWithin(std::span<const uint8_t> bytes, const TextureLimits& limits);
 
   std::shared_ptr<Texture2D> Copy() const;
   std::shared_ptr<Asset> Clone() const override { return Copy(); }

@@ -26,6 +26,7 @@
 #include "engine/io/web_request.h"
 #include "engine/io/worker_pool.h"
 #include "engine/object.h"
+#include "engine/status.h"
 
 namespace engine {
 
@@ -87,10 +88,10 @@ class AssetBundle final : public Object {
   std::vector<std::shared_ptr<Asset>> LoadAllAssets(AssetType type, TextureDecoding textures = TextureDecoding::Now);
 
   // Checks every entry's checksum and decoding without keeping anything.
-  // Empty when all are sound, else the first problem. A texture over
-  // `budget` (decode_budget.h, nothing held) is a problem, found from the
-  // table without decoding it.
-  std::string Verify(const DecodeBudget& budget = {}) const;
+  // Fine when all are sound, else fails with the first problem. A texture
+  // over `budget` (decode_budget.h, nothing held) is a problem, found from
+  // the table without decoding it.
+  Status Verify(const DecodeBudget& budget = {}) const;
 
   // The bytes a texture entry decodes to, from the table alone; 0 when there
   // is no such texture. Loads refuse a texture over the current decode

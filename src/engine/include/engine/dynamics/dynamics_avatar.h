@@ -16,7 +16,8 @@
 // clothes, such as one made from a VRM file) are its nodes outside the parts
 // whose names start with `spring.bonePrefix` ("spring_", the names the
 // content tool gives a VRM model's spring joints); they are collected when
-// the component wakes.
+// the component wakes. Joints under a SpringBoneChain spring with its
+// settings and colliders (spring_chain.h), the others with `spring`.
 // Detaching undoes all of it: the renderers get their own bones back and the
 // moved nodes go back to their parents with their rest pose. A part that is
 // destroyed while attached detaches itself; its moved nodes, whose parents

@@ -12,8 +12,12 @@
 //              + gravity * dt                                 sag
 //   next = head + normalize(next - head) * length             keep the length
 //
-// The tail stays on a sphere of the bone's length around the joint whatever
-// the settings, so the motion cannot blow up; a step that would leave a
+// A joint under a SpringBoneChain (spring_chain.h) takes that chain's
+// stiffness, damping and gravity, and its tail is then pushed out of the
+// chain's colliders (a sphere or capsule grown by the chain's hit radius)
+// and put back at the bone's length. The tail stays on a sphere of the bone's
+// length around the joint whatever the settings, so the motion cannot blow
+// up; a step that would leave a
 // non-finite or degenerate tail puts the joint back at rest instead.
 // Simulating in model space means that moving or turning the whole model
 // gives the hair no swing (teleports, such as an avatar parked out of view
@@ -61,6 +65,29 @@ struct SpringJoint {
   // Tail particle, now and one step earlier, in model space.
   Vec3 tail{0.0f};
   Vec3 previousTail{0.0f};
+  // The chain whose settings it takes (SpringBoneSystem::Chains()), -1 for
+  // the system's own settings.
+  int chain = -1;
+};
+
+// A chain's settings as a system simulates them (spring_chain.h).
+struct SpringChainSettings {
+  float stiffness = 1.0f;
+  float damping = 0.4f;
+  Vec3 gravity{0.0f, -0.15f, 0.0f};
+  float hitRadius = 0.0f;
+  // Indices into SpringBoneSystem::Colliders().
+  std::vector<int> colliders;
+};
+
+// A collider as a system reads it: a sphere at `offset`, or a capsule from
+// `offset` to `tail`, in the space of `node`.
+struct SpringColliderShape {
+  Handle<Transform> node;
+  float radius = 0.0f;
+  Vec3 offset{0.0f};
+  bool capsule = false;
+  Vec3 tail{0.0f};
 };
 
 // The springs of one set of bones under one model root.
@@ -68,7 +95,8 @@ class SpringBoneSystem {
  public:
   // Collects, parent first, every bone at or below each of `roots` whose
   // name starts with the settings' prefix and that has a tail, and puts each
-  // at rest. Bones already collected are replaced.
+  // at rest. Each takes the SpringBoneChain found first on it or on its
+  // ancestors of spring names, if any. Bones already collected are replaced.
   void Build(Transform& modelRoot, const std::vector<Transform*>& roots, const SpringBoneSettings& settings);
   // Puts every joint back to its rest rotation and its tail at rest.
   void Reset();
@@ -77,13 +105,31 @@ class SpringBoneSystem {
 
   const std::vector<SpringJoint>& Joints() const { return joints_; }
   const SpringBoneSettings& Settings() const { return settings_; }
+  // The chains the joints read (clamped as the simulation uses them), and
+  // their colliders.
+  const std::vector<SpringChainSettings>& Chains() const { return chains_; }
+  const std::vector<SpringColliderShape>& Colliders() const { return colliders_; }
 
  private:
-  void Step(float dt, const Vec3& gravityModel);
+  // A collider placed in model space for one frame's steps.
+  struct Collider {
+    bool live = false;
+    Vec3 from{0.0f};
+    Vec3 to{0.0f};
+    float radius = 0.0f;
+  };
+  int ChainOf(Transform& bone, std::vector<const void*>& seenChains, std::vector<const void*>& seenColliders);
+  void Step(float dt, const Vec3& gravityModel, const std::vector<Vec3>& chainGravity,
+            const std::vector<Collider>& colliders);
 
   Handle<Transform> root_;
   SpringBoneSettings settings_;
   std::vector<SpringJoint> joints_;
+  std::vector<SpringChainSettings> chains_;
+  std::vector<SpringColliderShape> colliders_;
+  // Scratch of Advance, kept to spare an allocation a frame.
+  std::vector<Vec3> chain_gravity_;
+  std::vector<Collider> placed_colliders_;
   float accumulator_ = 0.0f;
 };
 

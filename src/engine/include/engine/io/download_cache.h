@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "engine/io/web_request.h"
+#include "engine/status.h"
 
 namespace engine::io {
 
@@ -108,9 +109,9 @@ class DownloadCache {
 };
 
 // Turns the cache on (a folder, created when missing) or off (an empty
-// folder) for the requests started from now on. False, with the reason, when
+// folder) for the requests started from now on. Fails, with the reason, when
 // the folder cannot be made or used: the cache is then off. Main thread.
-bool ConfigureDownloadCache(const DownloadCacheSettings& settings, std::string& error);
+Status ConfigureDownloadCache(const DownloadCacheSettings& settings);
 // The cache in use, or nullptr. Any thread.
 std::shared_ptr<DownloadCache> ActiveDownloadCache();
 

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/status.h"
+
 namespace engine::io {
 
 class ZipArchive;
@@ -32,30 +34,30 @@ std::optional<std::string> LocalPath(std::string_view location);
 bool IsWebUrl(std::string_view location);
 
 // The entry an app-package location names in a package that is a readable
-// zip file. Nothing with `error` empty for any other location; nothing with
-// the reason when the package is not a zip, the entry is not under "assets/"
-// or the archive has no such entry.
+// zip file. Nothing (and no failure) for any other location; the reason when
+// the package is not a zip, the entry is not under "assets/" or the archive
+// has no such entry.
 struct PackageZipEntry {
   std::shared_ptr<const ZipArchive> archive;
   const ZipEntry* entry;  // lives as long as `archive`
 };
-std::optional<PackageZipEntry> FindPackageZipEntry(std::string_view location, std::string& error);
+Result<std::optional<PackageZipEntry>> FindPackageZipEntry(std::string_view location);
 
 // True for an app-package location whose package this process cannot read,
 // read through the installed asset reader (none installed: false).
 bool IsPackageArchiveEntry(std::string_view location);
-// Such an entry, whole, through the reader; nothing with the reason (without
-// the location) in `error`.
-std::optional<std::vector<uint8_t>> ReadPackageArchiveEntry(std::string_view location, std::string& error);
+// Such an entry, whole, through the reader, or the reason (without the
+// location).
+Result<std::vector<uint8_t>> ReadPackageArchiveEntry(std::string_view location);
 
 // True when the location names an existing regular file.
 bool FileExists(std::string_view location);
 
-// The whole file. Nothing on failure, with the reason ("... : No such file or
-// directory") in `error` when given; nothing is logged here.
-std::optional<std::vector<uint8_t>> ReadAllBytes(std::string_view location, std::string* error = nullptr);
+// The whole file, or the reason ("... : No such file or directory"); nothing
+// is logged here.
+Result<std::vector<uint8_t>> ReadAllBytes(std::string_view location);
 // The whole file as UTF-8 text; a leading byte-order mark is dropped, other
 // bytes are kept as they are.
-std::optional<std::string> ReadAllText(std::string_view location, std::string* error = nullptr);
+Result<std::string> ReadAllText(std::string_view location);
 
 }  // namespace engine::io

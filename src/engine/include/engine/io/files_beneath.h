@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/status.h"
+
 namespace engine::io {
 
 // The way files beneath a folder are opened on this system.
@@ -26,20 +28,16 @@ enum class BeneathMode { Openat2, RealPathCheck };
 BeneathMode CurrentBeneathMode();
 
 // The whole of `location`, which must name a file inside `folder` (the
-// location starts with the folder's text). Nothing on failure, with the
-// reason in `error`: "<path>: leads outside its folder <folder>" for a path
-// that escapes it, as ReadAllBytes otherwise.
-std::optional<std::vector<uint8_t>> ReadAllBytesBeneath(std::string_view folder, std::string_view location,
-                                                        std::string* error = nullptr);
+// location starts with the folder's text), or the reason: "<path>: leads
+// outside its folder <folder>" for a path that escapes it, as ReadAllBytes
+// otherwise.
+Result<std::vector<uint8_t>> ReadAllBytesBeneath(std::string_view folder, std::string_view location);
 // The same as UTF-8 text, a leading byte-order mark dropped.
-std::optional<std::string> ReadAllTextBeneath(std::string_view folder, std::string_view location,
-                                              std::string* error = nullptr);
+Result<std::string> ReadAllTextBeneath(std::string_view folder, std::string_view location);
 
 // The local file `path` inside the local folder `folder`, opened read-only as
-// above in the given mode: a file descriptor, or -1 with the reason in
-// `error`. For callers that map the file (bundles) and for tests of both
-// modes.
-int OpenBeneath(const std::string& folder, const std::string& path, std::string& error,
-                BeneathMode mode = CurrentBeneathMode());
+// above in the given mode: a file descriptor, or the reason. For callers that
+// map the file (bundles) and for tests of both modes.
+Result<int> OpenBeneath(const std::string& folder, const std::string& path, BeneathMode mode = CurrentBeneathMode());
 
 }  // namespace engine::io

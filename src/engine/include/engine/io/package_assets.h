@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/status.h"
+
 namespace engine::io {
 
 // The largest asset read whole: 1 GiB.
@@ -30,8 +32,8 @@ std::optional<std::string> PackageAssetName(std::string_view entry);
 class PackageAssets {
  public:
   virtual ~PackageAssets() = default;
-  // The whole asset; nothing with the reason in `error`.
-  virtual std::optional<std::vector<uint8_t>> Read(const std::string& assetName, std::string& error) const = 0;
+  // The whole asset, or the reason.
+  virtual Result<std::vector<uint8_t>> Read(const std::string& assetName) const = 0;
   virtual bool Exists(const std::string& assetName) const = 0;
 };
 
@@ -41,17 +43,16 @@ void SetPackageAssets(std::shared_ptr<const PackageAssets> assets);
 std::shared_ptr<const PackageAssets> CurrentPackageAssets();
 
 // A reader over Android's asset manager (an `AAssetManager*`, kept valid by
-// the caller while installed). Android builds only: elsewhere nullptr, with
-// the reason in `error`.
-std::shared_ptr<const PackageAssets> MakeAssetManagerReader(void* assetManager, std::string& error);
+// the caller while installed). Android builds only: elsewhere the reason.
+Result<std::shared_ptr<const PackageAssets>> MakeAssetManagerReader(void* assetManager);
 
 // Reads `declaredLength` bytes through `read` (which returns the bytes it
 // gave, 0 at the end, or a negative number on failure), as an asset reader
 // does: the length is checked against kMaxPackageAssetBytes before anything
 // is allocated, and an asset that ends early or fails is refused. `name`
 // goes into the error text.
-std::optional<std::vector<uint8_t>> ReadDeclaredLength(int64_t declaredLength,
-                                                        const std::function<int64_t(uint8_t*, size_t)>& read,
-                                                        std::string_view name, std::string& error);
+Result<std::vector<uint8_t>> ReadDeclaredLength(int64_t declaredLength,
+                                                const std::function<int64_t(uint8_t*, size_t)>& read,
+                                                std::string_view name);
 
 }  // namespace engine::io

@@ -10,11 +10,12 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+#include "engine/status.h"
 
 namespace engine::io {
 
@@ -29,10 +30,10 @@ struct ZipEntry {
 
 class ZipArchive {
  public:
-  // Reads the central directory and every entry's local header. nullptr,
-  // with the reason, for a file that is not a zip or is cut short, or an
-  // entry compressed other than by deflate.
-  static std::shared_ptr<const ZipArchive> Open(const std::string& path, std::string& error);
+  // Reads the central directory and every entry's local header. The reason
+  // for a file that is not a zip or is cut short, or an entry compressed
+  // other than by deflate.
+  static Result<std::shared_ptr<const ZipArchive>> Open(const std::string& path);
 
   const std::string& Path() const { return path_; }
 
@@ -40,15 +41,15 @@ class ZipArchive {
   // nullptr.
   const ZipEntry* Find(std::string_view name) const;
 
-  // False, with the reason naming the entry, when the entry's stored bytes
+  // Fails, with the reason naming the entry, when the entry's stored bytes
   // run past the end of the file.
-  bool CheckInFile(const ZipEntry& entry, std::string& error) const;
+  Status CheckInFile(const ZipEntry& entry) const;
 
   // The entry whole: a stored one read from the file, a deflated one
   // inflated, and either checked against its CRC. Entries over
   // kMaxPackageAssetBytes, and deflated ones declaring more than deflate can
   // give, are refused before anything is allocated.
-  std::optional<std::vector<uint8_t>> Read(const ZipEntry& entry, std::string& error) const;
+  Result<std::vector<uint8_t>> Read(const ZipEntry& entry) const;
 
  private:
   std::string path_;
@@ -59,7 +60,7 @@ class ZipArchive {
 
 // The archive at `path`, opened once and shared while the file stays the same
 // (same size, modification time and inode); a few recent archives are kept.
-// nullptr with the reason.
-std::shared_ptr<const ZipArchive> OpenPackageArchive(const std::string& path, std::string& error);
+// The reason when it cannot be opened.
+Result<std::shared_ptr<const ZipArchive>> OpenPackageArchive(const std::string& path);
 
 }  // namespace engine::io
