@@ -116,12 +116,11 @@ TEST(HumanoidPose, ASmallVrmStandsOnTheFloorScaledAndSitsOnTheSeatAtTheClipsKeye
   // in proportion, so her feet reach the floor as theirs do; a seat's clip
   // (hips keyed on the chair at 0.545 m, 0.06 m back) played unscaled puts
   // her hips exactly there, on the seat with her feet hanging.
-  std::string error;
   const auto recipe = ParseRecipe(R"({"bundle": "godette", "assets": [{"type": "template", "name": "godette_base",
       "kind": "base", "source": ")" + kGodetteModel +
                                       R"(", "components": [{"node": "godette_base", "type": "Animator"}]}]})",
-                                  ".", error);
-  ASSERT_TRUE(recipe) << error;
+                                  ".");
+  ASSERT_TRUE(recipe) << recipe.Error();
   std::vector<std::string> notes;
   const auto bytes = PackRecipe(*recipe, [&](const std::string& line) { notes.push_back(line); });
   ASSERT_TRUE(bytes) << bytes.Error();

@@ -97,12 +97,11 @@ TEST(VrmSprings, AChainsOwnSettingsAndCollidersArriveInTheSimulationOfThePackedB
   std::filesystem::create_directories(dir);
   const std::string source = (dir / "two_chains.gltf").string();
   std::ofstream(source) << kTwoChains;
-  std::string error;
   const auto recipe = ParseRecipe(
       R"({"bundle": "chains", "assets": [{"type": "template", "name": "chains_base", "kind": "base", "source": ")" +
           source + R"("}]})",
-      ".", error);
-  ASSERT_TRUE(recipe) << error;
+      ".");
+  ASSERT_TRUE(recipe) << recipe.Error();
   const auto bytes = PackRecipe(*recipe, {});
   ASSERT_TRUE(bytes) << bytes.Error();
   const auto bundle = engine::AssetBundle::LoadFromMemory(*bytes);
