@@ -28,8 +28,13 @@ std::unique_ptr<GltfImport> GltfImport::ReadFile(const std::string& path, std::s
                                                  const ImportProgress& progress, const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
   imp->options_ = options;
-  imp->doc_ = ReadDocumentFile(path, error);
-  if (!imp->doc_ || !imp->Convert(error, progress)) return nullptr;
+  engine::Result<std::unique_ptr<Document>> doc = ReadDocumentFile(path);
+  if (!doc) {
+    error = doc.Error();
+    return nullptr;
+  }
+  imp->doc_ = std::move(*doc);
+  if (!imp->Convert(error, progress)) return nullptr;
   return imp;
 }
 
@@ -37,8 +42,13 @@ std::unique_ptr<GltfImport> GltfImport::ReadBytes(std::span<const uint8_t> bytes
                                                   const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
   imp->options_ = options;
-  imp->doc_ = ReadDocumentBytes(bytes, error);
-  if (!imp->doc_ || !imp->Convert(error, {})) return nullptr;
+  engine::Result<std::unique_ptr<Document>> doc = ReadDocumentBytes(bytes);
+  if (!doc) {
+    error = doc.Error();
+    return nullptr;
+  }
+  imp->doc_ = std::move(*doc);
+  if (!imp->Convert(error, {})) return nullptr;
   return imp;
 }
 
@@ -178,7 +188,10 @@ void GltfImport::UseHumanoidRestPose() {
 bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   warnings_ = doc_->warnings;
   const tinygltf::Model& model = doc_->model;
-  if (!graph_.Build(model, warnings_, error)) return false;
+  if (engine::Status built = graph_.Build(model, warnings_); !built) {
+    error = built.Error();
+    return false;
+  }
   ResolveOptions();
   if (options_.humanoidNames) {
     UseHumanoidNames();
@@ -323,10 +336,13 @@ std::shared_ptr<engine::Texture2D> GltfImport::Texture(int image, const std::str
     error = "image " + std::to_string(image) + " does not exist";
     return nullptr;
   }
-  auto texture =
-      BuildTexture(doc_->images[static_cast<size_t>(image)], image_uses_[static_cast<size_t>(image)], name, error);
-  if (!texture) error = "image " + std::to_string(image) + " '" + ImageName(image) + "': " + error;
-  return texture;
+  engine::Result<std::shared_ptr<engine::Texture2D>> texture =
+      BuildTexture(doc_->images[static_cast<size_t>(image)], image_uses_[static_cast<size_t>(image)], name);
+  if (!texture) {
+    error = "image " + std::to_string(image) + " '" + ImageName(image) + "': " + texture.Error();
+    return nullptr;
+  }
+  return *texture;
 }
 
 bool GltfImport::IsCompressedImage(int image) const {
