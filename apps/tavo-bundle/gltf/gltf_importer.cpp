@@ -353,8 +353,12 @@ bool GltfImport::IsCompressedImage(int image) const {
 
 std::shared_ptr<engine::AnimationClip> GltfImport::Clip(int animation, int root, std::vector<std::string>& warnings,
                                                         std::string& error) const {
-  auto clip = BuildClip(doc_->model, graph_, animation, root, warnings, error);
-  if (!clip) return nullptr;
+  engine::Result<std::shared_ptr<engine::AnimationClip>> built = BuildClip(doc_->model, graph_, animation, root, warnings);
+  if (!built) {
+    error = built.Error();
+    return nullptr;
+  }
+  std::shared_ptr<engine::AnimationClip> clip = std::move(*built);
   if (!options_.Identity()) {
     const bool rootIsTop = root >= 0 && graph_.nodes()[static_cast<size_t>(root)].parent == -1;
     FitClip(

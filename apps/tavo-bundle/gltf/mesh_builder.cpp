@@ -43,8 +43,8 @@ bool ReadOptional(const tinygltf::Model& model, const std::map<std::string, int>
                   int components, size_t vertexCount, std::vector<float>& out, std::string& error) {
   const int index = Attribute(attributes, name);
   if (index < 0) return true;
-  if (!ReadFloats(model, index, components, out, error)) {
-    error = std::string(name) + ": " + error;
+  if (engine::Status read = ReadFloats(model, index, components, out); !read) {
+    error = std::string(name) + ": " + read.Error();
     return false;
   }
   if (out.size() != vertexCount * size_t(components)) {
@@ -58,8 +58,8 @@ bool ReadJoints(const tinygltf::Model& model, const std::map<std::string, int>& 
                 size_t vertexCount, std::vector<uint32_t>& out, std::string& error) {
   const int index = Attribute(attributes, name);
   if (index < 0) return true;
-  if (!ReadUnsigned(model, index, 4, out, error)) {
-    error = std::string(name) + ": " + error;
+  if (engine::Status read = ReadUnsigned(model, index, 4, out); !read) {
+    error = std::string(name) + ": " + read.Error();
     return false;
   }
   if (out.size() != vertexCount * 4) {
@@ -101,8 +101,8 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, P
     error = "no POSITION attribute";
     return false;
   }
-  if (!ReadFloats(model, position, 3, d.positions, error)) {
-    error = "POSITION: " + error;
+  if (engine::Status read = ReadFloats(model, position, 3, d.positions); !read) {
+    error = "POSITION: " + read.Error();
     return false;
   }
   d.vertexCount = d.positions.size() / 3;
@@ -125,8 +125,8 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, P
 
   std::vector<uint32_t> indices;
   if (p.indices >= 0) {
-    if (!ReadUnsigned(model, p.indices, 1, indices, error)) {
-      error = "indices: " + error;
+    if (engine::Status read = ReadUnsigned(model, p.indices, 1, indices); !read) {
+      error = "indices: " + read.Error();
       return false;
     }
   } else {
@@ -395,8 +395,8 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
     m->bindposes.assign(skin->joints.size(), engine::Mat4(1.0f));
     if (skin->inverseBindMatrices >= 0) {
       std::vector<float> ibm;
-      if (!ReadFloats(model, skin->inverseBindMatrices, 16, ibm, error)) {
-        error = label + ": inverse bind matrices: " + error;
+      if (engine::Status read = ReadFloats(model, skin->inverseBindMatrices, 16, ibm); !read) {
+        error = label + ": inverse bind matrices: " + read.Error();
         return false;
       }
       if (ibm.size() < skin->joints.size() * 16) {
