@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int s = 0; s < imp->graph().SceneCount(); ++s) {
     request.scene = s;
     request.type = engine::AssetType::Template;
-    BuildTemplate(*imp, request, built, error);
+    static_cast<void>(BuildTemplate(*imp, request, built));
     request.type = engine::AssetType::SceneTemplate;
-    BuildTemplate(*imp, request, built, error);
+    static_cast<void>(BuildTemplate(*imp, request, built));
   }
   request.type = engine::AssetType::Template;
   for (size_t n = 0; n < imp->model().nodes.size() && n < 64; ++n) {
     request.node = static_cast<int>(n);
-    BuildTemplate(*imp, request, built, error);
+    static_cast<void>(BuildTemplate(*imp, request, built));
   }
   return 0;
 }

@@ -88,7 +88,7 @@ engine::Status Packer::BuildTemplate(const AssetSpec& desc) {
     return imp->Material(material).name;
   };
   gltf::BuiltTemplate built;
-  if (std::string error; !gltf::BuildTemplate(*imp, request, built, error)) return engine::Failure{error};
+  if (engine::Status made = gltf::BuildTemplate(*imp, request, built); !made) return made;
   if (f.contains("kind")) {
     if (engine::Status fitted = FitPart(desc, *imp, request, *built.asset); !fitted) return fitted;
   }

@@ -67,7 +67,8 @@ inline GltfInstance InstantiateGltf(const std::string& path, const std::shared_p
   req.meshName = [](const content::gltf::ImportedMesh& m) { return "mesh:" + m.name; };
   req.materialName = [](int i) { return "material:" + std::to_string(i); };
   content::gltf::BuiltTemplate built;
-  EXPECT_TRUE(content::gltf::BuildTemplate(imp, req, built, error)) << error;
+  const engine::Status made = content::gltf::BuildTemplate(imp, req, built);
+  EXPECT_TRUE(made) << made.Error();
   if (!built.asset) return out;
   for (auto& r : built.asset->roots) Resolve(r, assets);
   out.root = Instantiate(*built.asset);
