@@ -259,7 +259,9 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     }
     for (std::string base = name; !taken.insert(name).second;) name = base + "_" + std::to_string(++nameCount[base]);
     imported.name = name;
-    if (BuildMesh(model, mesh, skin, imported.built, warnings_, imported.error)) {
+    const engine::Status built = BuildMesh(model, mesh, skin, imported.built, warnings_);
+    imported.error = built.Error();
+    if (built) {
       imported.built.mesh->SetName(name);
       if (fit) FitMesh(*imported.built.mesh, skin >= 0, options_.scale, options_.rotation);
       if (options_.faceNames) {
