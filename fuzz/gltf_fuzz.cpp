@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const auto imp = GltfImport::ReadBytes(std::span<const uint8_t>(data, size), error);
   if (!imp) return 0;
-  for (int i = 0; i < imp->ImageCount(); ++i) imp->Texture(i, imp->ImageName(i), error);
+  for (int i = 0; i < imp->ImageCount(); ++i) static_cast<void>(imp->Texture(i, imp->ImageName(i)));
   std::vector<std::string> warnings;
   for (size_t a = 0; a < imp->model().animations.size(); ++a) {
     imp->Clip(static_cast<int>(a), -1, warnings, error);

@@ -34,7 +34,10 @@ std::unique_ptr<GltfImport> GltfImport::ReadFile(const std::string& path, std::s
     return nullptr;
   }
   imp->doc_ = std::move(*doc);
-  if (!imp->Convert(error, progress)) return nullptr;
+  if (engine::Status converted = imp->Convert(progress); !converted) {
+    error = converted.Error();
+    return nullptr;
+  }
   return imp;
 }
 
@@ -48,7 +51,10 @@ std::unique_ptr<GltfImport> GltfImport::ReadBytes(std::span<const uint8_t> bytes
     return nullptr;
   }
   imp->doc_ = std::move(*doc);
-  if (!imp->Convert(error, {})) return nullptr;
+  if (engine::Status converted = imp->Convert({}); !converted) {
+    error = converted.Error();
+    return nullptr;
+  }
   return imp;
 }
 
@@ -185,13 +191,10 @@ void GltfImport::UseHumanoidRestPose() {
   warnings_.push_back(line);
 }
 
-bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
+engine::Status GltfImport::Convert(const ImportProgress& progress) {
   warnings_ = doc_->warnings;
   const tinygltf::Model& model = doc_->model;
-  if (engine::Status built = graph_.Build(model, warnings_); !built) {
-    error = built.Error();
-    return false;
-  }
+  if (engine::Status built = graph_.Build(model, warnings_); !built) return built;
   ResolveOptions();
   if (options_.humanoidNames) {
     UseHumanoidNames();
@@ -206,12 +209,10 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   for (const tinygltf::Node& n : model.nodes) {
     if (n.mesh < 0) continue;
     if (static_cast<size_t>(n.mesh) >= model.meshes.size()) {
-      error = "a node names mesh " + std::to_string(n.mesh) + ", which does not exist";
-      return false;
+      return engine::Failure{"a node names mesh " + std::to_string(n.mesh) + ", which does not exist"};
     }
     if (n.skin >= static_cast<int>(model.skins.size())) {
-      error = "a node names skin " + std::to_string(n.skin) + ", which does not exist";
-      return false;
+      return engine::Failure{"a node names skin " + std::to_string(n.skin) + ", which does not exist"};
     }
     pairs.insert({n.mesh, n.skin < 0 ? -1 : n.skin});
   }
@@ -232,8 +233,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     }
   }
   if (cost > kMaxDocumentVertices) {
-    error = "its meshes hold more than " + std::to_string(kMaxDocumentVertices) + " vertices and morph deltas";
-    return false;
+    return engine::Failure{"its meshes hold more than " + std::to_string(kMaxDocumentVertices) + " vertices and morph deltas"};
   }
 
   std::vector<ExpressionShape> expressions;
@@ -283,7 +283,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     materials_.push_back(DescribeMaterial(model, static_cast<int>(i), image_uses_, warnings_, mtoon));
   }
   if (std::string line = MToonWarning(mtoon); !line.empty()) warnings_.push_back(std::move(line));
-  return true;
+  return {};
 }
 
 const ImportedMesh* GltfImport::FindMesh(int mesh, int skin) const {
@@ -333,18 +333,12 @@ std::string GltfImport::ImageName(int image) const {
   return "image" + std::to_string(image);
 }
 
-std::shared_ptr<engine::Texture2D> GltfImport::Texture(int image, const std::string& name, std::string& error) const {
-  if (image < 0 || image >= ImageCount()) {
-    error = "image " + std::to_string(image) + " does not exist";
-    return nullptr;
-  }
+engine::Result<std::shared_ptr<engine::Texture2D>> GltfImport::Texture(int image, const std::string& name) const {
+  if (image < 0 || image >= ImageCount()) return engine::Failure{"image " + std::to_string(image) + " does not exist"};
   engine::Result<std::shared_ptr<engine::Texture2D>> texture =
       BuildTexture(doc_->images[static_cast<size_t>(image)], image_uses_[static_cast<size_t>(image)], name);
-  if (!texture) {
-    error = "image " + std::to_string(image) + " '" + ImageName(image) + "': " + texture.Error();
-    return nullptr;
-  }
-  return *texture;
+  if (!texture) return engine::Failure{"image " + std::to_string(image) + " '" + ImageName(image) + "': " + texture.Error()};
+  return texture;
 }
 
 bool GltfImport::IsCompressedImage(int image) const {

@@ -77,13 +77,13 @@ FaceTexture FindFaceTexture(const gltf::GltfImport& imp, const std::vector<FaceS
     if (m < 0 || m >= imp.MaterialCount()) continue;
     const auto it = imp.Material(m).textures.find("_BaseMap");
     if (it == imp.Material(m).textures.end()) continue;
-    std::string why;
-    if (auto texture = imp.Texture(it->second, kFaceTexture, why)) {
+    engine::Result<std::shared_ptr<engine::Texture2D>> texture = imp.Texture(it->second, kFaceTexture);
+    if (texture) {
       out.material = m;
-      out.texture = std::move(texture);
+      out.texture = std::move(*texture);
       return out;
     }
-    out.why = "the head's texture cannot be used: " + why;
+    out.why = "the head's texture cannot be used: " + texture.Error();
   }
   return out;
 }

@@ -22,9 +22,9 @@ engine::Result<std::string> Packer::TextureFor(const std::string& source, const 
   if (const auto it = texture_names_.find(key); it != texture_names_.end()) return it->second;
   if (const auto it = textures_added_.find(key); it != textures_added_.end()) return it->second;
   const std::string name = imp.ImageName(image);
-  std::string why;
-  const auto texture = imp.Texture(image, name, why);
+  const engine::Result<std::shared_ptr<engine::Texture2D>> texture = imp.Texture(image, name);
   if (!texture) {
+    std::string why = texture.Error();
     // No KTX2 decoder ships here (nor in Debian 12): say how to get a
     // picture the module can use.
     if (imp.IsCompressedImage(image)) {
@@ -39,7 +39,7 @@ engine::Result<std::string> Packer::TextureFor(const std::string& source, const 
     textures_added_.emplace(key, "");
     return std::string();
   }
-  if (engine::Status added = Add(*texture, compression); !added) return added;
+  if (engine::Status added = Add(**texture, compression); !added) return added;
   textures_added_.emplace(key, name);
   return name;
 }

@@ -15,9 +15,10 @@ engine::Status Packer::BuildTexture(const AssetSpec& desc) {
     if (!imp) return imp.ToStatus();
     const engine::Result<int> image = PickImage(**imp, desc.fields);
     if (!image) return image.ToStatus();
-    std::string error;
-    texture = (*imp)->Texture(*image, texture_names_.at({desc.source, *image}), error);
-    if (!texture) return engine::Failure{error};
+    engine::Result<std::shared_ptr<engine::Texture2D>> decoded =
+        (*imp)->Texture(*image, texture_names_.at({desc.source, *image}));
+    if (!decoded) return decoded.ToStatus();
+    texture = std::move(*decoded);
   } else {
     if (desc.fields.contains("image")) {
       return engine::Failure{"\"image\" needs a glTF \"source\""};

@@ -57,8 +57,7 @@ inline GltfInstance InstantiateGltf(const std::string& path, const std::shared_p
     for (const auto& [k, v] : d.colors) mat->SetColor(k, v);
     for (const auto& k : d.keywords) mat->EnableKeyword(k);
     for (const auto& [k, image] : d.textures) {
-      std::string why;
-      mat->SetTexture(k, imp.Texture(image, imp.ImageName(image), why));
+      mat->SetTexture(k, imp.Texture(image, imp.ImageName(image)).ValueOr(nullptr));
     }
     assets["material:" + std::to_string(i)] = mat;
   }
