@@ -14,6 +14,7 @@
 #include "engine/assets/mesh.h"
 #include "engine/assets/mesh_renderer.h"
 #include "engine/math.h"
+#include "engine/render/raycast.h"
 
 namespace engine::render {
 
@@ -30,6 +31,10 @@ struct RenderItem {
   const std::vector<float>* weights = nullptr;
   bool castShadows = true;
   bool receiveShadows = true;
+  // The world box around the item as drawn this frame (BoundItems, in the
+  // frame step); `bounded` false for a mesh nothing can draw.
+  Bounds bounds;
+  bool bounded = false;
 };
 
 struct DirectionalLight {

@@ -1,10 +1,58 @@
 #include "render/frame_step.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "engine/render/blend_shapes.h"
 #include "render/mesh_deform.h"
 
 namespace engine::render {
+namespace {
+
+// The world box of the mesh-space box (lo, hi) placed by `m`: its centre
+// moved, its half extent spread by the absolute matrix.
+void Place(const Mat4& m, const Vec3& lo, const Vec3& hi, Bounds& out, bool first) {
+  const Vec3 center = Vec3(m * Vec4((lo + hi) * 0.5f, 1.0f));
+  const Vec3 half = (hi - lo) * 0.5f;
+  Vec3 extent(0.0f);
+  for (int c = 0; c < 3; ++c) extent += glm::abs(Vec3(m[c])) * half[c];
+  if (first) {
+    out.min = center - extent;
+    out.max = center + extent;
+  } else {
+    out.min = glm::min(out.min, center - extent);
+    out.max = glm::max(out.max, center + extent);
+  }
+}
+
+}  // namespace
+
+void BoundItems(FrameScene& scene) {
+  std::vector<ActiveFrame> active;
+  for (RenderItem& item : scene.items) {
+    const MeshShape* shape = MeshDeform::Shape(item.mesh);
+    item.bounded = shape != nullptr;
+    if (shape == nullptr) continue;
+    Vec3 lo = shape->boundsMin;
+    Vec3 hi = shape->boundsMax;
+    if (shape->sparse && item.weights != nullptr) {
+      shape->sparse->ActiveFrames(*item.weights, active);
+      for (const ActiveFrame& a : active) {
+        const auto f = static_cast<size_t>(shape->frameBase[static_cast<size_t>(a.shape)] + a.frame);
+        const Vec3 dlo = shape->frameDeltaMin[f] * a.factor;
+        const Vec3 dhi = shape->frameDeltaMax[f] * a.factor;
+        lo += glm::min(dlo, dhi);
+        hi += glm::max(dlo, dhi);
+      }
+    }
+    const bool skinned = !item.mesh->boneWeights.empty() && !item.mesh->bindposes.empty() && !item.skin.empty();
+    if (!skinned) {
+      Place(item.model, lo, hi, item.bounds, true);
+      continue;
+    }
+    for (size_t b = 0; b < item.skin.size(); ++b) Place(item.skin[b], lo, hi, item.bounds, b == 0);
+  }
+}
 
 std::optional<Mat4> FitShadowView(const FrameScene& scene) {
   const DirectionalLight& light = scene.light;
@@ -13,21 +61,10 @@ std::optional<Mat4> FitShadowView(const FrameScene& scene) {
   Vec3 hi(-1e30f);
   bool any_caster = false;
   for (const RenderItem& item : scene.items) {
-    const MeshShape* shape = MeshDeform::Shape(item.mesh);
-    if (shape == nullptr || (!item.castShadows && !item.receiveShadows)) continue;
+    if (!item.bounded || (!item.castShadows && !item.receiveShadows)) continue;
     any_caster = any_caster || item.castShadows;
-    const bool skinned = !item.mesh->boneWeights.empty() && !item.mesh->bindposes.empty() && !item.skin.empty();
-    const size_t matrices = skinned ? item.skin.size() : 1;
-    for (size_t m = 0; m < matrices; ++m) {
-      const Mat4& M = skinned ? item.skin[m] : item.model;
-      for (int c = 0; c < 8; ++c) {
-        const Vec3 p((c & 1) ? shape->boundsMax.x : shape->boundsMin.x, (c & 2) ? shape->boundsMax.y : shape->boundsMin.y,
-                     (c & 4) ? shape->boundsMax.z : shape->boundsMin.z);
-        const Vec3 w = Vec3(M * Vec4(p, 1.0f));
-        lo = glm::min(lo, w);
-        hi = glm::max(hi, w);
-      }
-    }
+    lo = glm::min(lo, item.bounds.min);
+    hi = glm::max(hi, item.bounds.max);
   }
   if (!any_caster) return std::nullopt;
   const Vec3 center = (lo + hi) * 0.5f;
@@ -39,10 +76,28 @@ std::optional<Mat4> FitShadowView(const FrameScene& scene) {
   return lproj * lview;
 }
 
-void BackToFront(const FrameScene& scene, const Vec3& cameraPos, std::vector<const RenderItem*>& out) {
-  out.clear();
-  for (const RenderItem& item : scene.items) out.push_back(&item);
-  std::stable_sort(out.begin(), out.end(), [&](const RenderItem* a, const RenderItem* b) {
+bool MayBeInView(const Bounds& box, const Mat4& viewProj) {
+  // Per plane of the clip volume (-w <= x, y, z <= w), whether every corner
+  // so far lies outside it.
+  bool outside[6] = {true, true, true, true, true, true};
+  for (int c = 0; c < 8; ++c) {
+    const Vec3 p((c & 1) ? box.max.x : box.min.x, (c & 2) ? box.max.y : box.min.y, (c & 4) ? box.max.z : box.min.z);
+    const Vec4 q = viewProj * Vec4(p, 1.0f);
+    for (int a = 0; a < 3; ++a) {
+      outside[a * 2] = outside[a * 2] && q[a] < -q.w;
+      outside[a * 2 + 1] = outside[a * 2 + 1] && q[a] > q.w;
+    }
+  }
+  return std::none_of(std::begin(outside), std::end(outside), [](bool o) { return o; });
+}
+
+void BuildViewDrawList(const FrameScene& scene, const Mat4& viewProj, const Vec3& cameraPos, ViewDrawList& out) {
+  out.inView.clear();
+  for (const RenderItem& item : scene.items) {
+    if (item.bounded && MayBeInView(item.bounds, viewProj)) out.inView.push_back(&item);
+  }
+  out.backToFront = out.inView;
+  std::stable_sort(out.backToFront.begin(), out.backToFront.end(), [&](const RenderItem* a, const RenderItem* b) {
     return glm::distance(Vec3(a->model[3]), cameraPos) > glm::distance(Vec3(b->model[3]), cameraPos);
   });
 }

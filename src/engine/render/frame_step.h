@@ -1,6 +1,7 @@
 // The frame's policy, the same for every renderer (private to render): where
-// the light's shadow view lies and in which order transparent surfaces blend,
-// from the items GatherFrame collected. A backend only uploads and draws.
+// each item lies, what each view draws (culled to its view volume, the
+// transparent surfaces in blending order) and where the light's shadow view
+// lies, from the items GatherFrame collected. A backend only uploads and draws.
 #pragma once
 
 #include <optional>
@@ -11,14 +12,32 @@
 
 namespace engine::render {
 
+// Fills each item's world box (RenderItem::bounds): its mesh's box moved by
+// the blend-shape frames its weights use (each frame's delta box times its
+// factor), then placed by the item's transform, or for a skinned item the
+// union of that box placed by every bone (a vertex blended between bones
+// lies between where each of them would put it). Never smaller than what is
+// drawn; an item whose mesh cannot be drawn is left unbounded.
+void BoundItems(FrameScene& scene);
+
 // The light's orthographic view-projection, fitted around everything that
-// casts or receives a shadow (a skinned mesh bounded by its mesh-space box
-// carried by every bone); nullopt when the light casts no shadows or nothing
-// casts one.
+// casts or receives a shadow (the items' world boxes), whether a camera sees
+// it or not; nullopt when the light casts no shadows or nothing casts one.
 std::optional<Mat4> FitShadowView(const FrameScene& scene);
 
-// Every item, farthest from `cameraPos` first (ties keep the gathered order):
-// the order transparent surfaces blend in.
-void BackToFront(const FrameScene& scene, const Vec3& cameraPos, std::vector<const RenderItem*>& out);
+// True when some of `box` may lie inside the view volume of `viewProj`
+// (false only when the whole box is outside one of its six planes).
+bool MayBeInView(const Bounds& box, const Mat4& viewProj);
+
+// What one view draws: the bounded items whose box may be in view, in the
+// gathered order (the opaque pass), and the same items farthest from the
+// camera first, ties in the gathered order (the order transparent surfaces
+// blend in). Items out of view are left out of both; they still cast
+// shadows (the shadow pass draws every caster).
+struct ViewDrawList {
+  std::vector<const RenderItem*> inView;
+  std::vector<const RenderItem*> backToFront;
+};
+void BuildViewDrawList(const FrameScene& scene, const Mat4& viewProj, const Vec3& cameraPos, ViewDrawList& out);
 
 }  // namespace engine::render

@@ -94,7 +94,24 @@ const MeshShape* Shape(const std::shared_ptr<Mesh>& mesh) {
     e.shape.boundsMin = glm::min(e.shape.boundsMin, v);
     e.shape.boundsMax = glm::max(e.shape.boundsMax, v);
   }
-  if (m.BlendShapeCount() > 0) e.shape.sparse = std::make_shared<SparseBlendShapes>(m);
+  if (m.BlendShapeCount() > 0) {
+    e.shape.sparse = std::make_shared<SparseBlendShapes>(m);
+    for (const BlendShape& shape : e.shape.sparse->Shapes()) {
+      e.shape.frameBase.push_back(static_cast<int>(e.shape.frameDeltaMin.size()));
+      for (const BlendShapeFrame& frame : shape.frames) {
+        // A vertex the frame leaves out does not move: no offset is in the box then.
+        const bool every_vertex = !frame.deltaVertices.empty() && frame.deltaVertices.size() >= m.vertices.size();
+        Vec3 lo = every_vertex ? frame.deltaVertices[0] : Vec3(0.0f);
+        Vec3 hi = lo;
+        for (const Vec3& d : frame.deltaVertices) {
+          lo = glm::min(lo, d);
+          hi = glm::max(hi, d);
+        }
+        e.shape.frameDeltaMin.push_back(lo);
+        e.shape.frameDeltaMax.push_back(hi);
+      }
+    }
+  }
   return &e.shape;
 }
 

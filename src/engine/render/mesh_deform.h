@@ -34,6 +34,13 @@ struct MeshShape {
   Vec3 boundsMax{0.0f};
   // The blend shapes, every frame sparse; nullptr without blend shapes.
   std::shared_ptr<SparseBlendShapes> sparse;
+  // Per shape, the index of its first frame in frameDeltaMin/Max.
+  std::vector<int> frameBase;
+  // Per frame (shapes in order, frames in order), the box around its
+  // position deltas (and no offset, where it leaves vertices out): a frame
+  // added with factor f moves no vertex beyond f times this box.
+  std::vector<Vec3> frameDeltaMin;
+  std::vector<Vec3> frameDeltaMax;
 };
 
 struct DeformedVertices {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "engine/player_loop.h"
 #include "render/gles/gl_program.h"
+#include "render/gles/gl_view_block.h"
 #include "render_scene_support.h"
 
 namespace engine::render {
@@ -54,6 +56,47 @@ TEST_F(ShaderBuild, ContentShadersBuildAtEveryLevelAndKeywordSet) {
       }
     }
   }
+}
+
+// The view's values reach every program through one block at one binding,
+// laid out member for member as the renderer writes it (ViewBlock).
+TEST_F(ShaderBuild, TheViewBlockIsBoundAndLaidOutAsTheRendererWritesIt) {
+  auto shader = test::ContentShader("Skin_SSS");
+  const std::vector<std::string> keywords = {"_BACKSCATTER"};
+  auto p = GlProgram::Build("Skin_SSS", shader->vertexSource, shader->fragmentSource, keywords, 600);
+  ASSERT_NE(p, nullptr);
+  const GLuint block = glGetUniformBlockIndex(p->Id(), "TavoView");
+  ASSERT_NE(block, GL_INVALID_INDEX);
+  GLint binding = -1;
+  GLint size = 0;
+  glGetActiveUniformBlockiv(p->Id(), block, GL_UNIFORM_BLOCK_BINDING, &binding);
+  glGetActiveUniformBlockiv(p->Id(), block, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
+  EXPECT_EQ(binding, static_cast<GLint>(gles::kViewBlockBinding));
+  EXPECT_EQ(size, static_cast<GLint>(sizeof(gles::ViewBlock)));
+  struct Member {
+    const char* name;
+    size_t offset;
+  };
+  const Member members[] = {
+      {"tavo_ViewProj", offsetof(gles::ViewBlock, viewProj)},
+      {"tavo_LightViewProj", offsetof(gles::ViewBlock, lightViewProj)},
+      {"tavo_CameraPos", offsetof(gles::ViewBlock, cameraPos)},
+      {"tavo_ShadowStrength", offsetof(gles::ViewBlock, shadowStrength)},
+      {"tavo_LightDir", offsetof(gles::ViewBlock, lightDir)},
+      {"tavo_LightColor", offsetof(gles::ViewBlock, lightColor)},
+      {"tavo_Ambient", offsetof(gles::ViewBlock, ambient)},
+  };
+  for (const Member& m : members) {
+    GLuint index = GL_INVALID_INDEX;
+    glGetUniformIndices(p->Id(), 1, &m.name, &index);
+    ASSERT_NE(index, GL_INVALID_INDEX) << m.name;
+    GLint offset = -1;
+    glGetActiveUniformsiv(p->Id(), 1, &index, GL_UNIFORM_OFFSET, &offset);
+    EXPECT_EQ(offset, static_cast<GLint>(m.offset)) << m.name;
+  }
+  // Per-view values are not plain uniforms any more: nothing of them is set per draw.
+  EXPECT_EQ(glGetUniformLocation(p->Id(), "tavo_ViewProj"), -1);
+  EXPECT_NE(p->Draw().model, -1);
 }
 
 // A material's shader that is unknown (no source) or does not build is drawn

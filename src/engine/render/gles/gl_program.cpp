@@ -6,6 +6,7 @@
 
 #include "engine/log.h"
 #include "render/gles/gl_shader_library.h"
+#include "render/gles/gl_view_block.h"
 
 namespace engine::render::gles {
 namespace {
@@ -67,6 +68,7 @@ std::string ComposeStage(ShaderStage stage, std::string_view source,
     if (IsValidKeyword(k)) out += "#define " + k + " 1\n";
   }
   if (withLibrary) {
+    out += kViewBlockLibrary;
     out += stage == ShaderStage::Vertex ? kVertexLibrary : kFragmentLibrary;
   } else {
     out += "precision highp float;\nprecision highp int;\n";
@@ -138,8 +140,6 @@ GlProgram::GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(nam
   }
   const auto at = [&](const char* uniform) { return glGetUniformLocation(id_, uniform); };
   draw_.model = at("tavo_Model");
-  draw_.viewProj = at("tavo_ViewProj");
-  draw_.lightViewProj = at("tavo_LightViewProj");
   draw_.boneCount = at("tavo_BoneCount");
   draw_.bones = at("tavo_Bones");
   draw_.morphCount = at("tavo_MorphCount");
@@ -148,15 +148,12 @@ GlProgram::GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(nam
   draw_.morphRanges = at("tavo_MorphRanges");
   draw_.shadowMap = at("tavo_ShadowMap");
   draw_.shadowOn = at("tavo_ShadowOn");
-  draw_.shadowStrength = at("tavo_ShadowStrength");
-  draw_.lightDir = at("tavo_LightDir");
-  draw_.lightColor = at("tavo_LightColor");
-  draw_.ambient = at("tavo_Ambient");
-  draw_.cameraPos = at("tavo_CameraPos");
   draw_.bloomMap = at("tavo_BloomMap");
   // The output stage's block is read from the post chain's buffer.
   const GLuint output = glGetUniformBlockIndex(id_, "TavoOutput");
   if (output != GL_INVALID_INDEX) glUniformBlockBinding(id_, output, kOutputBlockBinding);
+  const GLuint view = glGetUniformBlockIndex(id_, "TavoView");
+  if (view != GL_INVALID_INDEX) glUniformBlockBinding(id_, view, kViewBlockBinding);
 }
 
 GlProgram::~GlProgram() { glDeleteProgram(id_); }

@@ -3,7 +3,7 @@
 // Before each stage's source come "#version 300 es", SHADER_LEVEL (the
 // shader's level of detail, Shader::maximumLOD), one "#define NAME 1" per
 // enabled keyword, and the engine's shader library (gl_shader_library.h):
-// vertex inputs, transform, skinning and lighting uniforms.
+// the view block, vertex inputs, transform, skinning and shadow uniforms.
 // Failures are logged with the shader's name, the stage and the driver's log.
 // Main thread, with the renderer's context current.
 #pragma once
@@ -52,10 +52,10 @@ struct ActiveUniform {
 
 // The locations of the engine's own per-draw uniforms (gl_shader_library.h),
 // resolved once when the program is linked; -1 where the program has none.
+// What every draw of a view shares is in the view block (gl_view_block.h),
+// whose binding the program is given when it is linked.
 struct DrawUniforms {
   GLint model = -1;
-  GLint viewProj = -1;
-  GLint lightViewProj = -1;
   GLint boneCount = -1;
   GLint bones = -1;
   GLint morphCount = -1;
@@ -64,11 +64,6 @@ struct DrawUniforms {
   GLint morphRanges = -1;
   GLint shadowMap = -1;
   GLint shadowOn = -1;
-  GLint shadowStrength = -1;
-  GLint lightDir = -1;
-  GLint lightColor = -1;
-  GLint ambient = -1;
-  GLint cameraPos = -1;
   GLint bloomMap = -1;
 };
 

@@ -1,7 +1,11 @@
 // The engine's shader library: text placed before every shader stage.
 //
+// Both stages: the view's values, one uniform block (TavoView, std140, its
+// layout mirrored by ViewBlock in gl_view_block.h) set once per view: the
+// view and light transforms, the camera position, the light and the ambient
+// colour. Its members are read by their own names (tavo_ViewProj).
 // Vertex stage: the vertex inputs (a_position, a_normal, a_tangent, a_uv,
-// a_joints, a_weights), the transform uniforms and TavoWorldVertex(), which
+// a_joints, a_weights), the per-draw transform uniforms and TavoWorldVertex(), which
 // applies skinning (bone matrices in a float texture, a row a bone: 2 texels,
 // a rotation quaternion and the translation with one scale, or 3, the
 // matrix's top three rows).
@@ -9,8 +13,8 @@
 // CPU, or here from sparse delta textures (BlendShapeMode::Gpu): each
 // vertex adds its own deltas of up to 64 frames in use, their factors packed
 // four to a vector.
-// Fragment stage: tavo_FragColor, the directional light, the ambient colour,
-// the camera position and TavoShadow() (3x3 PCF on the light's shadow map).
+// Fragment stage: tavo_FragColor and TavoShadow() (3x3 PCF on the light's
+// shadow map, where the draw receives shadows).
 // A shader's main() writes tavo_FragColor in linear light; the output stage
 // (kFragmentEpilogue, after the shader's text) passes it on unchanged into a
 // target, or for a pass drawn straight to the screen adds the bloom, applies
@@ -28,17 +32,27 @@ namespace engine::render::gles {
 // apart from the low bindings other blocks take.
 inline constexpr GLuint kOutputBlockBinding = 6;
 
-inline constexpr const char* kVertexLibrary = R"(precision highp float;
+// Placed first, before either stage's library.
+inline constexpr const char* kViewBlockLibrary = R"(precision highp float;
 precision highp int;
-in vec3 a_position;
+layout(std140) uniform TavoView {
+  mat4 tavo_ViewProj;
+  mat4 tavo_LightViewProj;
+  vec3 tavo_CameraPos;
+  float tavo_ShadowStrength;
+  vec3 tavo_LightDir;
+  vec3 tavo_LightColor;
+  vec3 tavo_Ambient;
+};
+)";
+
+inline constexpr const char* kVertexLibrary = R"(in vec3 a_position;
 in vec3 a_normal;
 in vec4 a_tangent;
 in vec2 a_uv;
 in vec4 a_joints;
 in vec4 a_weights;
 uniform mat4 tavo_Model;
-uniform mat4 tavo_ViewProj;
-uniform mat4 tavo_LightViewProj;
 uniform int tavo_BoneCount;
 uniform highp sampler2D tavo_Bones;
 // GPU blend shapes: for each vertex, its run of deltas (first, count) in
@@ -101,9 +115,7 @@ TavoVertexData TavoWorldVertex() {
 }
 )";
 
-inline constexpr const char* kFragmentLibrary = R"(precision highp float;
-precision highp int;
-precision highp sampler2DShadow;
+inline constexpr const char* kFragmentLibrary = R"(precision highp sampler2DShadow;
 layout(location = 0) out vec4 tavo_Target;
 vec4 tavo_FragColor;
 layout(std140) uniform TavoOutput {
@@ -112,13 +124,7 @@ layout(std140) uniform TavoOutput {
   vec4 tavo_OutputMode;  // x: to the screen; y: tone mapping; z: bloom added here
 };
 uniform sampler2D tavo_BloomMap;
-uniform vec3 tavo_LightDir;
-uniform vec3 tavo_LightColor;
-uniform vec3 tavo_Ambient;
-uniform vec3 tavo_CameraPos;
 uniform int tavo_ShadowOn;
-uniform float tavo_ShadowStrength;
-uniform mat4 tavo_LightViewProj;
 uniform highp sampler2DShadow tavo_ShadowMap;
 // Colour textures hold sRGB values; lighting works in linear light.
 vec3 TavoSrgbToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }

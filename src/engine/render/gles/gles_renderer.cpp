@@ -19,6 +19,7 @@
 #include "render/gles/gl_program_cache.h"
 #include "render/gles/gl_resources.h"
 #include "render/gles/gl_ui_pass.h"
+#include "render/gles/gl_view_block.h"
 #include "render/mesh_deform.h"
 
 namespace engine::render::gles {
@@ -29,7 +30,8 @@ constexpr GLenum kGlBgra = 0x80E1;
 // The shadow map holds 16-bit depth.
 constexpr uint64_t kShadowTexelBytes = 2;
 
-// What every draw of a view shares.
+// What every draw of a view shares: the transforms and the camera go into
+// the view's block (BlockOf, with the light), the shadow map is bound per draw.
 struct ViewUniforms {
   Mat4 viewProj{1.0f};
   Vec3 cameraPos{0.0f};
@@ -64,9 +66,14 @@ struct GlesRenderer::Impl {
   std::unique_ptr<ProgramCache> programs;
   std::unique_ptr<PostChain> post;
   std::unique_ptr<UiPass> ui;
+  std::unique_ptr<ViewBlocks> views;
   FrameScene scene;
   ui::UiDrawList uiList;
-  std::vector<const RenderItem*> backToFront;
+  ViewDrawList drawList;
+  // The light's view the frame step fitted this frame (none: no shadow map).
+  std::optional<Mat4> shadowFit;
+  // The frame's view blocks: the light's, then one per base camera.
+  std::vector<ViewBlock> frameViews;
   std::vector<ActiveFrame> morphFrames;
   std::vector<float> morphFactors;
   uint32_t frame = 0;
@@ -111,8 +118,10 @@ struct GlesRenderer::Impl {
     programs = std::make_unique<ProgramCache>();
     post = std::make_unique<PostChain>(hdr, packedHdr);
     ui = std::make_unique<UiPass>();
+    views = std::make_unique<ViewBlocks>(state);
   }
   void DropGpuObjects() {
+    views.reset();
     ui.reset();
     post.reset();
     programs.reset();
@@ -139,12 +148,16 @@ struct GlesRenderer::Impl {
   // Once the frame is drawn its depth buffers are not read again (the next
   // frame clears them first): a tile-based GPU need not write them back.
   void InvalidateDepth();
+  // Fits the light's view and writes every view block of the frame, before
+  // anything is drawn.
+  void PlanViews(ViewUniforms& lightView, int sw, int sh);
+  ViewBlock BlockOf(const ViewUniforms& view) const;
   bool ShadowPass(ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
-  // The scene's items from `view`: the opaque ones, then (given a background)
-  // what they left empty, then the transparent ones.
+  // The items of the view's draw list: the opaque ones, then (given a
+  // background) what they left empty, then the transparent ones.
   void DrawItems(const ViewUniforms& view, const Vec3* background);
-  void DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh);
+  void DrawCamera(Camera& camera, size_t viewSlot, const ViewUniforms& lightView, int sw, int sh);
   void DrawUi(const Camera* camera, int sw, int sh);
 };
 
@@ -207,9 +220,7 @@ void GlesRenderer::Impl::InvalidateDepth() {
 bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   const int size = RenderSettings::Quality().shadowMapSize;
   if (size <= 0) return false;
-  const std::optional<Mat4> light_view = FitShadowView(scene);
-  if (!light_view) return false;
-  view.lightViewProj = *light_view;
+  if (!shadowFit) return false;
   EnsureShadowMap(size);
   glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
   glViewport(0, 0, size, size);
@@ -221,9 +232,10 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   glPolygonOffset(2.0f, 4.0f);
   GlProgram* depth = programs->Depth();
   if (depth != nullptr) {
-    ViewUniforms shadow_view = view;
+    views->Use(0);
+    // Every caster, seen by the camera or not: its shadow may fall in view.
     for (const RenderItem& item : scene.items) {
-      if (item.castShadows) DrawItem(item, depth, shadow_view, false);
+      if (item.castShadows) DrawItem(item, depth, view, false);
     }
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -231,6 +243,44 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   view.shadowOn = true;
   view.shadowMap = shadowTex;
   return true;
+}
+
+namespace {
+
+// A camera's view of the frame, drawn into its pixel rectangle `px`.
+ViewUniforms CameraView(const Camera& camera, const ViewUniforms& lightView, const Vec4& px) {
+  ViewUniforms view = lightView;
+  view.viewProj = ProjectionMatrix(camera, px.z / std::max(px.w, 1.0f)) * ViewMatrix(camera);
+  view.cameraPos = camera.transform()->Position();
+  return view;
+}
+
+}  // namespace
+
+void GlesRenderer::Impl::PlanViews(ViewUniforms& lightView, int sw, int sh) {
+  shadowFit.reset();
+  if (RenderSettings::Quality().shadowMapSize > 0) shadowFit = FitShadowView(scene);
+  if (shadowFit) lightView.lightViewProj = *shadowFit;
+  frameViews.clear();
+  ViewUniforms light = lightView;
+  light.viewProj = lightView.lightViewProj;
+  frameViews.push_back(BlockOf(light));
+  for (const Camera* c : scene.baseCameras) {
+    frameViews.push_back(BlockOf(CameraView(*c, lightView, PixelRect(*c, sw, sh))));
+  }
+  views->SetFrame(frameViews);
+}
+
+ViewBlock GlesRenderer::Impl::BlockOf(const ViewUniforms& view) const {
+  ViewBlock block;
+  block.viewProj = view.viewProj;
+  block.lightViewProj = view.lightViewProj;
+  block.cameraPos = view.cameraPos;
+  block.shadowStrength = scene.light.shadowStrength;
+  block.lightDir = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
+  block.lightColor = scene.light.present ? scene.light.color : Vec3(0.0f);
+  block.ambient = RenderSettings::AmbientColor();
+  return block;
 }
 
 void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view,
@@ -274,9 +324,8 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     if (p == nullptr) continue;
     state.UseProgram(p->Id());
     const DrawUniforms& u = p->Draw();
-    state.UniformMatrix4(u.model, item.model);
-    state.UniformMatrix4(u.viewProj, view.viewProj);
-    state.UniformMatrix4(u.lightViewProj, view.lightViewProj);
+    // A skinned vertex is placed by its bones alone (their matrices hold the world transform).
+    if (!skinned) state.UniformMatrix4(u.model, item.model);
     state.Uniform1i(u.boneCount, skinned ? static_cast<GLint>(item.skin.size()) : 0);
     state.Uniform1i(u.morphCount, static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
@@ -291,14 +340,6 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     state.Uniform1i(u.shadowMap, kUnitShadow);
     state.Uniform1i(u.shadowOn, receive ? 1 : 0);
     state.Uniform1i(u.bloomMap, kUnitBloom);
-    state.Uniform1f(u.shadowStrength, scene.light.shadowStrength);
-    const Vec3 ld = scene.light.present ? scene.light.direction : Vec3(0.0f, -1.0f, 0.0f);
-    const Vec3 lc = scene.light.present ? scene.light.color : Vec3(0.0f);
-    const Vec3 amb = RenderSettings::AmbientColor();
-    state.Uniform3f(u.lightDir, ld.x, ld.y, ld.z);
-    state.Uniform3f(u.lightColor, lc.x, lc.y, lc.z);
-    state.Uniform3f(u.ambient, amb.x, amb.y, amb.z);
-    state.Uniform3f(u.cameraPos, view.cameraPos.x, view.cameraPos.y, view.cameraPos.z);
     if (forced == nullptr) {
       ProgramCache::ApplyMaterial(*p, mat, *resources, state);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
@@ -325,23 +366,22 @@ void GlesRenderer::Impl::DrawItems(const ViewUniforms& view, const Vec3* backgro
   if (view.shadowOn) {
     state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
   }
-  for (const RenderItem& item : scene.items) DrawItem(item, nullptr, view, false);
+  for (const RenderItem* item : drawList.inView) DrawItem(*item, nullptr, view, false);
   if (background != nullptr) {
     post->DrawBackground(*background, *programs);
     state.ForgetBindings();
   }
   // Transparent surfaces, farthest first, blended, without depth writes.
-  BackToFront(scene, view.cameraPos, backToFront);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glDepthMask(GL_FALSE);
-  for (const RenderItem* item : backToFront) DrawItem(*item, nullptr, view, true);
+  for (const RenderItem* item : drawList.backToFront) DrawItem(*item, nullptr, view, true);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   state.Cull(GL_NONE);
 }
 
-void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightView, int sw, int sh) {
+void GlesRenderer::Impl::DrawCamera(Camera& camera, size_t viewSlot, const ViewUniforms& lightView, int sw, int sh) {
   const Vec4 px = PixelRect(camera, sw, sh);
   if (px.z < 1.0f || px.w < 1.0f) return;
   // The render resolution scales the 3D frame; the blit pass scales it back.
@@ -350,9 +390,10 @@ void GlesRenderer::Impl::DrawCamera(Camera& camera, const ViewUniforms& lightVie
   const int rw = std::max(1, static_cast<int>(px.z * sx + 0.5f));
   const int rh = std::max(1, static_cast<int>(px.w * sy + 0.5f));
   const PostProcessSettings effects = RenderSettings::Quality().Allowed(RenderSettings::ActivePostProcess());
-  ViewUniforms view = lightView;
-  view.viewProj = ProjectionMatrix(camera, px.z / px.w) * ViewMatrix(camera);
-  view.cameraPos = camera.transform()->Position();
+  const ViewUniforms view = CameraView(camera, lightView, px);
+  views->Use(viewSlot);
+  // What the camera sees, as the frame step culled and ordered it.
+  BuildViewDrawList(scene, view.viewProj, view.cameraPos, drawList);
   const Vec3 bg = SrgbToLinear(Vec3(camera.backgroundColor));
   const bool clear_color =
       camera.clearFlags == CameraClearFlags::Skybox || camera.clearFlags == CameraClearFlags::SolidColor;
@@ -392,16 +433,18 @@ void GlesRenderer::Impl::Draw() {
   state.ForgetBindings();
   ui->BeginFrame();
   GatherFrame(scene);
+  BoundItems(scene);
   const int sw = width;
   const int sh = height;
   ViewUniforms light_view;
   light_view.shadowMap = resources->NoShadow();
+  PlanViews(light_view, sw, sh);
   ShadowPass(light_view);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, sw, sh);
   glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  for (Camera* c : scene.baseCameras) DrawCamera(*c, light_view, sw, sh);
+  for (size_t i = 0; i < scene.baseCameras.size(); ++i) DrawCamera(*scene.baseCameras[i], i + 1, light_view, sw, sh);
   DrawUi(nullptr, sw, sh);
   InvalidateDepth();
   const PostChain::Traffic traffic = post->TakeTraffic();
@@ -540,7 +583,7 @@ size_t GlesRenderer::GpuBytes() const {
   const Impl& m = *impl_;
   if (!m.GpuReady()) return 0;
   const size_t shadow = m.shadowTex ? static_cast<size_t>(m.shadowSize) * m.shadowSize * kShadowTexelBytes : 0;
-  return m.resources->GpuBytes() + m.post->GpuBytes() + shadow;
+  return m.resources->GpuBytes() + m.post->GpuBytes() + m.views->GpuBytes() + shadow;
 }
 
 }  // namespace engine::render::gles

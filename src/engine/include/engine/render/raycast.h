@@ -1,8 +1,8 @@
 // Ray casts against what the renderers draw: each active, enabled mesh
 // renderer and skinned mesh renderer of the loaded scenes answers with the
 // world-space box around its vertices as they are drawn this frame (skinned
-// vertices placed by the current bones, as the renderer places them; blend
-// shapes are left out).
+// vertices placed by the current bones, as the renderer places them, after
+// the blend shapes).
 //
 // The boxes are computed on each call, from the meshes' vertices: meant for a
 // tap now and then, not for every frame. Main thread.
