@@ -102,13 +102,12 @@ void BM_GltfImportMesh(benchmark::State& state) {
 
 void BM_TinygltfParseOnly(benchmark::State& state) {
   for (auto _ : state) {
-    std::string error;
-    auto doc = content::gltf::ReadDocumentFile(TheFiles().glb, error);
+    auto doc = content::gltf::ReadDocumentFile(TheFiles().glb);
     if (!doc) {
       state.SkipWithError("the glb did not parse");
       return;
     }
-    benchmark::DoNotOptimize(doc->model.buffers.data());
+    benchmark::DoNotOptimize((*doc)->model.buffers.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFiles().meshBytes));
 }

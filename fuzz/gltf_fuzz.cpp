@@ -23,7 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string error;
   const auto imp = GltfImport::ReadBytes(std::span<const uint8_t>(data, size), error);
   if (!imp) return 0;
-  for (int i = 0; i < imp->ImageCount(); ++i) imp->Texture(i, imp->ImageName(i), error);
+  for (int i = 0; i < imp->ImageCount(); ++i) static_cast<void>(imp->Texture(i, imp->ImageName(i)));
   std::vector<std::string> warnings;
   for (size_t a = 0; a < imp->model().animations.size(); ++a) {
     imp->Clip(static_cast<int>(a), -1, warnings, error);
@@ -37,14 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int s = 0; s < imp->graph().SceneCount(); ++s) {
     request.scene = s;
     request.type = engine::AssetType::Template;
-    BuildTemplate(*imp, request, built, error);
+    static_cast<void>(BuildTemplate(*imp, request, built));
     request.type = engine::AssetType::SceneTemplate;
-    BuildTemplate(*imp, request, built, error);
+    static_cast<void>(BuildTemplate(*imp, request, built));
   }
   request.type = engine::AssetType::Template;
   for (size_t n = 0; n < imp->model().nodes.size() && n < 64; ++n) {
     request.node = static_cast<int>(n);
-    BuildTemplate(*imp, request, built, error);
+    static_cast<void>(BuildTemplate(*imp, request, built));
   }
   return 0;
 }

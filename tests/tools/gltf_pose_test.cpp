@@ -152,7 +152,8 @@ TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
   request.meshName = [](const ImportedMesh& m) { return m.name; };
   request.materialName = [](int) { return std::string("Material"); };
   BuiltTemplate built;
-  ASSERT_TRUE(BuildTemplate(*imp, request, built, error)) << error;
+  const engine::Status made = BuildTemplate(*imp, request, built);
+  ASSERT_TRUE(made) << made.Error();
   std::vector<std::string> warnings;
   const auto clip = imp->Clip(c.animation, -1, warnings, error);
   ASSERT_TRUE(clip) << error;

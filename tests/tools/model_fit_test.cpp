@@ -95,10 +95,10 @@ TEST(ModelFit, ScaleAndTurnMoveEveryNodeMeshAndKeyAsOneTransform) {
   std::string error;
   const auto plain = gltf::GltfImport::ReadFile(kCesium, error);
   ASSERT_TRUE(plain) << error;
-  gltf::ImportOptions options;
-  ASSERT_TRUE(ReadImportOptions(json{{"scale", 0.5}, {"rotation", {0, 90, 0}}, {"offset", {1, 0, 0}}}, false,
-                                options, error))
-      << error;
+  const engine::Result<gltf::ImportOptions> read =
+      ReadImportOptions(json{{"scale", 0.5}, {"rotation", {0, 90, 0}}, {"offset", {1, 0, 0}}}, false);
+  ASSERT_TRUE(read) << read.Error();
+  const gltf::ImportOptions& options = *read;
   const auto fitted = gltf::GltfImport::ReadFile(kCesium, error, {}, options);
   ASSERT_TRUE(fitted) << error;
   // C maps a plain world point to the fitted one (engine axes: the glTF
@@ -136,27 +136,27 @@ TEST(ModelFit, ScaleAndTurnMoveEveryNodeMeshAndKeyAsOneTransform) {
 }
 
 TEST(ModelFit, RecipeKeysAreCheckedAndTheAxesTurnTheModel) {
-  gltf::ImportOptions options;
-  std::string error;
   for (const json& bad : {json{{"scale", -1}}, json{{"scale", "big"}}, json{{"rotation", {0, 90}}},
                           json{{"up", "+Y"}, {"forward", "+Y"}}, json{{"up", "Z"}}, json{{"offset", {0, "a", 0}}},
                           json{{"rotation", {0, 1e300, 0}}}, json{{"offset", {1e40, 0, 0}}}, json{{"scale", 1e40}},
                           json{{"faceNames", 1}}}) {
-    error.clear();
-    EXPECT_FALSE(ReadImportOptions(bad, false, options, error)) << bad.dump();
-    EXPECT_FALSE(error.empty());
+    const engine::Result<gltf::ImportOptions> read = ReadImportOptions(bad, false);
+    EXPECT_FALSE(read) << bad.dump();
+    EXPECT_FALSE(read.Error().empty());
   }
   // A Z-up export: its +Z becomes +Y, its -Y (the front, as Blender exports
   // Z-up) becomes +Z.
-  ASSERT_TRUE(ReadImportOptions(json{{"up", "+Z"}, {"forward", "-Y"}}, false, options, error)) << error;
-  const engine::Vec3 up = options.rotation * engine::Vec3(0, 0, 1);
-  const engine::Vec3 front = options.rotation * engine::Vec3(0, -1, 0);
+  const engine::Result<gltf::ImportOptions> zUp = ReadImportOptions(json{{"up", "+Z"}, {"forward", "-Y"}}, false);
+  ASSERT_TRUE(zUp) << zUp.Error();
+  const engine::Vec3 up = zUp->rotation * engine::Vec3(0, 0, 1);
+  const engine::Vec3 front = zUp->rotation * engine::Vec3(0, -1, 0);
   EXPECT_LT(glm::length(up - engine::Vec3(0, 1, 0)), 1e-5f);
   EXPECT_LT(glm::length(front - engine::Vec3(0, 0, 1)), 1e-5f);
   // The defaults change nothing.
-  ASSERT_TRUE(ReadImportOptions(json::object(), false, options, error));
-  EXPECT_TRUE(options.Identity());
-  EXPECT_FALSE(options.facingGiven);
+  const engine::Result<gltf::ImportOptions> defaults = ReadImportOptions(json::object(), false);
+  ASSERT_TRUE(defaults);
+  EXPECT_TRUE(defaults->Identity());
+  EXPECT_FALSE(defaults->facingGiven);
 }
 
 TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
@@ -180,9 +180,9 @@ TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
   }
   EXPECT_EQ(lines, 1);
 
-  gltf::ImportOptions asExported;
-  ASSERT_TRUE(ReadImportOptions(json{{"forward", "+Z"}}, false, asExported, error));
-  const auto kept = gltf::GltfImport::ReadFile(kGodette, error, {}, asExported);
+  const engine::Result<gltf::ImportOptions> asExported = ReadImportOptions(json{{"forward", "+Z"}}, false);
+  ASSERT_TRUE(asExported) << asExported.Error();
+  const auto kept = gltf::GltfImport::ReadFile(kGodette, error, {}, *asExported);
   ASSERT_TRUE(kept) << error;
   const gltf::ModelMeasure back = gltf::MeasureModel(*kept, kept->graph().SceneRoots(0));
   EXPECT_LT(back.facing.z, -0.95f);

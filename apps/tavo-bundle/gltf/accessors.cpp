@@ -210,15 +210,18 @@ std::string ReadComponents(const tinygltf::Model& model, int index, int componen
 
 }  // namespace
 
-bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out, std::string& error) {
-  error = ReadComponents(model, index, components, true, false, out);
-  return error.empty();
+engine::Status ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out) {
+  if (std::string problem = ReadComponents(model, index, components, true, false, out); !problem.empty()) {
+    return engine::Failure{problem};
+  }
+  return {};
 }
 
-bool ReadUnsigned(const tinygltf::Model& model, int index, int components, std::vector<uint32_t>& out,
-                  std::string& error) {
-  error = ReadComponents(model, index, components, false, true, out);
-  return error.empty();
+engine::Status ReadUnsigned(const tinygltf::Model& model, int index, int components, std::vector<uint32_t>& out) {
+  if (std::string problem = ReadComponents(model, index, components, false, true, out); !problem.empty()) {
+    return engine::Failure{problem};
+  }
+  return {};
 }
 
 int64_t AccessorCount(const tinygltf::Model& model, int index) {

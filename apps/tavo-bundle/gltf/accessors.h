@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
 #include "gltf/tinygltf.h"
 
 namespace content::gltf {
@@ -28,13 +29,12 @@ inline constexpr size_t kMaxZeroAccessorCount = size_t{1} << 20;
 // Accessor `index` as `components` floats an element (its type must have that
 // many components: 1 SCALAR, 2 VEC2, 3 VEC3, 4 VEC4, 16 MAT4). Integer
 // components that are not normalised keep their value.
-bool ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out, std::string& error);
+engine::Status ReadFloats(const tinygltf::Model& model, int index, int components, std::vector<float>& out);
 
 // Accessor `index` of unsigned integer components (UNSIGNED_BYTE, _SHORT or
 // _INT, not normalised) as `components` values an element: triangle indices
 // (1) and joint indices (4).
-bool ReadUnsigned(const tinygltf::Model& model, int index, int components, std::vector<uint32_t>& out,
-                  std::string& error);
+engine::Status ReadUnsigned(const tinygltf::Model& model, int index, int components, std::vector<uint32_t>& out);
 
 // The element count of accessor `index`, or -1 when there is no such accessor.
 int64_t AccessorCount(const tinygltf::Model& model, int index);

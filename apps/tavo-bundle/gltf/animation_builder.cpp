@@ -41,37 +41,32 @@ void Convert(Kind kind, float* v) {
   }
 }
 
-bool ReadKeys(const tinygltf::Model& model, const tinygltf::AnimationSampler& s, Kind kind, int comps, Keys& k,
-              std::string& error) {
+engine::Status ReadKeys(const tinygltf::Model& model, const tinygltf::AnimationSampler& s, Kind kind, int comps,
+                        Keys& k) {
   k.interpolation = s.interpolation.empty() ? "LINEAR" : s.interpolation;
   if (k.interpolation != "LINEAR" && k.interpolation != "STEP" && k.interpolation != "CUBICSPLINE") {
-    error = "unknown interpolation \"" + k.interpolation + "\"";
-    return false;
+    return engine::Failure{"unknown interpolation \"" + k.interpolation + "\""};
   }
-  if (!ReadFloats(model, s.input, 1, k.times, error)) return false;
+  if (engine::Status read = ReadFloats(model, s.input, 1, k.times); !read) return read;
   if (k.times.empty()) {
-    error = "no keys";
-    return false;
+    return engine::Failure{"no keys"};
   }
   for (size_t i = 0; i < k.times.size(); ++i) {
     if (!std::isfinite(k.times[i]) || k.times[i] < 0.0f || (i > 0 && k.times[i] <= k.times[i - 1])) {
-      error = "key times are not finite, non-negative and increasing";
-      return false;
+      return engine::Failure{"key times are not finite, non-negative and increasing"};
     }
   }
   std::vector<float> raw;
   // Weights are scalars in the file, `comps` of them a key.
-  if (!ReadFloats(model, s.output, kind == Kind::Weights ? 1 : comps, raw, error)) return false;
+  if (engine::Status read = ReadFloats(model, s.output, kind == Kind::Weights ? 1 : comps, raw); !read) return read;
   const size_t n = k.times.size();
   const bool cubic = k.interpolation == "CUBICSPLINE";
   if (raw.size() != n * size_t(comps) * (cubic ? 3 : 1)) {
-    error = "output count does not match the key times";
-    return false;
+    return engine::Failure{"output count does not match the key times"};
   }
   for (const float v : raw) {
     if (!std::isfinite(v)) {
-      error = "a key value is not finite";
-      return false;
+      return engine::Failure{"a key value is not finite"};
     }
   }
   const auto take = [&](size_t element, std::vector<float>& dst) {
@@ -88,7 +83,7 @@ bool ReadKeys(const tinygltf::Model& model, const tinygltf::AnimationSampler& s,
       take(i, k.values);
     }
   }
-  return true;
+  return {};
 }
 
 // Cubic Hermite spline of glTF, sampled into linear keys.
@@ -164,11 +159,11 @@ void AddWeightCurves(const std::string& path, const std::vector<std::string>& na
 
 }  // namespace
 
-std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, const SceneGraph& graph, int animation,
-                                                 int root, std::vector<std::string>& warnings, std::string& error) {
+engine::Result<std::shared_ptr<engine::AnimationClip>> BuildClip(const tinygltf::Model& model, const SceneGraph& graph,
+                                                                 int animation, int root,
+                                                                 std::vector<std::string>& warnings) {
   if (animation < 0 || static_cast<size_t>(animation) >= model.animations.size()) {
-    error = "animation " + std::to_string(animation) + " does not exist";
-    return nullptr;
+    return engine::Failure{"animation " + std::to_string(animation) + " does not exist"};
   }
   const tinygltf::Animation& anim = model.animations[static_cast<size_t>(animation)];
   const std::string label = "animation " + std::to_string(animation) + " '" + anim.name + "'";
@@ -196,12 +191,10 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
       continue;
     }
     if (ch.target_node < 0 || static_cast<size_t>(ch.target_node) >= graph.nodes().size()) {
-      error = label + ": channel " + std::to_string(c) + " targets no node";
-      return nullptr;
+      return engine::Failure{label + ": channel " + std::to_string(c) + " targets no node"};
     }
     if (ch.sampler < 0 || static_cast<size_t>(ch.sampler) >= anim.samplers.size()) {
-      error = label + ": channel " + std::to_string(c) + " has no sampler";
-      return nullptr;
+      return engine::Failure{label + ": channel " + std::to_string(c) + " has no sampler"};
     }
     if (root >= 0 && !graph.IsUnder(ch.target_node, root)) {
       ++outside;
@@ -210,8 +203,7 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
     const tinygltf::AnimationSampler& sampler = anim.samplers[static_cast<size_t>(ch.sampler)];
     keysRead += static_cast<uint64_t>(std::max<int64_t>(0, AccessorCount(model, sampler.input)));
     if (keysRead > kMaxClipKeys) {
-      error = label + ": more than " + std::to_string(kMaxClipKeys) + " keys";
-      return nullptr;
+      return engine::Failure{label + ": more than " + std::to_string(kMaxClipKeys) + " keys"};
     }
     int comps = kind == Kind::Rotation ? 4 : 3;
     std::vector<std::string> shapeNames;
@@ -228,9 +220,8 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
       comps = static_cast<int>(targets);
     }
     Keys keys;
-    if (!ReadKeys(model, sampler, kind, comps, keys, error)) {
-      error = label + ": channel " + std::to_string(c) + ": " + error;
-      return nullptr;
+    if (engine::Status read = ReadKeys(model, sampler, kind, comps, keys); !read) {
+      return engine::Failure{label + ": channel " + std::to_string(c) + ": " + read.Error()};
     }
     if (kind == Kind::Weights) {
       weightCurves.push_back({ch.target_node, std::move(shapeNames), std::move(keys)});
@@ -287,10 +278,7 @@ std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, c
     AddWeightCurves(graph.RelativePath(root, w.node), w.names, std::move(w.keys), *clip);
   }
   clip->length = length;
-  if (const engine::Status valid = clip->Validate(); !valid) {
-    error = label + ": " + valid.Error();
-    return nullptr;
-  }
+  if (const engine::Status valid = clip->Validate(); !valid) return engine::Failure{label + ": " + valid.Error()};
   return clip;
 }
 

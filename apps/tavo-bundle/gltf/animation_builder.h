@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/assets/animation_clip.h"
+#include "engine/status.h"
 #include "gltf/scene_graph.h"
 #include "gltf/tinygltf.h"
 
@@ -27,8 +28,9 @@ namespace content::gltf {
 // Clip of glTF animation `animation` for the nodes under node `root` (with it);
 // root -1: every node, paths starting at the scene's root node names. The
 // clip is named after the animation ("animation<i>" when it has none).
-// nullptr, with the reason, when the animation is malformed.
-std::shared_ptr<engine::AnimationClip> BuildClip(const tinygltf::Model& model, const SceneGraph& graph, int animation,
-                                                 int root, std::vector<std::string>& warnings, std::string& error);
+// The reason when the animation is malformed.
+engine::Result<std::shared_ptr<engine::AnimationClip>> BuildClip(const tinygltf::Model& model, const SceneGraph& graph,
+                                                                 int animation, int root,
+                                                                 std::vector<std::string>& warnings);
 
 }  // namespace content::gltf

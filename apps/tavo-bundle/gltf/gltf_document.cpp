@@ -176,10 +176,9 @@ std::string CopyViewImages(Document& doc) {
   return {};
 }
 
-std::unique_ptr<Document> Parse(std::span<const uint8_t> bytes, Sandbox& box, std::string& error) {
+engine::Result<std::unique_ptr<Document>> Parse(std::span<const uint8_t> bytes, Sandbox& box) {
   if (bytes.size() > std::numeric_limits<uint32_t>::max()) {
-    error = "larger than 4 GiB";
-    return nullptr;
+    return engine::Failure{"larger than 4 GiB"};
   }
   const bool glb = IsGlb(bytes);
   std::string_view json;
@@ -190,8 +189,7 @@ std::unique_ptr<Document> Parse(std::span<const uint8_t> bytes, Sandbox& box, st
     json = std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   }
   if (JsonNestingDepth(json) > kMaxJsonDepth) {
-    error = "its JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels";
-    return nullptr;
+    return engine::Failure{"its JSON nests deeper than " + std::to_string(kMaxJsonDepth) + " levels"};
   }
 
   std::vector<uint8_t> rewrittenGlb;
@@ -199,8 +197,7 @@ std::unique_ptr<Document> Parse(std::span<const uint8_t> bytes, Sandbox& box, st
   try {
     rewritten = StandInFallbackBuffers(json);
   } catch (const std::exception& e) {
-    error = std::string("its JSON cannot be read: ") + e.what();
-    return nullptr;
+    return engine::Failure{std::string("its JSON cannot be read: ") + e.what()};
   }
   if (rewritten && glb) rewrittenGlb = ReplaceGlbJson(bytes, json, *rewritten);
 
@@ -229,48 +226,40 @@ std::unique_ptr<Document> Parse(std::span<const uint8_t> bytes, Sandbox& box, st
   }
   SplitLines(warn, doc->warnings);
   if (!ok) {
-    error = err.empty() ? "not a usable glTF 2.0 document" : FirstLine(err);
-    return nullptr;
+    return engine::Failure{err.empty() ? "not a usable glTF 2.0 document" : FirstLine(err)};
   }
-  if (std::string problem = CopyViewImages(*doc); !problem.empty()) {
-    error = problem;
-    return nullptr;
-  }
-  if (!DecodeMeshoptViews(doc->model, error)) return nullptr;
+  if (std::string problem = CopyViewImages(*doc); !problem.empty()) return engine::Failure{problem};
+  if (engine::Status decoded = DecodeMeshoptViews(doc->model); !decoded) return decoded;
   return doc;
 }
 
 }  // namespace
 
-std::unique_ptr<Document> ReadDocumentFile(const std::string& path, std::string& error) {
+engine::Result<std::unique_ptr<Document>> ReadDocumentFile(const std::string& path) {
   std::error_code ec;
   const uint64_t size = fs::file_size(path, ec);
   if (ec) {
-    error = ec.message();
-    return nullptr;
+    return engine::Failure{ec.message()};
   }
   if (size > kMaxFileBytes) {
-    error = "larger than 2 GiB";
-    return nullptr;
+    return engine::Failure{"larger than 2 GiB"};
   }
   std::ifstream in(path, std::ios::binary);
   std::vector<uint8_t> bytes(static_cast<size_t>(size));
   if (!in || !in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
-    error = "cannot be read";
-    return nullptr;
+    return engine::Failure{"cannot be read"};
   }
   Sandbox box;
   box.root = fs::weakly_canonical(fs::absolute(fs::path(path), ec).parent_path(), ec);
   if (ec) {
-    error = ec.message();
-    return nullptr;
+    return engine::Failure{ec.message()};
   }
-  return Parse(bytes, box, error);
+  return Parse(bytes, box);
 }
 
-std::unique_ptr<Document> ReadDocumentBytes(std::span<const uint8_t> bytes, std::string& error) {
+engine::Result<std::unique_ptr<Document>> ReadDocumentBytes(std::span<const uint8_t> bytes) {
   Sandbox box;
-  return Parse(bytes, box, error);
+  return Parse(bytes, box);
 }
 
 }  // namespace content::gltf

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/status.h"
 #include "gltf/tinygltf.h"
 
 namespace content::gltf {
@@ -39,13 +40,12 @@ struct Document {
   std::vector<std::string> warnings;
 };
 
-// Reads a .gltf or .glb file (told apart by the GLB magic). nullptr, with the
-// reason in `error`, when the file cannot be read or is not a usable glTF 2.0
-// document.
-std::unique_ptr<Document> ReadDocumentFile(const std::string& path, std::string& error);
+// Reads a .gltf or .glb file (told apart by the GLB magic); the reason when
+// the file cannot be read or is not a usable glTF 2.0 document.
+engine::Result<std::unique_ptr<Document>> ReadDocumentFile(const std::string& path);
 
 // Reads glTF JSON or GLB bytes held in memory; such a document may not refer
 // to external files.
-std::unique_ptr<Document> ReadDocumentBytes(std::span<const uint8_t> bytes, std::string& error);
+engine::Result<std::unique_ptr<Document>> ReadDocumentBytes(std::span<const uint8_t> bytes);
 
 }  // namespace content::gltf

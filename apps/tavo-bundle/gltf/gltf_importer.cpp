@@ -28,8 +28,16 @@ std::unique_ptr<GltfImport> GltfImport::ReadFile(const std::string& path, std::s
                                                  const ImportProgress& progress, const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
   imp->options_ = options;
-  imp->doc_ = ReadDocumentFile(path, error);
-  if (!imp->doc_ || !imp->Convert(error, progress)) return nullptr;
+  engine::Result<std::unique_ptr<Document>> doc = ReadDocumentFile(path);
+  if (!doc) {
+    error = doc.Error();
+    return nullptr;
+  }
+  imp->doc_ = std::move(*doc);
+  if (engine::Status converted = imp->Convert(progress); !converted) {
+    error = converted.Error();
+    return nullptr;
+  }
   return imp;
 }
 
@@ -37,8 +45,16 @@ std::unique_ptr<GltfImport> GltfImport::ReadBytes(std::span<const uint8_t> bytes
                                                   const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
   imp->options_ = options;
-  imp->doc_ = ReadDocumentBytes(bytes, error);
-  if (!imp->doc_ || !imp->Convert(error, {})) return nullptr;
+  engine::Result<std::unique_ptr<Document>> doc = ReadDocumentBytes(bytes);
+  if (!doc) {
+    error = doc.Error();
+    return nullptr;
+  }
+  imp->doc_ = std::move(*doc);
+  if (engine::Status converted = imp->Convert({}); !converted) {
+    error = converted.Error();
+    return nullptr;
+  }
   return imp;
 }
 
@@ -175,10 +191,10 @@ void GltfImport::UseHumanoidRestPose() {
   warnings_.push_back(line);
 }
 
-bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
+engine::Status GltfImport::Convert(const ImportProgress& progress) {
   warnings_ = doc_->warnings;
   const tinygltf::Model& model = doc_->model;
-  if (!graph_.Build(model, warnings_, error)) return false;
+  if (engine::Status built = graph_.Build(model, warnings_); !built) return built;
   ResolveOptions();
   if (options_.humanoidNames) {
     UseHumanoidNames();
@@ -193,12 +209,10 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
   for (const tinygltf::Node& n : model.nodes) {
     if (n.mesh < 0) continue;
     if (static_cast<size_t>(n.mesh) >= model.meshes.size()) {
-      error = "a node names mesh " + std::to_string(n.mesh) + ", which does not exist";
-      return false;
+      return engine::Failure{"a node names mesh " + std::to_string(n.mesh) + ", which does not exist"};
     }
     if (n.skin >= static_cast<int>(model.skins.size())) {
-      error = "a node names skin " + std::to_string(n.skin) + ", which does not exist";
-      return false;
+      return engine::Failure{"a node names skin " + std::to_string(n.skin) + ", which does not exist"};
     }
     pairs.insert({n.mesh, n.skin < 0 ? -1 : n.skin});
   }
@@ -219,8 +233,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     }
   }
   if (cost > kMaxDocumentVertices) {
-    error = "its meshes hold more than " + std::to_string(kMaxDocumentVertices) + " vertices and morph deltas";
-    return false;
+    return engine::Failure{"its meshes hold more than " + std::to_string(kMaxDocumentVertices) + " vertices and morph deltas"};
   }
 
   std::vector<ExpressionShape> expressions;
@@ -246,7 +259,9 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     }
     for (std::string base = name; !taken.insert(name).second;) name = base + "_" + std::to_string(++nameCount[base]);
     imported.name = name;
-    if (BuildMesh(model, mesh, skin, imported.built, warnings_, imported.error)) {
+    const engine::Status built = BuildMesh(model, mesh, skin, imported.built, warnings_);
+    imported.error = built.Error();
+    if (built) {
       imported.built.mesh->SetName(name);
       if (fit) FitMesh(*imported.built.mesh, skin >= 0, options_.scale, options_.rotation);
       if (options_.faceNames) {
@@ -268,7 +283,7 @@ bool GltfImport::Convert(std::string& error, const ImportProgress& progress) {
     materials_.push_back(DescribeMaterial(model, static_cast<int>(i), image_uses_, warnings_, mtoon));
   }
   if (std::string line = MToonWarning(mtoon); !line.empty()) warnings_.push_back(std::move(line));
-  return true;
+  return {};
 }
 
 const ImportedMesh* GltfImport::FindMesh(int mesh, int skin) const {
@@ -318,14 +333,11 @@ std::string GltfImport::ImageName(int image) const {
   return "image" + std::to_string(image);
 }
 
-std::shared_ptr<engine::Texture2D> GltfImport::Texture(int image, const std::string& name, std::string& error) const {
-  if (image < 0 || image >= ImageCount()) {
-    error = "image " + std::to_string(image) + " does not exist";
-    return nullptr;
-  }
-  auto texture =
-      BuildTexture(doc_->images[static_cast<size_t>(image)], image_uses_[static_cast<size_t>(image)], name, error);
-  if (!texture) error = "image " + std::to_string(image) + " '" + ImageName(image) + "': " + error;
+engine::Result<std::shared_ptr<engine::Texture2D>> GltfImport::Texture(int image, const std::string& name) const {
+  if (image < 0 || image >= ImageCount()) return engine::Failure{"image " + std::to_string(image) + " does not exist"};
+  engine::Result<std::shared_ptr<engine::Texture2D>> texture =
+      BuildTexture(doc_->images[static_cast<size_t>(image)], image_uses_[static_cast<size_t>(image)], name);
+  if (!texture) return engine::Failure{"image " + std::to_string(image) + " '" + ImageName(image) + "': " + texture.Error()};
   return texture;
 }
 
@@ -337,8 +349,12 @@ bool GltfImport::IsCompressedImage(int image) const {
 
 std::shared_ptr<engine::AnimationClip> GltfImport::Clip(int animation, int root, std::vector<std::string>& warnings,
                                                         std::string& error) const {
-  auto clip = BuildClip(doc_->model, graph_, animation, root, warnings, error);
-  if (!clip) return nullptr;
+  engine::Result<std::shared_ptr<engine::AnimationClip>> built = BuildClip(doc_->model, graph_, animation, root, warnings);
+  if (!built) {
+    error = built.Error();
+    return nullptr;
+  }
+  std::shared_ptr<engine::AnimationClip> clip = std::move(*built);
   if (!options_.Identity()) {
     const bool rootIsTop = root >= 0 && graph_.nodes()[static_cast<size_t>(root)].parent == -1;
     FitClip(

@@ -87,9 +87,9 @@ class GltfImport {
   // else "image<i>".
   std::string ImageName(int image) const;
   int ImageCount() const { return static_cast<int>(doc_->images.size()); }
-  // Decodes image `image` into a texture named `name`; nullptr with the
-  // reason when it cannot be decoded (KTX2 / Basis among them).
-  std::shared_ptr<engine::Texture2D> Texture(int image, const std::string& name, std::string& error) const;
+  // Decodes image `image` into a texture named `name`; the reason when it
+  // cannot be decoded (KTX2 / Basis among them).
+  engine::Result<std::shared_ptr<engine::Texture2D>> Texture(int image, const std::string& name) const;
   // True for a KTX2 / Basis Universal image, which cannot be decoded here.
   bool IsCompressedImage(int image) const;
 
@@ -100,7 +100,7 @@ class GltfImport {
 
  private:
   GltfImport() = default;
-  bool Convert(std::string& error, const ImportProgress& progress);
+  engine::Status Convert(const ImportProgress& progress);
   void ResolveOptions();
   void UseHumanoidNames();
   void UseSpringJointNames();

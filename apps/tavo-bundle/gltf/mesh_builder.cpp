@@ -37,97 +37,85 @@ int Attribute(const std::map<std::string, int>& attributes, const char* name) {
   return it == attributes.end() ? -1 : it->second;
 }
 
-// Reads an optional attribute; false (with `error`) only when it is there
-// but unusable.
-bool ReadOptional(const tinygltf::Model& model, const std::map<std::string, int>& attributes, const char* name,
-                  int components, size_t vertexCount, std::vector<float>& out, std::string& error) {
+// Reads an optional attribute; the reason only when it is there but unusable.
+engine::Status ReadOptional(const tinygltf::Model& model, const std::map<std::string, int>& attributes,
+                            const char* name, int components, size_t vertexCount, std::vector<float>& out) {
   const int index = Attribute(attributes, name);
-  if (index < 0) return true;
-  if (!ReadFloats(model, index, components, out, error)) {
-    error = std::string(name) + ": " + error;
-    return false;
+  if (index < 0) return {};
+  if (engine::Status read = ReadFloats(model, index, components, out); !read) {
+    return engine::Failure{std::string(name) + ": " + read.Error()};
   }
   if (out.size() != vertexCount * size_t(components)) {
-    error = std::string(name) + ": count differs from POSITION";
-    return false;
+    return engine::Failure{std::string(name) + ": count differs from POSITION"};
   }
-  return true;
+  return {};
 }
 
-bool ReadJoints(const tinygltf::Model& model, const std::map<std::string, int>& attributes, const char* name,
-                size_t vertexCount, std::vector<uint32_t>& out, std::string& error) {
+engine::Status ReadJoints(const tinygltf::Model& model, const std::map<std::string, int>& attributes, const char* name,
+                          size_t vertexCount, std::vector<uint32_t>& out) {
   const int index = Attribute(attributes, name);
-  if (index < 0) return true;
-  if (!ReadUnsigned(model, index, 4, out, error)) {
-    error = std::string(name) + ": " + error;
-    return false;
+  if (index < 0) return {};
+  if (engine::Status read = ReadUnsigned(model, index, 4, out); !read) {
+    return engine::Failure{std::string(name) + ": " + read.Error()};
   }
   if (out.size() != vertexCount * 4) {
-    error = std::string(name) + ": count differs from POSITION";
-    return false;
+    return engine::Failure{std::string(name) + ": count differs from POSITION"};
   }
-  return true;
+  return {};
 }
 
 // Triangle lists (glTF winding) from a primitive's indices and mode.
-bool Triangulate(int mode, const std::vector<uint32_t>& indices, std::vector<uint32_t>& out, std::string& error) {
+engine::Status Triangulate(int mode, const std::vector<uint32_t>& indices, std::vector<uint32_t>& out) {
   out.clear();
   const size_t n = indices.size();
   switch (mode) {
     case TINYGLTF_MODE_TRIANGLES:
       if (n % 3 != 0) {
-        error = "triangle list of " + std::to_string(n) + " indices";
-        return false;
+        return engine::Failure{"triangle list of " + std::to_string(n) + " indices"};
       }
       out = indices;
-      return true;
+      return {};
     case TINYGLTF_MODE_TRIANGLE_STRIP:
       for (size_t i = 0; i + 2 < n; ++i) {
         const size_t odd = i % 2;
         out.insert(out.end(), {indices[i], indices[i + 1 + odd], indices[i + 2 - odd]});
       }
-      return true;
+      return {};
     case TINYGLTF_MODE_TRIANGLE_FAN:
       for (size_t i = 0; i + 2 < n; ++i) out.insert(out.end(), {indices[i + 1], indices[i + 2], indices[0]});
-      return true;
+      return {};
     default:
-      return true;
+      return {};
   }
 }
 
-bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, PrimitiveData& d, std::string& error) {
+engine::Status ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, PrimitiveData& d) {
   const int position = Attribute(p.attributes, "POSITION");
   if (position < 0) {
-    error = "no POSITION attribute";
-    return false;
+    return engine::Failure{"no POSITION attribute"};
   }
-  if (!ReadFloats(model, position, 3, d.positions, error)) {
-    error = "POSITION: " + error;
-    return false;
+  if (engine::Status read = ReadFloats(model, position, 3, d.positions); !read) {
+    return engine::Failure{"POSITION: " + read.Error()};
   }
   d.vertexCount = d.positions.size() / 3;
   const size_t n = d.vertexCount;
-  if (!ReadOptional(model, p.attributes, "NORMAL", 3, n, d.normals, error) ||
-      !ReadOptional(model, p.attributes, "TANGENT", 4, n, d.tangents, error) ||
-      !ReadOptional(model, p.attributes, "TEXCOORD_0", 2, n, d.uv, error) ||
-      !ReadJoints(model, p.attributes, "JOINTS_0", n, d.joints[0], error) ||
-      !ReadJoints(model, p.attributes, "JOINTS_1", n, d.joints[1], error) ||
-      !ReadOptional(model, p.attributes, "WEIGHTS_0", 4, n, d.weights[0], error) ||
-      !ReadOptional(model, p.attributes, "WEIGHTS_1", 4, n, d.weights[1], error)) {
-    return false;
-  }
+  if (engine::Status read = ReadOptional(model, p.attributes, "NORMAL", 3, n, d.normals); !read) return read;
+  if (engine::Status read = ReadOptional(model, p.attributes, "TANGENT", 4, n, d.tangents); !read) return read;
+  if (engine::Status read = ReadOptional(model, p.attributes, "TEXCOORD_0", 2, n, d.uv); !read) return read;
+  if (engine::Status read = ReadJoints(model, p.attributes, "JOINTS_0", n, d.joints[0]); !read) return read;
+  if (engine::Status read = ReadJoints(model, p.attributes, "JOINTS_1", n, d.joints[1]); !read) return read;
+  if (engine::Status read = ReadOptional(model, p.attributes, "WEIGHTS_0", 4, n, d.weights[0]); !read) return read;
+  if (engine::Status read = ReadOptional(model, p.attributes, "WEIGHTS_1", 4, n, d.weights[1]); !read) return read;
   for (int set = 0; set < 2; ++set) {
     if (d.joints[set].empty() != d.weights[set].empty()) {
-      error = "JOINTS_" + std::to_string(set) + " and WEIGHTS_" + std::to_string(set) + " come only together";
-      return false;
+      return engine::Failure{"JOINTS_" + std::to_string(set) + " and WEIGHTS_" + std::to_string(set) + " come only together"};
     }
   }
 
   std::vector<uint32_t> indices;
   if (p.indices >= 0) {
-    if (!ReadUnsigned(model, p.indices, 1, indices, error)) {
-      error = "indices: " + error;
-      return false;
+    if (engine::Status read = ReadUnsigned(model, p.indices, 1, indices); !read) {
+      return engine::Failure{"indices: " + read.Error()};
     }
   } else {
     indices.resize(n);
@@ -135,28 +123,24 @@ bool ReadPrimitive(const tinygltf::Model& model, const tinygltf::Primitive& p, P
   }
   for (const uint32_t i : indices) {
     if (i >= n) {
-      error = "index " + std::to_string(i) + " past " + std::to_string(n) + " vertices";
-      return false;
+      return engine::Failure{"index " + std::to_string(i) + " past " + std::to_string(n) + " vertices"};
     }
   }
-  if (!Triangulate(p.mode, indices, d.triangles, error)) return false;
+  if (engine::Status triangulated = Triangulate(p.mode, indices, d.triangles); !triangulated) return triangulated;
 
   if (p.targets.size() > kMaxTargets || n * p.targets.size() > kMaxMorphDeltas) {
-    error = std::to_string(p.targets.size()) + " morph targets of " + std::to_string(n) + " vertices";
-    return false;
+    return engine::Failure{std::to_string(p.targets.size()) + " morph targets of " + std::to_string(n) + " vertices"};
   }
   d.targets.resize(p.targets.size());
   for (size_t t = 0; t < p.targets.size(); ++t) {
     auto& target = d.targets[t];
-    if (!ReadOptional(model, p.targets[t], "POSITION", 3, n, target.positions, error) ||
-        !ReadOptional(model, p.targets[t], "NORMAL", 3, n, target.normals, error) ||
-        !ReadOptional(model, p.targets[t], "TANGENT", 3, n, target.tangents, error)) {
-      error = "morph target " + std::to_string(t) + ": " + error;
-      return false;
-    }
+    engine::Status read = ReadOptional(model, p.targets[t], "POSITION", 3, n, target.positions);
+    if (read) read = ReadOptional(model, p.targets[t], "NORMAL", 3, n, target.normals);
+    if (read) read = ReadOptional(model, p.targets[t], "TANGENT", 3, n, target.tangents);
+    if (!read) return engine::Failure{"morph target " + std::to_string(t) + ": " + read.Error()};
   }
   d.material = p.material;
-  return true;
+  return {};
 }
 
 // Smooth normals, area weighted, for a primitive without normals (glTF space).
@@ -185,7 +169,7 @@ std::vector<float> SmoothNormals(const PrimitiveData& d) {
 }
 
 // The four largest influences of vertex `v`, rescaled to sum to 1.
-bool Influences(const PrimitiveData& d, size_t v, size_t jointCount, engine::BoneWeight& out, std::string& error) {
+engine::Status Influences(const PrimitiveData& d, size_t v, size_t jointCount, engine::BoneWeight& out) {
   std::array<std::pair<float, uint32_t>, 8> all{};
   size_t used = 0;
   for (int set = 0; set < 2; ++set) {
@@ -195,8 +179,7 @@ bool Influences(const PrimitiveData& d, size_t v, size_t jointCount, engine::Bon
       if (!(w > 0.0f)) continue;
       const uint32_t j = d.joints[set][v * 4 + k];
       if (j >= jointCount) {
-        error = "joint index " + std::to_string(j) + " past " + std::to_string(jointCount) + " joints";
-        return false;
+        return engine::Failure{"joint index " + std::to_string(j) + " past " + std::to_string(jointCount) + " joints"};
       }
       all[used++] = {w, j};
     }
@@ -207,12 +190,12 @@ bool Influences(const PrimitiveData& d, size_t v, size_t jointCount, engine::Bon
   float total = 0.0f;
   for (size_t k = 0; k < used; ++k) total += all[k].first;
   out = engine::BoneWeight{};
-  if (!(total > 0.0f) || !std::isfinite(total)) return true;
+  if (!(total > 0.0f) || !std::isfinite(total)) return {};
   for (size_t k = 0; k < used; ++k) {
     out.boneIndex[k] = static_cast<int32_t>(all[k].second);
     out.weight[k] = all[k].first / total;
   }
-  return true;
+  return {};
 }
 
 // A list of names from an `extras.targetNames` value; empty when it is not
@@ -260,25 +243,22 @@ std::vector<std::string> MorphNames(const tinygltf::Model& model, const tinygltf
   return names;
 }
 
-bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, BuiltMesh& out,
-               std::vector<std::string>& warnings, std::string& error) {
+engine::Status BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, BuiltMesh& out,
+                         std::vector<std::string>& warnings) {
   out = BuiltMesh{};
   if (meshIndex < 0 || static_cast<size_t>(meshIndex) >= model.meshes.size()) {
-    error = "mesh " + std::to_string(meshIndex) + " does not exist";
-    return false;
+    return engine::Failure{"mesh " + std::to_string(meshIndex) + " does not exist"};
   }
   const tinygltf::Mesh& mesh = model.meshes[static_cast<size_t>(meshIndex)];
   const std::string label = "mesh " + std::to_string(meshIndex) + " '" + mesh.name + "'";
   const tinygltf::Skin* skin = nullptr;
   if (skinIndex >= 0) {
     if (static_cast<size_t>(skinIndex) >= model.skins.size()) {
-      error = label + ": skin " + std::to_string(skinIndex) + " does not exist";
-      return false;
+      return engine::Failure{label + ": skin " + std::to_string(skinIndex) + " does not exist"};
     }
     skin = &model.skins[static_cast<size_t>(skinIndex)];
     if (skin->joints.empty() || skin->joints.size() > kMaxJoints) {
-      error = label + ": skin " + std::to_string(skinIndex) + " has " + std::to_string(skin->joints.size()) + " joints";
-      return false;
+      return engine::Failure{label + ": skin " + std::to_string(skinIndex) + " has " + std::to_string(skin->joints.size()) + " joints"};
     }
   }
 
@@ -292,19 +272,16 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
       continue;
     }
     PrimitiveData d;
-    if (!ReadPrimitive(model, p, d, error)) {
-      error = label + ": primitive " + std::to_string(i) + ": " + error;
-      return false;
+    if (engine::Status read = ReadPrimitive(model, p, d); !read) {
+      return engine::Failure{label + ": primitive " + std::to_string(i) + ": " + read.Error()};
     }
     if (!prims.empty() && d.targets.size() != prims.front().targets.size()) {
-      error = label + ": primitives have different numbers of morph targets";
-      return false;
+      return engine::Failure{label + ": primitives have different numbers of morph targets"};
     }
     totalVertices += d.vertexCount;
     if (totalVertices > kMaxVertices || totalVertices * d.targets.size() > kMaxMorphDeltas) {
-      error = label + ": more than " + std::to_string(kMaxVertices) + " vertices or " +
-              std::to_string(kMaxMorphDeltas) + " morph deltas";
-      return false;
+      return engine::Failure{label + ": more than " + std::to_string(kMaxVertices) + " vertices or " +
+              std::to_string(kMaxMorphDeltas) + " morph deltas"};
     }
     if (skin != nullptr && d.joints[0].empty()) {
       warnings.push_back(label + ": primitive " + std::to_string(i) + " has no skin weights");
@@ -312,8 +289,7 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
     prims.push_back(std::move(d));
   }
   if (prims.empty()) {
-    error = label + ": no triangle primitives";
-    return false;
+    return engine::Failure{label + ": no triangle primitives"};
   }
 
   auto m = std::make_shared<engine::Mesh>(mesh.name.empty() ? "mesh" + std::to_string(meshIndex) : mesh.name);
@@ -356,9 +332,8 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
     if (skin != nullptr) {
       for (size_t i = 0; i < n; ++i) {
         engine::BoneWeight w;
-        if (!Influences(d, i, skin->joints.size(), w, error)) {
-          error = label + ": " + error;
-          return false;
+        if (engine::Status weighed = Influences(d, i, skin->joints.size(), w); !weighed) {
+          return engine::Failure{label + ": " + weighed.Error()};
         }
         m->boneWeights.push_back(w);
       }
@@ -395,13 +370,11 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
     m->bindposes.assign(skin->joints.size(), engine::Mat4(1.0f));
     if (skin->inverseBindMatrices >= 0) {
       std::vector<float> ibm;
-      if (!ReadFloats(model, skin->inverseBindMatrices, 16, ibm, error)) {
-        error = label + ": inverse bind matrices: " + error;
-        return false;
+      if (engine::Status read = ReadFloats(model, skin->inverseBindMatrices, 16, ibm); !read) {
+        return engine::Failure{label + ": inverse bind matrices: " + read.Error()};
       }
       if (ibm.size() < skin->joints.size() * 16) {
-        error = label + ": fewer inverse bind matrices than joints";
-        return false;
+        return engine::Failure{label + ": fewer inverse bind matrices than joints"};
       }
       for (size_t j = 0; j < skin->joints.size(); ++j) m->bindposes[j] = MirrorMatrix(&ibm[j * 16]);
     }
@@ -414,11 +387,10 @@ bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, Built
     out.defaultWeights.push_back(std::isfinite(w) ? static_cast<float>(w * 100.0) : 0.0f);
   }
   if (const engine::Status valid = m->Validate(); !valid) {
-    error = label + ": " + valid.Error();
-    return false;
+    return engine::Failure{label + ": " + valid.Error()};
   }
   out.mesh = std::move(m);
-  return true;
+  return {};
 }
 
 }  // namespace content::gltf

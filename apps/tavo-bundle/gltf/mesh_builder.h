@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "engine/assets/mesh.h"
+#include "engine/status.h"
 #include "gltf/tinygltf.h"
 
 namespace content::gltf {
@@ -38,9 +39,9 @@ struct BuiltMesh {
 
 // Builds glTF mesh `meshIndex`, skinned by skin `skinIndex` (-1: not skinned).
 // The engine mesh is named after the glTF mesh ("mesh<i>" when it has none).
-// False, with the reason, when the mesh cannot be imported.
-bool BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, BuiltMesh& out,
-               std::vector<std::string>& warnings, std::string& error);
+// The reason when the mesh cannot be imported.
+engine::Status BuildMesh(const tinygltf::Model& model, int meshIndex, int skinIndex, BuiltMesh& out,
+                         std::vector<std::string>& warnings);
 
 // The names the blend shapes of `mesh` get, one per morph target (`count`),
 // as described above.

@@ -134,19 +134,17 @@ std::string DecodeView(tinygltf::Model& model, size_t viewIndex) {
 
 }  // namespace
 
-bool DecodeMeshoptViews(tinygltf::Model& model, std::string& error) {
+engine::Status DecodeMeshoptViews(tinygltf::Model& model) {
   for (size_t i = 0; i < model.bufferViews.size(); ++i) {
     if (model.bufferViews[i].extensions.count(std::string(kExtension)) == 0) continue;
     if (model.buffers.size() >= static_cast<size_t>(std::numeric_limits<int>::max())) {
-      error = "too many buffers";
-      return false;
+      return engine::Failure{"too many buffers"};
     }
     if (std::string problem = DecodeView(model, i); !problem.empty()) {
-      error = "bufferView " + std::to_string(i) + ": meshopt " + problem;
-      return false;
+      return engine::Failure{"bufferView " + std::to_string(i) + ": meshopt " + problem};
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace content::gltf

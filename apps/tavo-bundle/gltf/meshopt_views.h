@@ -11,14 +11,14 @@
 
 #include <string>
 
+#include "engine/status.h"
 #include "gltf/tinygltf.h"
 
 namespace content::gltf {
 
-// Decodes every compressed view. False, with the first problem in `error`
-// ("bufferView 4: meshopt ATTRIBUTES decoding failed (code -2)"), when an
-// extension is malformed or its data does not decode; the model is then
-// unusable.
-bool DecodeMeshoptViews(tinygltf::Model& model, std::string& error);
+// Decodes every compressed view. The first problem ("bufferView 4: meshopt
+// ATTRIBUTES decoding failed (code -2)") when an extension is malformed or its
+// data does not decode; the model is then unusable.
+engine::Status DecodeMeshoptViews(tinygltf::Model& model);
 
 }  // namespace content::gltf

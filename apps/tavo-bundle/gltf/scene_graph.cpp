@@ -84,7 +84,7 @@ void MakeUnique(const std::vector<int>& siblings, std::vector<NodeInfo>& nodes, 
 
 }  // namespace
 
-bool SceneGraph::Build(const tinygltf::Model& model, std::vector<std::string>& warnings, std::string& error) {
+engine::Status SceneGraph::Build(const tinygltf::Model& model, std::vector<std::string>& warnings) {
   const size_t count = model.nodes.size();
   nodes_.assign(count, NodeInfo{});
   for (size_t i = 0; i < count; ++i) {
@@ -97,18 +97,15 @@ bool SceneGraph::Build(const tinygltf::Model& model, std::vector<std::string>& w
     info.rotation = MirrorRotation(r);
     info.scale = engine::Vec3(s[0], s[1], s[2]);
     if (!Finite(info.position) || !Finite(info.rotation) || !Finite(info.scale)) {
-      error = "node " + std::to_string(i) + " has a transform that is not finite";
-      return false;
+      return engine::Failure{"node " + std::to_string(i) + " has a transform that is not finite"};
     }
     if (glm::length(info.rotation) > 0.0f) info.rotation = glm::normalize(info.rotation);
     for (const int c : n.children) {
       if (c < 0 || static_cast<size_t>(c) >= count || static_cast<size_t>(c) == i) {
-        error = "node " + std::to_string(i) + " has a bad child " + std::to_string(c);
-        return false;
+        return engine::Failure{"node " + std::to_string(i) + " has a bad child " + std::to_string(c)};
       }
       if (nodes_[static_cast<size_t>(c)].parent != -1) {
-        error = "node " + std::to_string(c) + " has more than one parent";
-        return false;
+        return engine::Failure{"node " + std::to_string(c) + " has more than one parent"};
       }
       nodes_[static_cast<size_t>(c)].parent = static_cast<int>(i);
       info.children.push_back(c);
@@ -119,9 +116,8 @@ bool SceneGraph::Build(const tinygltf::Model& model, std::vector<std::string>& w
     int depth = 0;
     for (int p = static_cast<int>(i); p != -1; p = nodes_[static_cast<size_t>(p)].parent) {
       if (++depth > kMaxNodeDepth) {
-        error = "node " + std::to_string(i) + " lies in a cycle or deeper than " + std::to_string(kMaxNodeDepth) +
-                " levels";
-        return false;
+        return engine::Failure{"node " + std::to_string(i) + " lies in a cycle or deeper than " + std::to_string(kMaxNodeDepth) +
+                " levels"};
       }
     }
   }
@@ -133,8 +129,7 @@ bool SceneGraph::Build(const tinygltf::Model& model, std::vector<std::string>& w
     for (const int n : model.scenes[s].nodes) {
       if (n < 0 || static_cast<size_t>(n) >= count || nodes_[static_cast<size_t>(n)].parent != -1 ||
           !seen.insert(n).second) {
-        error = "scene " + std::to_string(s) + " names a bad root node " + std::to_string(n);
-        return false;
+        return engine::Failure{"scene " + std::to_string(s) + " names a bad root node " + std::to_string(n)};
       }
       roots.push_back(n);
     }
@@ -152,7 +147,7 @@ bool SceneGraph::Build(const tinygltf::Model& model, std::vector<std::string>& w
 
   for (const auto& roots : scene_roots_) MakeUnique(roots, nodes_, warnings);
   for (NodeInfo& info : nodes_) MakeUnique(info.children, nodes_, warnings);
-  return true;
+  return {};
 }
 
 const std::vector<int>& SceneGraph::SceneRoots(int scene) const {

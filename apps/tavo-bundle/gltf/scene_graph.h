@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/math.h"
+#include "engine/status.h"
 #include "gltf/tinygltf.h"
 
 namespace content::gltf {
@@ -32,9 +33,9 @@ struct NodeInfo {
 
 class SceneGraph {
  public:
-  // False, with the reason, when the node graph is not a forest of usable
-  // depth or a transform is not finite; warnings list renamed nodes.
-  bool Build(const tinygltf::Model& model, std::vector<std::string>& warnings, std::string& error);
+  // The reason when the node graph is not a forest of usable depth or a
+  // transform is not finite; warnings list renamed nodes.
+  engine::Status Build(const tinygltf::Model& model, std::vector<std::string>& warnings);
 
   const std::vector<NodeInfo>& nodes() const { return nodes_; }
   // The root nodes of scene `scene`; for a document without scenes, scene 0

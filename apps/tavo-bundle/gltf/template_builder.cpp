@@ -11,20 +11,18 @@ class Builder {
   Builder(const GltfImport& imp, const TemplateRequest& request, BuiltTemplate& out)
       : imp_(imp), graph_(imp.graph()), request_(request), out_(out) {}
 
-  bool Run(std::string& error) {
+  engine::Status Run() {
     auto asset = std::make_shared<engine::Template>(request_.name, request_.type);
     if (request_.node >= 0) {
       if (request_.type != engine::AssetType::Template || static_cast<size_t>(request_.node) >= graph_.nodes().size()) {
-        error = "node " + std::to_string(request_.node) + " does not exist";
-        return false;
+        return engine::Failure{"node " + std::to_string(request_.node) + " does not exist"};
       }
       base_ = request_.node;
       prefix_ = graph_.nodes()[static_cast<size_t>(base_)].name;
       roots_ = {request_.node};
     } else {
       if (request_.scene < 0 || request_.scene >= graph_.SceneCount()) {
-        error = "scene " + std::to_string(request_.scene) + " does not exist";
-        return false;
+        return engine::Failure{"scene " + std::to_string(request_.scene) + " does not exist"};
       }
       roots_ = graph_.SceneRoots(request_.scene);
       if (request_.type == engine::AssetType::Template) prefix_ = request_.name;
@@ -34,7 +32,7 @@ class Builder {
     std::vector<engine::TemplateNode> nodes;
     for (const int r : roots_) {
       engine::TemplateNode node;
-      if (!Node(r, node, error)) return false;
+      if (engine::Status built = Node(r, node); !built) return built;
       nodes.push_back(std::move(node));
     }
     if (request_.node < 0 && request_.type == engine::AssetType::Template) {
@@ -46,11 +44,10 @@ class Builder {
       asset->roots = std::move(nodes);
     }
     if (const engine::Status valid = asset->Validate(); !valid) {
-      error = valid.Error();
-      return false;
+      return engine::Failure{valid.Error()};
     }
     out_.asset = std::move(asset);
-    return true;
+    return {};
   }
 
  private:
@@ -89,14 +86,13 @@ class Builder {
     return -1;
   }
 
-  bool Renderers(int index, engine::TemplateNode& node, std::string& error) {
+  engine::Status Renderers(int index, engine::TemplateNode& node) {
     const tinygltf::Node& n = imp_.model().nodes[static_cast<size_t>(index)];
     const int skin = n.skin < 0 ? -1 : n.skin;
     const ImportedMesh* mesh = imp_.FindMesh(n.mesh, skin);
     if (mesh == nullptr || !mesh->built.mesh) {
-      error = "node '" + node.name + "' shows a mesh that could not be imported" +
-              (mesh != nullptr ? ": " + mesh->error : "");
-      return false;
+      return engine::Failure{"node '" + node.name + "' shows a mesh that could not be imported" +
+              (mesh != nullptr ? ": " + mesh->error : "")};
     }
     if (std::find(out_.meshes.begin(), out_.meshes.end(), mesh) == out_.meshes.end()) out_.meshes.push_back(mesh);
 
@@ -118,7 +114,7 @@ class Builder {
       renderer.assets["materials"] = std::move(materials);
       node.components.push_back(std::move(filter));
       node.components.push_back(std::move(renderer));
-      return true;
+      return {};
     }
 
     engine::ComponentDescription smr;
@@ -130,8 +126,7 @@ class Builder {
       std::vector<std::string> bones;
       for (const int j : s.joints) {
         if (j < 0 || static_cast<size_t>(j) >= graph_.nodes().size() || !Inside(j)) {
-          error = "node '" + node.name + "': skin joint " + std::to_string(j) + " lies outside the template";
-          return false;
+          return engine::Failure{"node '" + node.name + "': skin joint " + std::to_string(j) + " lies outside the template"};
         }
         bones.push_back(Path(j));
       }
@@ -150,7 +145,7 @@ class Builder {
       smr.floatLists["blendShapeWeights"] = std::move(weights);
     }
     node.components.push_back(std::move(smr));
-    return true;
+    return {};
   }
 
   // A spring chain's settings on the joint where they start, and the
@@ -185,20 +180,22 @@ class Builder {
     }
   }
 
-  bool Node(int index, engine::TemplateNode& node, std::string& error) {
+  engine::Status Node(int index, engine::TemplateNode& node) {
     const NodeInfo& info = graph_.nodes()[static_cast<size_t>(index)];
     node.name = info.name;
     node.localPosition = info.position;
     node.localRotation = info.rotation;
     node.localScale = info.scale;
-    if (imp_.model().nodes[static_cast<size_t>(index)].mesh >= 0 && !Renderers(index, node, error)) return false;
+    if (imp_.model().nodes[static_cast<size_t>(index)].mesh >= 0) {
+      if (engine::Status shown = Renderers(index, node); !shown) return shown;
+    }
     Springs(index, node);
     for (const int c : info.children) {
       engine::TemplateNode child;
-      if (!Node(c, child, error)) return false;
+      if (engine::Status built = Node(c, child); !built) return built;
       node.children.push_back(std::move(child));
     }
-    return true;
+    return {};
   }
 
   const GltfImport& imp_;
@@ -213,10 +210,10 @@ class Builder {
 
 }  // namespace
 
-bool BuildTemplate(const GltfImport& imp, const TemplateRequest& request, BuiltTemplate& out, std::string& error) {
+engine::Status BuildTemplate(const GltfImport& imp, const TemplateRequest& request, BuiltTemplate& out) {
   out = BuiltTemplate{};
   Builder builder(imp, request, out);
-  return builder.Run(error);
+  return builder.Run();
 }
 
 }  // namespace content::gltf

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "engine/assets/template.h"
+#include "engine/status.h"
 #include "gltf/gltf_importer.h"
 
 namespace content::gltf {
@@ -45,8 +46,8 @@ struct BuiltTemplate {
   std::vector<int> materials;
 };
 
-// False, with the reason, when the node or scene does not exist, a mesh it
-// shows could not be imported, or a skin reaches outside it.
-bool BuildTemplate(const GltfImport& imp, const TemplateRequest& request, BuiltTemplate& out, std::string& error);
+// The reason when the node or scene does not exist, a mesh it shows could not
+// be imported, or a skin reaches outside it.
+engine::Status BuildTemplate(const GltfImport& imp, const TemplateRequest& request, BuiltTemplate& out);
 
 }  // namespace content::gltf

@@ -30,22 +30,17 @@ ImageFormat DetectImageFormat(const EncodedImage& image) {
   return ImageFormat::Unknown;
 }
 
-std::shared_ptr<engine::Texture2D> BuildTexture(const EncodedImage& image, const ImageUse& use, const std::string& name,
-                                                std::string& error) {
+engine::Result<std::shared_ptr<engine::Texture2D>> BuildTexture(const EncodedImage& image, const ImageUse& use,
+                                                                const std::string& name) {
   const ImageFormat format = DetectImageFormat(image);
   if (format == ImageFormat::Ktx2 || format == ImageFormat::Basis) {
-    error = "KTX2 / Basis Universal images cannot be decoded";
-    return nullptr;
+    return engine::Failure{"KTX2 / Basis Universal images cannot be decoded"};
   }
   if (image.bytes.empty()) {
-    error = image.uri.empty() ? "the image has no data" : "the image file '" + image.uri + "' was not found";
-    return nullptr;
+    return engine::Failure{image.uri.empty() ? "the image has no data" : "the image file '" + image.uri + "' was not found"};
   }
   auto texture = std::make_shared<engine::Texture2D>(name);
-  if (engine::Status decoded = texture->LoadImage(image.bytes, engine::TextureLimits{}); !decoded) {
-    error = decoded.Error();
-    return nullptr;
-  }
+  if (engine::Status decoded = texture->LoadImage(image.bytes, engine::TextureLimits{}); !decoded) return decoded;
   texture->wrapMode = use.wrapMode;
   texture->filterMode = use.filterMode;
   texture->mipmaps = use.mipmaps;

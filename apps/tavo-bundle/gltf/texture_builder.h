@@ -10,6 +10,7 @@
 #include <string>
 
 #include "engine/assets/texture2d.h"
+#include "engine/status.h"
 #include "gltf/gltf_document.h"
 #include "gltf/material_builder.h"
 
@@ -20,10 +21,10 @@ enum class ImageFormat { Png, Jpeg, Ktx2, Basis, Unknown };
 // The format of an image, by its bytes first, then its MIME type and uri.
 ImageFormat DetectImageFormat(const EncodedImage& image);
 
-// The texture for an image, sampled as `use` says and named `name`; nullptr
-// with the reason ("KTX2 / Basis Universal images cannot be decoded", the
-// decoder's message, "the image file was not found") otherwise.
-std::shared_ptr<engine::Texture2D> BuildTexture(const EncodedImage& image, const ImageUse& use, const std::string& name,
-                                                std::string& error);
+// The texture for an image, sampled as `use` says and named `name`; the
+// reason ("KTX2 / Basis Universal images cannot be decoded", the decoder's
+// message, "the image file was not found") otherwise.
+engine::Result<std::shared_ptr<engine::Texture2D>> BuildTexture(const EncodedImage& image, const ImageUse& use,
+                                                                const std::string& name);
 
 }  // namespace content::gltf

@@ -77,31 +77,30 @@ FaceTexture FindFaceTexture(const gltf::GltfImport& imp, const std::vector<FaceS
     if (m < 0 || m >= imp.MaterialCount()) continue;
     const auto it = imp.Material(m).textures.find("_BaseMap");
     if (it == imp.Material(m).textures.end()) continue;
-    std::string why;
-    if (auto texture = imp.Texture(it->second, kFaceTexture, why)) {
+    engine::Result<std::shared_ptr<engine::Texture2D>> texture = imp.Texture(it->second, kFaceTexture);
+    if (texture) {
       out.material = m;
-      out.texture = std::move(texture);
+      out.texture = std::move(*texture);
       return out;
     }
-    out.why = "the head's texture cannot be used: " + why;
+    out.why = "the head's texture cannot be used: " + texture.Error();
   }
   return out;
 }
 
-bool MakeFolder(const fs::path& dir, std::string& error) {
+engine::Status MakeFolder(const fs::path& dir) {
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) error = "'" + dir.string() + "' cannot be made: " + ec.message();
-  return !ec;
+  if (ec) return engine::Failure{"'" + dir.string() + "' cannot be made: " + ec.message()};
+  return {};
 }
 
 }  // namespace
 
-bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& error) {
+engine::Status BuildAvatar(const AvatarRequest& request, const NoteFn& note) {
   const std::string ext = fs::path(request.source).extension().string();
   if (ext != ".glb" && ext != ".gltf" && ext != ".vrm") {
-    error = "'" + request.source + "' is not a .glb, .gltf or .vrm file";
-    return false;
+    return engine::Failure{"'" + request.source + "' is not a .glb, .gltf or .vrm file"};
   }
   const std::string source = fs::absolute(request.source).lexically_normal().string();
   const std::string file = fs::path(source).filename().string();
@@ -114,19 +113,17 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   std::unique_ptr<gltf::GltfImport> imp;
   std::vector<int> roots;
   gltf::ModelMeasure measure;
-  const auto look = [&]() {
-    gltf::ImportOptions options;
-    if (!ReadImportOptions(fit, true, options, error)) return false;
-    imp = gltf::GltfImport::ReadFile(source, error, {}, options);
-    if (!imp) {
-      error = "'" + request.source + "': " + error;
-      return false;
-    }
+  const auto look = [&]() -> engine::Status {
+    const engine::Result<gltf::ImportOptions> options = ReadImportOptions(fit, true);
+    if (!options) return options.ToStatus();
+    std::string error;
+    imp = gltf::GltfImport::ReadFile(source, error, {}, *options);
+    if (!imp) return engine::Failure{"'" + request.source + "': " + error};
     roots = imp->graph().SceneRoots(imp->graph().DefaultScene());
     measure = gltf::MeasureModel(*imp, roots);
-    return true;
+    return {};
   };
-  if (!look()) return false;
+  if (engine::Status looked = look(); !looked) return looked;
   const bool headOnly = imp->model().skins.empty() && !CountFaceShapes(*imp, roots).empty();
   const std::string kind = headOnly ? "head" : "base";
   const KindCheck check = CheckKind(kind, measure, imp->options().scale, "the model");
@@ -141,7 +138,7 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
     fit["rotation"] = {0.0, vrmTurn + check.turnDegrees, 0.0};
     note(file + ": turned " + Number(check.turnDegrees) + " degrees about +Y to face +Z (--rotation sets it)");
   }
-  if (!look()) return false;
+  if (engine::Status looked = look(); !looked) return looked;
   if (!headOnly && !request.fit.contains("scale")) {
     // A standing figure is narrow front to back and not much wider than it
     // is tall; anything else (a sheet, a row of boxes) is brought to a size
@@ -152,7 +149,7 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
       fit["scale"] = imp->options().scale * kMaxFootprint / footprint;
       note(file + ": scaled by " + Number(kMaxFootprint / footprint) + " to " + Number(kMaxFootprint) +
            " m across: it is not shaped like a standing figure (--scale sets it)");
-      if (!look()) return false;
+      if (engine::Status looked = look(); !looked) return looked;
     }
   }
   if (!headOnly && !fit.contains("offset") && measure.hasGeometry) {
@@ -179,30 +176,23 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
   }
   const json recipeJson = {{"bundle", base}, {"assets", assets}};
   auto recipe = ParseRecipe(recipeJson.dump(), fs::path(source).parent_path().string());
-  if (!recipe) {
-    error = recipe.Error();
-    return false;
-  }
+  if (!recipe) return recipe.ToStatus();
   const auto model = PackRecipe(*recipe, note);
-  if (!model) {
-    error = model.Error();
-    return false;
-  }
+  if (!model) return model.ToStatus();
 
   const fs::path out(request.output);
   const fs::path baseDir = out / "base" / "UAsset";
   const fs::path hairDir = out / "hair" / "UAsset";
   const fs::path faceDir = out / "face" / "UAsset";
-  if (!MakeFolder(baseDir, error) || !MakeFolder(hairDir, error) || !MakeFolder(faceDir, error)) return false;
+  for (const fs::path& dir : {baseDir, hairDir, faceDir}) {
+    if (engine::Status made = MakeFolder(dir); !made) return made;
+  }
 
   engine::bundle::BundleWriter skin(kSkinBundle);
   engine::Shader shader(kSkinShader);
   shader.vertexSource = kSkinShaderVertex;
   shader.fragmentSource = kSkinShaderFragment;
-  if (const engine::Status added = skin.Add(shader, engine::bundle::Compression::Zstd); !added) {
-    error = added.Error();
-    return false;
-  }
+  if (engine::Status added = skin.Add(shader, engine::bundle::Compression::Zstd); !added) return added;
 
   std::vector<uint8_t> png;
   if (face.texture) {
@@ -210,10 +200,7 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
     image.width = face.texture->width();
     image.height = face.texture->height();
     image.rgba = face.texture->pixels();
-    if (!engine::render::EncodePng(image, png)) {
-      error = "the face texture cannot be encoded";
-      return false;
-    }
+    if (!engine::render::EncodePng(image, png)) return engine::Failure{"the face texture cannot be encoded"};
   }
   const json config = {{"joint_offset", json::object()}, {"joint_rotation", json::object()},
                        {"blend_shapes", json::object()}};
@@ -231,17 +218,14 @@ bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& 
     std::ostringstream sink;
     if (written) written = VerifyBundle((baseDir / bundle).string(), sink);
   }
-  if (!written) {
-    error = written.Error();
-    return false;
-  }
+  if (!written) return written;
 
   note("left out: hair and glasses as parts of their own (the model's own stay in " + base + ")");
   note("left out: clothes (the model is shown as it is dressed; a host's 1010 material has no cloth to go on)");
   if (!face.texture) note("left out: face.png (" + face.why + "); config.json shapes nothing");
   note("wrote " + out.string() + "/{base,hair,face}/: assetURLs [\"" + (out / "base").string() + "/\", \"" +
        (out / "hair").string() + "/\", \"" + (out / "face").string() + "/\"]");
-  return true;
+  return {};
 }
 
 }  // namespace content

@@ -18,6 +18,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "engine/status.h"
 #include "tool/source_cache.h"
 
 namespace content {
@@ -31,6 +32,6 @@ struct AvatarRequest {
   nlohmann::json fit = nlohmann::json::object();
 };
 
-bool BuildAvatar(const AvatarRequest& request, const NoteFn& note, std::string& error);
+engine::Status BuildAvatar(const AvatarRequest& request, const NoteFn& note);
 
 }  // namespace content

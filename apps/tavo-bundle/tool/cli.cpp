@@ -138,7 +138,8 @@ int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream
     request.output = a->output;
     request.name = a->name;
     request.fit = a->fit;
-    return BuildAvatar(request, note, error) ? kExitOk : fail(error);
+    const engine::Status built = BuildAvatar(request, note);
+    return built ? kExitOk : fail(built.Error());
   }
 
   std::optional<std::vector<uint8_t>> bytes;

@@ -9,30 +9,25 @@ using nlohmann::json;
 
 bool FiniteNumber(const json& v) { return v.is_number() && std::isfinite(v.get<double>()); }
 
-// Each member of an object `j[key]` through `read`; false on the first that
-// fails (or when `j[key]` is not an object).
+// Each member of an object `j[key]` through `read`; the reason on the first
+// that fails (or when `j[key]` is not an object).
 template <class Read>
-bool Members(const json& j, const char* key, std::string& error, Read read) {
-  if (!j.contains(key)) return true;
-  if (!j[key].is_object()) {
-    error = std::string("\"") + key + "\" must be an object";
-    return false;
-  }
+engine::Status Members(const json& j, const char* key, Read read) {
+  if (!j.contains(key)) return {};
+  if (!j[key].is_object()) return engine::Failure{std::string("\"") + key + "\" must be an object"};
   for (const auto& [name, value] : j[key].items()) {
     if (name.empty() || !read(name, value)) {
-      if (error.empty()) error = std::string("bad \"") + key + "\" value \"" + name + "\"";
-      return false;
+      return engine::Failure{std::string("bad \"") + key + "\" value \"" + name + "\""};
     }
   }
-  return true;
+  return {};
 }
 
 }  // namespace
 
-bool ReadComponentJson(const json& j, std::string& nodePath, engine::ComponentDescription& d, std::string& error) {
+engine::Status ReadComponentJson(const json& j, std::string& nodePath, engine::ComponentDescription& d) {
   if (!j.is_object()) {
-    error = "a component must be an object";
-    return false;
+    return engine::Failure{"a component must be an object"};
   }
   for (const auto& [key, value] : j.items()) {
     static const char* kKeys[] = {"node",    "type",       "enabled", "numbers", "strings",
@@ -40,37 +35,40 @@ bool ReadComponentJson(const json& j, std::string& nodePath, engine::ComponentDe
     bool known = false;
     for (const char* k : kKeys) known = known || key == k;
     if (!known) {
-      error = "unknown component key \"" + key + "\"";
-      return false;
+      return engine::Failure{"unknown component key \"" + key + "\""};
     }
   }
   if (!j.contains("node") || !j["node"].is_string() || !j.contains("type") || !j["type"].is_string() ||
       j["type"].get<std::string>().empty()) {
-    error = "a component needs a \"node\" path and a \"type\"";
-    return false;
+    return engine::Failure{"a component needs a \"node\" path and a \"type\""};
   }
   nodePath = j["node"].get<std::string>();
   d.type = j["type"].get<std::string>();
   if (j.contains("enabled")) {
     if (!j["enabled"].is_boolean()) {
-      error = "\"enabled\" must be true or false";
-      return false;
+      return engine::Failure{"\"enabled\" must be true or false"};
     }
     d.enabled = j["enabled"].get<bool>();
   }
-  return Members(j, "numbers", error,
+  if (engine::Status s = Members(j, "numbers",
                  [&](const std::string& k, const json& v) {
                    if (!FiniteNumber(v)) return false;
                    d.numbers[k] = v.get<double>();
                    return true;
-                 }) &&
-         Members(j, "strings", error,
+                 });
+      !s) {
+    return s;
+  }
+  if (engine::Status s = Members(j, "strings",
                  [&](const std::string& k, const json& v) {
                    if (!v.is_string()) return false;
                    d.strings[k] = v.get<std::string>();
                    return true;
-                 }) &&
-         Members(j, "vectors", error,
+                 });
+      !s) {
+    return s;
+  }
+  if (engine::Status s = Members(j, "vectors",
                  [&](const std::string& k, const json& v) {
                    if (!v.is_array() || v.size() < 3 || v.size() > 4) return false;
                    engine::Vec4 out(0.0f, 0.0f, 0.0f, v.size() == 4 ? 0.0f : 1.0f);
@@ -80,8 +78,11 @@ bool ReadComponentJson(const json& j, std::string& nodePath, engine::ComponentDe
                    }
                    d.vectors[k] = out;
                    return true;
-                 }) &&
-         Members(j, "floatLists", error,
+                 });
+      !s) {
+    return s;
+  }
+  if (engine::Status s = Members(j, "floatLists",
                  [&](const std::string& k, const json& v) {
                    if (!v.is_array()) return false;
                    std::vector<float> list;
@@ -91,8 +92,11 @@ bool ReadComponentJson(const json& j, std::string& nodePath, engine::ComponentDe
                    }
                    d.floatLists[k] = std::move(list);
                    return true;
-                 }) &&
-         Members(j, "assets", error,
+                 });
+      !s) {
+    return s;
+  }
+  if (engine::Status s = Members(j, "assets",
                  [&](const std::string& k, const json& v) {
                    if (!v.is_array()) return false;
                    std::vector<engine::AssetReference> refs;
@@ -110,8 +114,11 @@ bool ReadComponentJson(const json& j, std::string& nodePath, engine::ComponentDe
                    }
                    d.assets[k] = std::move(refs);
                    return true;
-                 }) &&
-         Members(j, "nodes", error, [&](const std::string& k, const json& v) {
+                 });
+      !s) {
+    return s;
+  }
+  return Members(j, "nodes", [&](const std::string& k, const json& v) {
            if (!v.is_array()) return false;
            std::vector<std::string> paths;
            for (const json& p : v) {

@@ -12,12 +12,12 @@
 #include <string>
 
 #include "engine/assets/template.h"
+#include "engine/status.h"
 
 namespace content {
 
-// Reads one description; false with the reason when it breaks the format.
-bool ReadComponentJson(const nlohmann::json& j, std::string& nodePath, engine::ComponentDescription& out,
-                       std::string& error);
+// Reads one description; the reason when it breaks the format.
+engine::Status ReadComponentJson(const nlohmann::json& j, std::string& nodePath, engine::ComponentDescription& out);
 
 // Adds a description to the node at `path` (see Template). False when no
 // node has that path.

@@ -25,16 +25,14 @@ bool Axis(const std::string& name, engine::Vec3& out) {
 
 }  // namespace
 
-bool SourceTurn(const std::string& up, const std::string& forward, const engine::Vec3& eulerDegrees,
-                engine::Quat& out, std::string& error) {
+engine::Result<engine::Quat> SourceTurn(const std::string& up, const std::string& forward,
+                                        const engine::Vec3& eulerDegrees) {
   engine::Vec3 u, f;
   if (!Axis(up, u) || !Axis(forward, f)) {
-    error = "\"up\" and \"forward\" must be one of \"+X\", \"-X\", \"+Y\", \"-Y\", \"+Z\", \"-Z\"";
-    return false;
+    return engine::Failure{"\"up\" and \"forward\" must be one of \"+X\", \"-X\", \"+Y\", \"-Y\", \"+Z\", \"-Z\""};
   }
   if (glm::dot(u, f) != 0.0f) {
-    error = "\"up\" (" + up + ") and \"forward\" (" + forward + ") must be perpendicular";
-    return false;
+    return engine::Failure{"\"up\" (" + up + ") and \"forward\" (" + forward + ") must be perpendicular"};
   }
   // In glTF's right-handed axes, a model's left is up x forward; the turn
   // takes (left, up, forward) to (+X, +Y, +Z): its rows are those axes.
@@ -50,19 +48,18 @@ bool SourceTurn(const std::string& up, const std::string& forward, const engine:
                              glm::angleAxis(r.x, engine::Vec3(1, 0, 0));
   const engine::Quat gltfTurn = glm::normalize(euler * glm::quat_cast(m));
   const float xyzw[4] = {gltfTurn.x, gltfTurn.y, gltfTurn.z, gltfTurn.w};
-  out = gltf::MirrorRotation(xyzw);
+  const engine::Quat out = gltf::MirrorRotation(xyzw);
   // An exact identity keeps the import's "changes nothing" test exact.
-  if (std::abs(std::abs(out.w) - 1.0f) < 1e-7f) out = engine::Quat(1.0f, 0.0f, 0.0f, 0.0f);
-  return true;
+  if (std::abs(std::abs(out.w) - 1.0f) < 1e-7f) return engine::Quat(1.0f, 0.0f, 0.0f, 0.0f);
+  return out;
 }
 
-bool ReadImportOptions(const json& fields, bool faceNamesByDefault, gltf::ImportOptions& out, std::string& error) {
-  out = gltf::ImportOptions{};
+engine::Result<gltf::ImportOptions> ReadImportOptions(const json& fields, bool faceNamesByDefault) {
+  gltf::ImportOptions out;
   if (fields.contains("scale")) {
     const json& s = fields["scale"];
     if (!s.is_number() || !std::isfinite(s.get<double>()) || !(s.get<double>() > 0.0) || s.get<double>() > 1.0e6) {
-      error = "\"scale\" must be a number above 0 (metres per source unit)";
-      return false;
+      return engine::Failure{"\"scale\" must be a number above 0 (metres per source unit)"};
     }
     out.scale = s.get<float>();
   }
@@ -75,8 +72,7 @@ bool ReadImportOptions(const json& fields, bool faceNamesByDefault, gltf::Import
       if (ok) euler[static_cast<int>(i)] = r[i].get<float>();
     }
     if (!ok) {
-      error = "\"rotation\" must be [x, y, z] in degrees";
-      return false;
+      return engine::Failure{"\"rotation\" must be [x, y, z] in degrees"};
     }
   }
   std::string up = "+Y";
@@ -84,12 +80,13 @@ bool ReadImportOptions(const json& fields, bool faceNamesByDefault, gltf::Import
   for (const char* key : {"up", "forward"}) {
     if (!fields.contains(key)) continue;
     if (!fields[key].is_string()) {
-      error = std::string("\"") + key + "\" must be an axis such as \"+Y\" or \"-Z\"";
-      return false;
+      return engine::Failure{std::string("\"") + key + "\" must be an axis such as \"+Y\" or \"-Z\""};
     }
     (std::string(key) == "up" ? up : forward) = fields[key].get<std::string>();
   }
-  if (!SourceTurn(up, forward, euler, out.rotation, error)) return false;
+  const engine::Result<engine::Quat> turn = SourceTurn(up, forward, euler);
+  if (!turn) return turn.ToStatus();
+  out.rotation = *turn;
   if (fields.contains("offset")) {
     const json& o = fields["offset"];
     bool ok = o.is_array() && o.size() == 3;
@@ -99,20 +96,18 @@ bool ReadImportOptions(const json& fields, bool faceNamesByDefault, gltf::Import
       if (ok) out.offset[static_cast<int>(i)] = (i == 0 ? -1.0f : 1.0f) * o[i].get<float>();
     }
     if (!ok) {
-      error = "\"offset\" must be [x, y, z] in metres";
-      return false;
+      return engine::Failure{"\"offset\" must be [x, y, z] in metres"};
     }
   }
   out.facingGiven = fields.contains("rotation") || fields.contains("up") || fields.contains("forward");
   out.faceNames = faceNamesByDefault;
   if (fields.contains("faceNames")) {
     if (!fields["faceNames"].is_boolean()) {
-      error = "\"faceNames\" must be true or false";
-      return false;
+      return engine::Failure{"\"faceNames\" must be true or false"};
     }
     out.faceNames = fields["faceNames"].get<bool>();
   }
-  return true;
+  return out;
 }
 
 }  // namespace content

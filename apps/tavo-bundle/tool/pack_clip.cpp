@@ -11,43 +11,44 @@ namespace content {
 
 using nlohmann::json;
 
-bool Packer::BuildClip(const AssetSpec& desc, std::string& error) {
-  const gltf::GltfImport* imp = Gltf(desc, error);
-  if (imp == nullptr) return false;
+engine::Status Packer::BuildClip(const AssetSpec& desc) {
+  const engine::Result<const gltf::GltfImport*> source = Gltf(desc);
+  if (!source) return source.ToStatus();
+  const gltf::GltfImport* imp = *source;
   const json& f = desc.fields;
   const int count = static_cast<int>(imp->model().animations.size());
-  int animation = Pick(
-      f, "animation", count, [&](const std::string& n) { return imp->FindAnimation(n); }, error);
-  if (!error.empty()) return false;
+  const engine::Result<int> picked =
+      Pick(f, "animation", count, [&](const std::string& n) { return imp->FindAnimation(n); });
+  if (!picked) return picked.ToStatus();
+  int animation = *picked;
   if (animation < 0) {
     if (count != 1) {
-      error = "needs \"animation\": the source has " + std::to_string(count) + " animations";
-      return false;
+      return engine::Failure{"needs \"animation\": the source has " + std::to_string(count) + " animations"};
     }
     animation = 0;
   }
-  const int root = Pick(
-      f, "root", static_cast<int>(imp->graph().nodes().size()),
-      [&](const std::string& n) { return imp->graph().FindNode(n); }, error);
-  if (!error.empty()) return false;
+  const engine::Result<int> root = Pick(f, "root", static_cast<int>(imp->graph().nodes().size()),
+                                        [&](const std::string& n) { return imp->graph().FindNode(n); });
+  if (!root) return root.ToStatus();
   std::vector<std::string> warnings;
-  const auto clip = imp->Clip(animation, root, warnings, error);
-  if (!clip) return false;
+  std::string error;
+  const auto clip = imp->Clip(animation, *root, warnings, error);
+  if (!clip) return engine::Failure{error};
   for (const std::string& w : warnings) {
     cache_.Note("warning: " + std::filesystem::path(desc.source).filename().string() + ": " + w);
   }
-  double frameRate = 0.0;
-  if (!ReadFlag(f, "loop", true, clip->loop, error) ||
-      !ReadNumber(f, "frameRate", clip->frameRate, frameRate, error)) {
-    return false;
-  }
+  const engine::Result<bool> loop = ReadFlag(f, "loop", true);
+  if (!loop) return loop.ToStatus();
+  clip->loop = *loop;
+  const engine::Result<double> rate = ReadNumber(f, "frameRate", clip->frameRate);
+  if (!rate) return rate.ToStatus();
+  const double frameRate = *rate;
   if (!(frameRate > 0.0)) {
-    error = "\"frameRate\" must be above 0";
-    return false;
+    return engine::Failure{"\"frameRate\" must be above 0"};
   }
   clip->frameRate = static_cast<float>(frameRate);
   if (!desc.name.empty()) clip->SetName(desc.name);
-  return Add(*clip, desc.compression, error);
+  return Add(*clip, desc.compression);
 }
 
 }  // namespace content

@@ -16,15 +16,15 @@ namespace content {
 using engine::bundle::Compression;
 using nlohmann::json;
 
-std::string Packer::TextureFor(const std::string& source, const gltf::GltfImport& imp, int image,
-                               Compression compression, std::string& error) {
+engine::Result<std::string> Packer::TextureFor(const std::string& source, const gltf::GltfImport& imp, int image,
+                                               Compression compression) {
   const SourceIndex key{source, image};
   if (const auto it = texture_names_.find(key); it != texture_names_.end()) return it->second;
   if (const auto it = textures_added_.find(key); it != textures_added_.end()) return it->second;
   const std::string name = imp.ImageName(image);
-  std::string why;
-  const auto texture = imp.Texture(image, name, why);
+  const engine::Result<std::shared_ptr<engine::Texture2D>> texture = imp.Texture(image, name);
   if (!texture) {
+    std::string why = texture.Error();
     // No KTX2 decoder ships here (nor in Debian 12): say how to get a
     // picture the module can use.
     if (imp.IsCompressedImage(image)) {
@@ -37,17 +37,18 @@ std::string Packer::TextureFor(const std::string& source, const gltf::GltfImport
     }
     cache_.Note("warning: " + std::filesystem::path(source).filename().string() + ": " + why);
     textures_added_.emplace(key, "");
-    return {};
+    return std::string();
   }
-  if (!Add(*texture, compression, error)) return {};
+  if (engine::Status added = Add(**texture, compression); !added) return added;
   textures_added_.emplace(key, name);
   return name;
 }
 
-std::shared_ptr<engine::Material> Packer::MaterialFromGltf(const std::string& source, const gltf::GltfImport& imp,
-                                                           int index, const std::string& shader,
-                                                           const std::string& name, Compression compression,
-                                                           std::string& error) {
+engine::Result<std::shared_ptr<engine::Material>> Packer::MaterialFromGltf(const std::string& source,
+                                                                           const gltf::GltfImport& imp, int index,
+                                                                           const std::string& shader,
+                                                                           const std::string& name,
+                                                                           Compression compression) {
   auto m = std::make_shared<engine::Material>(std::make_shared<engine::Shader>(shader), name);
   if (index < 0) {
     m->SetColor("_BaseColor", engine::Vec4(1.0f));
@@ -60,41 +61,35 @@ std::shared_ptr<engine::Material> Packer::MaterialFromGltf(const std::string& so
   for (const auto& [k, v] : d.colors) m->SetColor(k, v);
   for (const auto& k : d.keywords) m->EnableKeyword(k);
   for (const auto& [property, image] : d.textures) {
-    const std::string texture = TextureFor(source, imp, image, compression, error);
-    if (!error.empty()) return nullptr;
-    if (!texture.empty()) m->SetTexture(property, std::make_shared<engine::Texture2D>(texture));
+    const engine::Result<std::string> texture = TextureFor(source, imp, image, compression);
+    if (!texture) return texture.ToStatus();
+    if (!texture->empty()) m->SetTexture(property, std::make_shared<engine::Texture2D>(*texture));
   }
   return m;
 }
 
-bool Packer::ApplyOverrides(const json& f, engine::Material& m, std::string& error) {
-  const auto object = [&](const char* key) {
+engine::Status Packer::ApplyOverrides(const json& f, engine::Material& m) {
+  for (const char* key : {"floats", "colors", "textures"}) {
     if (f.contains(key) && !f[key].is_object()) {
-      error = std::string("\"") + key + "\" must be an object";
-      return false;
+      return engine::Failure{std::string("\"") + key + "\" must be an object"};
     }
-    return true;
-  };
-  if (!object("floats") || !object("colors") || !object("textures")) return false;
+  }
   const json floats = f.value("floats", json::object());
   for (const auto& [k, v] : floats.items()) {
     if (!v.is_number() || !std::isfinite(v.get<double>())) {
-      error = "float \"" + k + "\" must be a number";
-      return false;
+      return engine::Failure{"float \"" + k + "\" must be a number"};
     }
     m.SetFloat(k, v.get<float>());
   }
   const json colors = f.value("colors", json::object());
   for (const auto& [k, v] : colors.items()) {
     if (!v.is_array() || v.size() < 3 || v.size() > 4) {
-      error = "colour \"" + k + "\" must be [r, g, b] or [r, g, b, a]";
-      return false;
+      return engine::Failure{"colour \"" + k + "\" must be [r, g, b] or [r, g, b, a]"};
     }
     engine::Vec4 c(1.0f);
     for (size_t i = 0; i < v.size(); ++i) {
       if (!v[i].is_number() || !std::isfinite(v[i].get<double>())) {
-        error = "colour \"" + k + "\" must hold numbers";
-        return false;
+        return engine::Failure{"colour \"" + k + "\" must hold numbers"};
       }
       c[static_cast<int>(i)] = v[i].get<float>();
     }
@@ -107,8 +102,7 @@ bool Packer::ApplyOverrides(const json& f, engine::Material& m, std::string& err
     } else if (v.is_string() && !v.get<std::string>().empty()) {
       m.SetTexture(k, std::make_shared<engine::Texture2D>(v.get<std::string>()));
     } else {
-      error = "texture \"" + k + "\" must name a texture entry, or be null";
-      return false;
+      return engine::Failure{"texture \"" + k + "\" must name a texture entry, or be null"};
     }
   }
   if (f.contains("keywords")) {
@@ -116,53 +110,51 @@ bool Packer::ApplyOverrides(const json& f, engine::Material& m, std::string& err
     if (k.is_array()) {
       for (const json& word : k) {
         if (!word.is_string() || word.get<std::string>().empty()) {
-          error = "\"keywords\" must list keyword names";
-          return false;
+          return engine::Failure{"\"keywords\" must list keyword names"};
         }
         m.EnableKeyword(word.get<std::string>());
       }
     } else if (k.is_object()) {
       for (const auto& [word, on] : k.items()) {
         if (!on.is_boolean()) {
-          error = "keyword \"" + word + "\" must be true or false";
-          return false;
+          return engine::Failure{"keyword \"" + word + "\" must be true or false"};
         }
         m.SetKeyword(word, on.get<bool>());
       }
     } else {
-      error = "\"keywords\" must be a list or an object of flags";
-      return false;
+      return engine::Failure{"\"keywords\" must be a list or an object of flags"};
     }
   }
-  return true;
+  return {};
 }
 
-bool Packer::BuildMaterial(const AssetSpec& desc, std::string& error) {
+engine::Status Packer::BuildMaterial(const AssetSpec& desc) {
   const json& f = desc.fields;
   std::string shader;
-  if (!ReadString(f, "shader", shader, error)) return false;
+  if (engine::Status read = ReadString(f, "shader", shader); !read) return read;
   std::shared_ptr<engine::Material> m;
   if (f.contains("material")) {
     if (desc.source.empty()) {
-      error = "\"material\" needs a glTF \"source\"";
-      return false;
+      return engine::Failure{"\"material\" needs a glTF \"source\""};
     }
-    const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
-    const int index = imp ? PickMaterial(*imp, f, error) : -1;
-    if (index < 0) return false;
-    m = MaterialFromGltf(desc.source, *imp, index, shader, material_names_.at({desc.source, index}), desc.compression,
-                         error);
-    if (!m) return false;
+    const engine::Result<const gltf::GltfImport*> imp = Gltf(desc.source, nullptr);
+    if (!imp) return imp.ToStatus();
+    const engine::Result<int> index = PickMaterial(**imp, f);
+    if (!index) return index.ToStatus();
+    engine::Result<std::shared_ptr<engine::Material>> made = MaterialFromGltf(
+        desc.source, **imp, *index, shader, material_names_.at({desc.source, *index}), desc.compression);
+    if (!made) return made.ToStatus();
+    m = std::move(*made);
     if (!desc.name.empty()) m->SetName(desc.name);
-    materials_added_.insert({desc.source, index});
+    materials_added_.insert({desc.source, *index});
   } else {
     if (desc.name.empty()) {
-      error = "needs a \"name\"";
-      return false;
+      return engine::Failure{"needs a \"name\""};
     }
     m = std::make_shared<engine::Material>(std::make_shared<engine::Shader>(shader), desc.name);
   }
-  return ApplyOverrides(f, *m, error) && Add(*m, desc.compression, error);
+  if (engine::Status applied = ApplyOverrides(f, *m); !applied) return applied;
+  return Add(*m, desc.compression);
 }
 
 }  // namespace content

@@ -3,12 +3,13 @@
 
 namespace content {
 
-bool Packer::BuildMesh(const AssetSpec& desc, std::string& error) {
-  const gltf::GltfImport* imp = Gltf(desc, error);
-  const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
-  if (m == nullptr) return false;
-  meshes_added_.insert(m);
-  return AddMesh(*m, desc.name.empty() ? m->name : desc.name, desc.compression, error);
+engine::Status Packer::BuildMesh(const AssetSpec& desc) {
+  const engine::Result<const gltf::GltfImport*> imp = Gltf(desc);
+  if (!imp) return imp.ToStatus();
+  const engine::Result<const gltf::ImportedMesh*> m = SelectMesh(**imp, desc.fields);
+  if (!m) return m.ToStatus();
+  meshes_added_.insert(*m);
+  return AddMesh(**m, desc.name.empty() ? (*m)->name : desc.name, desc.compression);
 }
 
 }  // namespace content

@@ -9,26 +9,25 @@
 
 namespace content {
 
-bool Packer::BuildShader(const AssetSpec& desc, std::string& error) {
+engine::Status Packer::BuildShader(const AssetSpec& desc) {
   engine::Shader shader(desc.name);
-  double lod = shader.maximumLOD;
-  if (!ReadNumber(desc.fields, "lod", lod, lod, error)) return false;
+  const engine::Result<double> read = ReadNumber(desc.fields, "lod", shader.maximumLOD);
+  if (!read) return read.ToStatus();
+  const double lod = *read;
   if (lod != std::floor(lod) || lod < 0 || lod > 100000) {
-    error = "\"lod\" must be a whole number from 0 to 100000";
-    return false;
+    return engine::Failure{"\"lod\" must be a whole number from 0 to 100000"};
   }
   shader.maximumLOD = static_cast<int>(lod);
   for (const char* stage : {"vertex", "fragment"}) {
     const std::string path = desc.fields[stage].get<std::string>();
     const auto bytes = cache_.Bytes(path);
     if (!bytes) {
-      error = "'" + path + "' " + bytes.Error();
-      return false;
+      return engine::Failure{"'" + path + "' " + bytes.Error()};
     }
     (std::string(stage) == "vertex" ? shader.vertexSource : shader.fragmentSource)
         .assign(bytes->begin(), bytes->end());
   }
-  return Add(shader, desc.compression, error);
+  return Add(shader, desc.compression);
 }
 
 }  // namespace content

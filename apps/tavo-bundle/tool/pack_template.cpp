@@ -38,43 +38,41 @@ const std::vector<ChainLink>& HeadChain() {
 
 }  // namespace
 
-bool Packer::BuildTemplate(const AssetSpec& desc, std::string& error) {
-  const gltf::GltfImport* imp = Gltf(desc, error);
-  if (imp == nullptr) return false;
+engine::Status Packer::BuildTemplate(const AssetSpec& desc) {
+  const engine::Result<const gltf::GltfImport*> source = Gltf(desc);
+  if (!source) return source.ToStatus();
+  const gltf::GltfImport* imp = *source;
   const json& f = desc.fields;
   gltf::TemplateRequest request;
   request.type = desc.type;
   request.name = desc.name;
-  request.node = Pick(
-      f, "node", static_cast<int>(imp->graph().nodes().size()),
-      [&](const std::string& n) { return imp->graph().FindNode(n); }, error);
-  if (!error.empty()) return false;
-  request.scene = Pick(
-      f, "scene", imp->graph().SceneCount(), [&](const std::string& n) { return imp->FindScene(n); }, error);
-  if (!error.empty()) return false;
+  const engine::Result<int> node = Pick(f, "node", static_cast<int>(imp->graph().nodes().size()),
+                                        [&](const std::string& n) { return imp->graph().FindNode(n); });
+  if (!node) return node.ToStatus();
+  request.node = *node;
+  const engine::Result<int> scene =
+      Pick(f, "scene", imp->graph().SceneCount(), [&](const std::string& n) { return imp->FindScene(n); });
+  if (!scene) return scene.ToStatus();
+  request.scene = *scene;
   if (request.node >= 0 && f.contains("scene")) {
-    error = "takes a \"node\" or a \"scene\", not both";
-    return false;
+    return engine::Failure{"takes a \"node\" or a \"scene\", not both"};
   }
   if (request.scene < 0) request.scene = imp->graph().DefaultScene();
   std::string shader = kDefaultShader;
-  bool includeMeshes = true;
-  bool includeMaterials = true;
-  if (!ReadString(f, "shader", shader, error) || !ReadFlag(f, "includeMeshes", true, includeMeshes, error) ||
-      !ReadFlag(f, "includeMaterials", true, includeMaterials, error)) {
-    return false;
-  }
+  if (engine::Status read = ReadString(f, "shader", shader); !read) return read;
+  const engine::Result<bool> includeMeshes = ReadFlag(f, "includeMeshes", true);
+  if (!includeMeshes) return includeMeshes.ToStatus();
+  const engine::Result<bool> includeMaterials = ReadFlag(f, "includeMaterials", true);
+  if (!includeMaterials) return includeMaterials.ToStatus();
   std::map<int, std::string> mapped;
   if (f.contains("materials")) {
     if (!f["materials"].is_object()) {
-      error = "\"materials\" must map glTF material names to entry names";
-      return false;
+      return engine::Failure{"\"materials\" must map glTF material names to entry names"};
     }
     for (const auto& [gltfName, entry] : f["materials"].items()) {
       const int index = imp->FindMaterial(gltfName);
       if (index < 0 || !entry.is_string() || entry.get<std::string>().empty()) {
-        error = "\"materials\": \"" + gltfName + "\" names no glTF material, or maps to no entry name";
-        return false;
+        return engine::Failure{"\"materials\": \"" + gltfName + "\" names no glTF material, or maps to no entry name"};
       }
       mapped[index] = entry.get<std::string>();
     }
@@ -90,53 +88,51 @@ bool Packer::BuildTemplate(const AssetSpec& desc, std::string& error) {
     return imp->Material(material).name;
   };
   gltf::BuiltTemplate built;
-  if (!gltf::BuildTemplate(*imp, request, built, error)) return false;
-  if (f.contains("kind") && !FitPart(desc, *imp, request, *built.asset, error)) return false;
+  if (engine::Status made = gltf::BuildTemplate(*imp, request, built); !made) return made;
+  if (f.contains("kind")) {
+    if (engine::Status fitted = FitPart(desc, *imp, request, *built.asset); !fitted) return fitted;
+  }
 
   if (f.contains("components")) {
     if (!f["components"].is_array()) {
-      error = "\"components\" must be a list";
-      return false;
+      return engine::Failure{"\"components\" must be a list"};
     }
     for (const json& c : f["components"]) {
       std::string path;
       engine::ComponentDescription d;
-      if (!ReadComponentJson(c, path, d, error)) return false;
+      if (engine::Status read = ReadComponentJson(c, path, d); !read) return read;
       if (!AttachComponent(*built.asset, path, std::move(d))) {
-        error = "a component's node \"" + path + "\" is not in the template";
-        return false;
+        return engine::Failure{"a component's node \"" + path + "\" is not in the template"};
       }
     }
-    if (const engine::Status valid = built.asset->Validate(); !valid) {
-      error = valid.Error();
-      return false;
-    }
+    if (engine::Status valid = built.asset->Validate(); !valid) return valid;
   }
   if (f.contains("kind") && f["kind"] == "base" && !imp->vrmVersion().empty()) ScaleClipsToHips(desc, *built.asset);
-  if (!Add(*built.asset, desc.compression, error)) return false;
+  if (engine::Status added = Add(*built.asset, desc.compression); !added) return added;
 
-  if (includeMeshes) {
+  if (*includeMeshes) {
     for (const gltf::ImportedMesh* m : built.meshes) {
       if (mesh_names_.count(m) != 0 || !meshes_added_.insert(m).second) continue;
-      if (!AddMesh(*m, m->name, desc.compression, error)) return false;
+      if (engine::Status added = AddMesh(*m, m->name, desc.compression); !added) return added;
     }
   }
-  if (includeMaterials) {
+  if (*includeMaterials) {
     for (const int material : built.materials) {
       const SourceIndex key{material < 0 ? std::string() : desc.source, material};
       if (mapped.count(material) != 0 || material_names_.count(key) != 0 || !materials_added_.insert(key).second) {
         continue;
       }
-      const auto m = MaterialFromGltf(desc.source, *imp, material, shader, request.materialName(material),
-                                      desc.compression, error);
-      if (!m || !Add(*m, desc.compression, error)) return false;
+      const engine::Result<std::shared_ptr<engine::Material>> m =
+          MaterialFromGltf(desc.source, *imp, material, shader, request.materialName(material), desc.compression);
+      if (!m) return m.ToStatus();
+      if (engine::Status added = Add(**m, desc.compression); !added) return added;
     }
   }
-  return true;
+  return {};
 }
 
-bool Packer::FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request,
-                     engine::Template& asset, std::string& error) {
+engine::Status Packer::FitPart(const AssetSpec& desc, const gltf::GltfImport& imp,
+                               const gltf::TemplateRequest& request, engine::Template& asset) {
   const std::string kind = desc.fields["kind"].get<std::string>();
   const std::vector<int> roots =
       request.node >= 0 ? std::vector<int>{request.node} : imp.graph().SceneRoots(request.scene);
@@ -146,7 +142,7 @@ bool Packer::FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const g
   const gltf::ModelMeasure measure = gltf::MeasureModel(imp, roots);
   for (const std::string& w : CheckKind(kind, measure, imp.options().scale, label).warnings) warn(w);
   if (kind == "base" && !imp.vrmVersion().empty() && request.node < 0) CompleteChain(asset, desc.name, warn);
-  if (kind != "base" && kind != "head") return true;
+  if (kind != "base" && kind != "head") return {};
   std::vector<FaceShapeCount> counts = CountFaceShapes(imp, roots);
   if (!counts.empty()) {
     const auto best = std::max_element(counts.begin(), counts.end(),
@@ -180,11 +176,7 @@ bool Packer::FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const g
       cache_.Note(file + ": " + label + ": placed under root/Hips/Spine/Spine1/Spine2/Neck/Head");
     }
   }
-  if (const engine::Status valid = asset.Validate(); !valid) {
-    error = valid.Error();
-    return false;
-  }
-  return true;
+  return asset.Validate();
 }
 
 void Packer::ScaleClipsToHips(const AssetSpec& desc, engine::Template& asset) {

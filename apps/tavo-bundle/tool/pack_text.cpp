@@ -9,28 +9,25 @@
 
 namespace content {
 
-bool Packer::BuildText(const AssetSpec& desc, std::string& error) {
+engine::Status Packer::BuildText(const AssetSpec& desc) {
   std::string bytes;
   if (desc.fields.contains("text")) {
     if (!desc.fields["text"].is_string()) {
-      error = "\"text\" must be a string";
-      return false;
+      return engine::Failure{"\"text\" must be a string"};
     }
     bytes = desc.fields["text"].get<std::string>();
   } else {
     const auto file = cache_.Bytes(desc.source);
     if (!file) {
-      error = "'" + desc.source + "' " + file.Error();
-      return false;
+      return engine::Failure{"'" + desc.source + "' " + file.Error()};
     }
     bytes.assign(file->begin(), file->end());
   }
   const std::string name = !desc.name.empty() ? desc.name : Stem(desc.source);
   if (name.empty()) {
-    error = "needs a \"name\"";
-    return false;
+    return engine::Failure{"needs a \"name\""};
   }
-  return Add(engine::TextAsset(name, std::move(bytes)), desc.compression, error);
+  return Add(engine::TextAsset(name, std::move(bytes)), desc.compression);
 }
 
 }  // namespace content

@@ -8,31 +8,32 @@
 
 namespace content {
 
-bool Packer::BuildTexture(const AssetSpec& desc, std::string& error) {
+engine::Status Packer::BuildTexture(const AssetSpec& desc) {
   std::shared_ptr<engine::Texture2D> texture;
   if (IsGltf(desc.source)) {
-    const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
-    const int image = imp ? PickImage(*imp, desc.fields, error) : -1;
-    if (image < 0) return false;
-    texture = imp->Texture(image, texture_names_.at({desc.source, image}), error);
-    if (!texture) return false;
+    const engine::Result<const gltf::GltfImport*> imp = Gltf(desc.source, nullptr);
+    if (!imp) return imp.ToStatus();
+    const engine::Result<int> image = PickImage(**imp, desc.fields);
+    if (!image) return image.ToStatus();
+    engine::Result<std::shared_ptr<engine::Texture2D>> decoded =
+        (*imp)->Texture(*image, texture_names_.at({desc.source, *image}));
+    if (!decoded) return decoded.ToStatus();
+    texture = std::move(*decoded);
   } else {
     if (desc.fields.contains("image")) {
-      error = "\"image\" needs a glTF \"source\"";
-      return false;
+      return engine::Failure{"\"image\" needs a glTF \"source\""};
     }
     const auto bytes = cache_.Bytes(desc.source);
     if (!bytes) {
-      error = "'" + desc.source + "' " + bytes.Error();
-      return false;
+      return engine::Failure{"'" + desc.source + "' " + bytes.Error()};
     }
     texture = std::make_shared<engine::Texture2D>(desc.name.empty() ? Stem(desc.source) : desc.name);
     if (engine::Status decoded = texture->LoadImage(*bytes, engine::TextureLimits{}); !decoded) {
-      error = "'" + desc.source + "': " + decoded.Error();
-      return false;
+      return engine::Failure{"'" + desc.source + "': " + decoded.Error()};
     }
   }
-  return ReadSampling(desc.fields, *texture, error) && Add(*texture, desc.compression, error);
+  if (engine::Status sampling = ReadSampling(desc.fields, *texture); !sampling) return sampling;
+  return Add(*texture, desc.compression);
 }
 
 }  // namespace content

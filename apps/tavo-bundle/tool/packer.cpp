@@ -14,12 +14,11 @@ using engine::bundle::Compression;
 using nlohmann::json;
 
 engine::Status Packer::Run() {
-  std::string error;
   for (const AssetSpec& desc : recipe_.assets) {
-    if (!Claim(desc, error)) return engine::Failure{desc.where + ": " + error};
+    if (engine::Status claimed = Claim(desc); !claimed) return engine::Failure{desc.where + ": " + claimed.Error()};
   }
   for (const AssetSpec& desc : recipe_.assets) {
-    if (!Build(desc, error)) return engine::Failure{desc.where + ": " + error};
+    if (engine::Status built = Build(desc); !built) return engine::Failure{desc.where + ": " + built.Error()};
   }
   if (!recipe_.dependencies.empty()) {
     engine::Manifest deps(kDependenciesEntry);
@@ -34,18 +33,12 @@ engine::Status Packer::Run() {
   return {};
 }
 
-bool Packer::Add(const engine::Asset& asset, Compression compression, std::string& error) {
-  const engine::Status added = writer_.Add(asset, compression);
-  if (!added) error = added.Error();
-  return added.Ok();
+engine::Status Packer::Add(const engine::Asset& asset, Compression compression) {
+  return writer_.Add(asset, compression);
 }
 
-const gltf::GltfImport* Packer::Gltf(const std::string& source, const gltf::ImportOptions* options,
-                                     std::string& error) {
-  if (!IsGltf(source)) {
-    error = "'" + source + "' is not a glTF file (.gltf, .glb or .vrm)";
-    return nullptr;
-  }
+engine::Result<const gltf::GltfImport*> Packer::Gltf(const std::string& source, const gltf::ImportOptions* options) {
+  if (!IsGltf(source)) return engine::Failure{"'" + source + "' is not a glTF file (.gltf, .glb or .vrm)"};
   if (options == nullptr) {
     // The import an asset built from the file's nodes makes, so that the
     // file is read (and its warnings said) once.
@@ -53,24 +46,24 @@ const gltf::GltfImport* Packer::Gltf(const std::string& source, const gltf::Impo
       if (other.source == source && (other.type == engine::AssetType::Mesh || other.type == engine::AssetType::Template ||
                                      other.type == engine::AssetType::SceneTemplate ||
                                      other.type == engine::AssetType::AnimationClip)) {
-        return Gltf(other, error);
+        return Gltf(other);
       }
     }
   }
-  const gltf::GltfImport* imp = options ? cache_.Gltf(source, *options, error) : cache_.AnyGltf(source, error);
-  if (imp == nullptr) error = "'" + source + "': " + error;
+  engine::Result<const gltf::GltfImport*> imp = options ? cache_.Gltf(source, *options) : cache_.AnyGltf(source);
+  if (!imp) return engine::Failure{"'" + source + "': " + imp.Error()};
   return imp;
 }
 
-const gltf::GltfImport* Packer::Gltf(const AssetSpec& desc, std::string& error) {
-  gltf::ImportOptions options;
+engine::Result<const gltf::GltfImport*> Packer::Gltf(const AssetSpec& desc) {
   const std::string kind = desc.fields.is_object() ? desc.fields.value("kind", "") : "";
-  if (!ReadImportOptions(desc.fields, kind == "base" || kind == "head", options, error)) return nullptr;
-  options.humanoidNames = kind == "base";
-  return Gltf(desc.source, &options, error);
+  engine::Result<gltf::ImportOptions> options = ReadImportOptions(desc.fields, kind == "base" || kind == "head");
+  if (!options) return options.ToStatus();
+  options->humanoidNames = kind == "base";
+  return Gltf(desc.source, &*options);
 }
 
-const gltf::ImportedMesh* Packer::SelectMesh(const gltf::GltfImport& imp, const json& f, std::string& error) {
+engine::Result<const gltf::ImportedMesh*> Packer::SelectMesh(const gltf::GltfImport& imp, const json& f) {
   if (f.contains("mesh") && f["mesh"].is_string()) {
     if (const gltf::ImportedMesh* m = imp.FindMesh(f["mesh"].get<std::string>());
         m != nullptr && !f.contains("skin")) {
@@ -78,115 +71,103 @@ const gltf::ImportedMesh* Packer::SelectMesh(const gltf::GltfImport& imp, const 
     }
   }
   const int count = static_cast<int>(imp.model().meshes.size());
-  int mesh = Pick(
-      f, "mesh", count,
-      [&](const std::string& name) {
-        for (int i = 0; i < count; ++i) {
-          if (imp.model().meshes[static_cast<size_t>(i)].name == name) return i;
-        }
-        return -1;
-      },
-      error);
-  if (!error.empty()) return nullptr;
-  if (mesh < 0) {
+  const engine::Result<int> mesh = Pick(f, "mesh", count, [&](const std::string& name) {
+    for (int i = 0; i < count; ++i) {
+      if (imp.model().meshes[static_cast<size_t>(i)].name == name) return i;
+    }
+    return -1;
+  });
+  if (!mesh) return mesh.ToStatus();
+  if (*mesh < 0) {
     if (imp.meshes().size() != 1) {
-      error = "needs \"mesh\": the source has " + std::to_string(imp.meshes().size()) + " meshes";
-      return nullptr;
+      return engine::Failure{"needs \"mesh\": the source has " + std::to_string(imp.meshes().size()) + " meshes"};
     }
     return &imp.meshes().front();
   }
   const int skinCount = static_cast<int>(imp.model().skins.size());
-  const int skin = Pick(
-      f, "skin", skinCount,
-      [&](const std::string& name) {
-        for (int i = 0; i < skinCount; ++i) {
-          if (imp.model().skins[static_cast<size_t>(i)].name == name) return i;
-        }
-        return -1;
-      },
-      error);
-  if (!error.empty()) return nullptr;
+  const engine::Result<int> skin = Pick(f, "skin", skinCount, [&](const std::string& name) {
+    for (int i = 0; i < skinCount; ++i) {
+      if (imp.model().skins[static_cast<size_t>(i)].name == name) return i;
+    }
+    return -1;
+  });
+  if (!skin) return skin.ToStatus();
   for (const gltf::ImportedMesh& m : imp.meshes()) {
-    if (m.mesh == mesh && (skin < 0 || m.skin == skin)) return &m;
+    if (m.mesh == *mesh && (*skin < 0 || m.skin == *skin)) return &m;
   }
-  error = "the source has no such mesh and skin";
-  return nullptr;
+  return engine::Failure{"the source has no such mesh and skin"};
 }
 
-bool Packer::Claim(const AssetSpec& desc, std::string& error) {
-  if (desc.source.empty() || !IsGltf(desc.source)) return true;
+engine::Status Packer::Claim(const AssetSpec& desc) {
+  if (desc.source.empty() || !IsGltf(desc.source)) return {};
   if (desc.type == engine::AssetType::Mesh) {
-    const gltf::GltfImport* imp = Gltf(desc, error);
-    const gltf::ImportedMesh* m = imp ? SelectMesh(*imp, desc.fields, error) : nullptr;
-    if (m == nullptr) return false;
-    mesh_names_.emplace(m, desc.name.empty() ? m->name : desc.name);
+    const engine::Result<const gltf::GltfImport*> imp = Gltf(desc);
+    if (!imp) return imp.ToStatus();
+    const engine::Result<const gltf::ImportedMesh*> m = SelectMesh(**imp, desc.fields);
+    if (!m) return m.ToStatus();
+    mesh_names_.emplace(*m, desc.name.empty() ? (*m)->name : desc.name);
   } else if (desc.type == engine::AssetType::Material && desc.fields.contains("material")) {
-    const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
-    if (imp == nullptr) return false;
-    const int index = PickMaterial(*imp, desc.fields, error);
-    if (index < 0) return false;
-    material_names_.emplace(SourceIndex{desc.source, index},
-                            desc.name.empty() ? imp->Material(index).name : desc.name);
+    const engine::Result<const gltf::GltfImport*> imp = Gltf(desc.source, nullptr);
+    if (!imp) return imp.ToStatus();
+    const engine::Result<int> index = PickMaterial(**imp, desc.fields);
+    if (!index) return index.ToStatus();
+    // An absent "material" key is ruled out above.
+    material_names_.emplace(SourceIndex{desc.source, *index},
+                            desc.name.empty() ? (*imp)->Material(*index).name : desc.name);
   } else if (desc.type == engine::AssetType::Texture2D) {
-    const gltf::GltfImport* imp = Gltf(desc.source, nullptr, error);
-    if (imp == nullptr) return false;
-    const int image = PickImage(*imp, desc.fields, error);
-    if (image < 0) return false;
-    texture_names_.emplace(SourceIndex{desc.source, image}, desc.name.empty() ? imp->ImageName(image) : desc.name);
+    const engine::Result<const gltf::GltfImport*> imp = Gltf(desc.source, nullptr);
+    if (!imp) return imp.ToStatus();
+    const engine::Result<int> image = PickImage(**imp, desc.fields);
+    if (!image) return image.ToStatus();
+    texture_names_.emplace(SourceIndex{desc.source, *image},
+                           desc.name.empty() ? (*imp)->ImageName(*image) : desc.name);
   }
-  return true;
+  return {};
 }
 
-int Packer::PickMaterial(const gltf::GltfImport& imp, const json& f, std::string& error) {
-  return Pick(
-      f, "material", imp.MaterialCount(), [&](const std::string& n) { return imp.FindMaterial(n); }, error);
+engine::Result<int> Packer::PickMaterial(const gltf::GltfImport& imp, const json& f) {
+  return Pick(f, "material", imp.MaterialCount(), [&](const std::string& n) { return imp.FindMaterial(n); });
 }
 
-int Packer::PickImage(const gltf::GltfImport& imp, const json& f, std::string& error) {
-  const int image = Pick(
-      f, "image", imp.ImageCount(), [&](const std::string& n) { return imp.FindImage(n); }, error);
-  if (image < 0 && error.empty()) error = "needs \"image\" (a glTF image name or index)";
+engine::Result<int> Packer::PickImage(const gltf::GltfImport& imp, const json& f) {
+  engine::Result<int> image = Pick(f, "image", imp.ImageCount(), [&](const std::string& n) { return imp.FindImage(n); });
+  if (image && *image < 0) return engine::Failure{"needs \"image\" (a glTF image name or index)"};
   return image;
 }
 
-bool Packer::Build(const AssetSpec& desc, std::string& error) {
+engine::Status Packer::Build(const AssetSpec& desc) {
   switch (desc.type) {
     case engine::AssetType::Mesh:
-      return BuildMesh(desc, error);
+      return BuildMesh(desc);
     case engine::AssetType::Template:
     case engine::AssetType::SceneTemplate:
-      return BuildTemplate(desc, error);
+      return BuildTemplate(desc);
     case engine::AssetType::Material:
-      return BuildMaterial(desc, error);
+      return BuildMaterial(desc);
     case engine::AssetType::Texture2D:
-      return BuildTexture(desc, error);
+      return BuildTexture(desc);
     case engine::AssetType::AnimationClip:
-      return BuildClip(desc, error);
+      return BuildClip(desc);
     case engine::AssetType::Shader:
-      return BuildShader(desc, error);
+      return BuildShader(desc);
     case engine::AssetType::TextAsset:
-      return BuildText(desc, error);
+      return BuildText(desc);
     case engine::AssetType::AnimatorController:
-      return BuildController(desc, error);
+      return BuildController(desc);
     case engine::AssetType::AnimatorOverrideController:
-      return BuildOverride(desc, error);
+      return BuildOverride(desc);
     case engine::AssetType::Manifest:
       break;
   }
-  error = "cannot be packed";
-  return false;
+  return engine::Failure{"cannot be packed"};
 }
 
-bool Packer::AddMesh(const gltf::ImportedMesh& m, const std::string& name, Compression compression,
-                     std::string& error) {
-  if (!m.built.mesh) {
-    error = m.error;
-    return false;
-  }
-  if (m.built.mesh->Name() == name) return Add(*m.built.mesh, compression, error);
+engine::Status Packer::AddMesh(const gltf::ImportedMesh& m, const std::string& name, Compression compression) {
+  if (!m.built.mesh) return engine::Failure{m.error};
+  if (m.built.mesh->Name() == name) return Add(*m.built.mesh, compression);
   const auto renamed = m.built.mesh->Copy();
   renamed->SetName(name);
-  return Add(*renamed, compression, error);
+  return Add(*renamed, compression);
 }
 
 engine::Result<std::vector<uint8_t>> PackRecipe(const Recipe& recipe, const NoteFn& note) {

@@ -41,52 +41,54 @@ class Packer {
   size_t EntryCount() const { return writer_.EntryCount(); }
 
  private:
-  bool Add(const engine::Asset& asset, engine::bundle::Compression compression, std::string& error);
+  engine::Status Add(const engine::Asset& asset, engine::bundle::Compression compression);
 
   // The source imported as `options` asks (nullptr: any import of it, for
   // materials and images, which options do not change).
-  const gltf::GltfImport* Gltf(const std::string& source, const gltf::ImportOptions* options, std::string& error);
+  engine::Result<const gltf::GltfImport*> Gltf(const std::string& source, const gltf::ImportOptions* options);
 
   // The source of an asset built from the file's nodes, fitted as its keys
   // say; a base or head template gets the face-driving shape names.
-  const gltf::GltfImport* Gltf(const AssetSpec& desc, std::string& error);
+  engine::Result<const gltf::GltfImport*> Gltf(const AssetSpec& desc);
 
-  const gltf::ImportedMesh* SelectMesh(const gltf::GltfImport& imp, const nlohmann::json& f, std::string& error);
+  engine::Result<const gltf::ImportedMesh*> SelectMesh(const gltf::GltfImport& imp, const nlohmann::json& f);
 
   // Records the names that explicit glTF-derived entries give, so that
   // templates refer to them and do not bring their own copies.
-  bool Claim(const AssetSpec& desc, std::string& error);
+  engine::Status Claim(const AssetSpec& desc);
 
-  int PickMaterial(const gltf::GltfImport& imp, const nlohmann::json& f, std::string& error);
+  engine::Result<int> PickMaterial(const gltf::GltfImport& imp, const nlohmann::json& f);
 
-  int PickImage(const gltf::GltfImport& imp, const nlohmann::json& f, std::string& error);
+  engine::Result<int> PickImage(const gltf::GltfImport& imp, const nlohmann::json& f);
 
-  bool Build(const AssetSpec& desc, std::string& error);
+  engine::Status Build(const AssetSpec& desc);
 
-  bool AddMesh(const gltf::ImportedMesh& m, const std::string& name, engine::bundle::Compression compression,
-               std::string& error);
+  engine::Status AddMesh(const gltf::ImportedMesh& m, const std::string& name,
+                         engine::bundle::Compression compression);
 
-  bool BuildMesh(const AssetSpec& desc, std::string& error);
+  engine::Status BuildMesh(const AssetSpec& desc);
 
   // The entry name of a texture for glTF image `image`, adding the texture
   // when no recipe entry names it; "" (with a warning) when it cannot be
   // decoded.
-  std::string TextureFor(const std::string& source, const gltf::GltfImport& imp, int image,
-                         engine::bundle::Compression compression, std::string& error);
+  engine::Result<std::string> TextureFor(const std::string& source, const gltf::GltfImport& imp, int image,
+                                         engine::bundle::Compression compression);
 
   // A material from glTF material `index` (-1: glTF's default material).
-  std::shared_ptr<engine::Material> MaterialFromGltf(const std::string& source, const gltf::GltfImport& imp, int index,
-                                                     const std::string& shader, const std::string& name,
-                                                     engine::bundle::Compression compression, std::string& error);
+  engine::Result<std::shared_ptr<engine::Material>> MaterialFromGltf(const std::string& source,
+                                                                     const gltf::GltfImport& imp, int index,
+                                                                     const std::string& shader,
+                                                                     const std::string& name,
+                                                                     engine::bundle::Compression compression);
 
-  bool BuildTemplate(const AssetSpec& desc, std::string& error);
+  engine::Status BuildTemplate(const AssetSpec& desc);
 
   // An avatar part's checks (size, facing, face shapes), as lines; a base or
   // head gets its expression mesh on a node named "head", and a head is
   // placed under a skeleton of the module's names at the sample avatars'
   // head height.
-  bool FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request,
-               engine::Template& asset, std::string& error);
+  engine::Status FitPart(const AssetSpec& desc, const gltf::GltfImport& imp, const gltf::TemplateRequest& request,
+                         engine::Template& asset);
 
   // A humanoid's bones under the template's root as face driving and the
   // seat clips find them: the links the model lacks (a VRM without
@@ -100,21 +102,21 @@ class Packer {
   // heights) by its hips' height over the sample skeleton's.
   void ScaleClipsToHips(const AssetSpec& desc, engine::Template& asset);
 
-  bool ApplyOverrides(const nlohmann::json& f, engine::Material& m, std::string& error);
+  engine::Status ApplyOverrides(const nlohmann::json& f, engine::Material& m);
 
-  bool BuildMaterial(const AssetSpec& desc, std::string& error);
+  engine::Status BuildMaterial(const AssetSpec& desc);
 
-  bool BuildTexture(const AssetSpec& desc, std::string& error);
+  engine::Status BuildTexture(const AssetSpec& desc);
 
-  bool BuildClip(const AssetSpec& desc, std::string& error);
+  engine::Status BuildClip(const AssetSpec& desc);
 
-  bool BuildShader(const AssetSpec& desc, std::string& error);
+  engine::Status BuildShader(const AssetSpec& desc);
 
-  bool BuildText(const AssetSpec& desc, std::string& error);
+  engine::Status BuildText(const AssetSpec& desc);
 
-  bool BuildController(const AssetSpec& desc, std::string& error);
+  engine::Status BuildController(const AssetSpec& desc);
 
-  bool BuildOverride(const AssetSpec& desc, std::string& error);
+  engine::Status BuildOverride(const AssetSpec& desc);
 
   const Recipe& recipe_;
   SourceCache cache_;

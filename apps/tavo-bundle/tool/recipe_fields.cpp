@@ -10,40 +10,31 @@ using nlohmann::json;
 
 std::string Stem(const std::string& path) { return std::filesystem::path(path).stem().string(); }
 
-bool ReadFlag(const json& fields, const char* key, bool fallback, bool& out, std::string& error) {
-  out = fallback;
-  if (!fields.contains(key)) return true;
-  if (!fields[key].is_boolean()) {
-    error = std::string("\"") + key + "\" must be true or false";
-    return false;
-  }
-  out = fields[key].get<bool>();
-  return true;
+engine::Result<bool> ReadFlag(const json& fields, const char* key, bool fallback) {
+  if (!fields.contains(key)) return fallback;
+  if (!fields[key].is_boolean()) return engine::Failure{std::string("\"") + key + "\" must be true or false"};
+  return fields[key].get<bool>();
 }
 
-bool ReadNumber(const json& fields, const char* key, double fallback, double& out, std::string& error) {
-  out = fallback;
-  if (!fields.contains(key)) return true;
+engine::Result<double> ReadNumber(const json& fields, const char* key, double fallback) {
+  if (!fields.contains(key)) return fallback;
   if (!fields[key].is_number() || !std::isfinite(fields[key].get<double>())) {
-    error = std::string("\"") + key + "\" must be a number";
-    return false;
+    return engine::Failure{std::string("\"") + key + "\" must be a number"};
   }
-  out = fields[key].get<double>();
-  return true;
+  return fields[key].get<double>();
 }
 
-bool ReadString(const json& fields, const char* key, std::string& out, std::string& error) {
-  if (!fields.contains(key)) return true;
+engine::Status ReadString(const json& fields, const char* key, std::string& out) {
+  if (!fields.contains(key)) return {};
   if (!fields[key].is_string() || fields[key].get<std::string>().empty()) {
-    error = std::string("\"") + key + "\" must be a non-empty string";
-    return false;
+    return engine::Failure{std::string("\"") + key + "\" must be a non-empty string"};
   }
   out = fields[key].get<std::string>();
-  return true;
+  return {};
 }
 
 // Texture sampling settings of a recipe entry, over `t`'s current ones.
-bool ReadSampling(const json& f, engine::Texture2D& t, std::string& error) {
+engine::Status ReadSampling(const json& f, engine::Texture2D& t) {
   static const std::map<std::string, engine::TextureWrapMode> kWrap = {{"repeat", engine::TextureWrapMode::Repeat},
                                                                        {"clamp", engine::TextureWrapMode::Clamp},
                                                                        {"mirror", engine::TextureWrapMode::Mirror}};
@@ -52,21 +43,21 @@ bool ReadSampling(const json& f, engine::Texture2D& t, std::string& error) {
                                                                     {"trilinear", engine::FilterMode::Trilinear}};
   if (f.contains("wrap")) {
     const auto it = f["wrap"].is_string() ? kWrap.find(f["wrap"].get<std::string>()) : kWrap.end();
-    if (it == kWrap.end()) {
-      error = "\"wrap\" must be \"repeat\", \"clamp\" or \"mirror\"";
-      return false;
-    }
+    if (it == kWrap.end()) return engine::Failure{"\"wrap\" must be \"repeat\", \"clamp\" or \"mirror\""};
     t.wrapMode = it->second;
   }
   if (f.contains("filter")) {
     const auto it = f["filter"].is_string() ? kFilter.find(f["filter"].get<std::string>()) : kFilter.end();
-    if (it == kFilter.end()) {
-      error = "\"filter\" must be \"point\", \"bilinear\" or \"trilinear\"";
-      return false;
-    }
+    if (it == kFilter.end()) return engine::Failure{"\"filter\" must be \"point\", \"bilinear\" or \"trilinear\""};
     t.filterMode = it->second;
   }
-  return ReadFlag(f, "mipmaps", t.mipmaps, t.mipmaps, error) && ReadFlag(f, "linear", t.linear, t.linear, error);
+  const engine::Result<bool> mipmaps = ReadFlag(f, "mipmaps", t.mipmaps);
+  if (!mipmaps) return mipmaps.ToStatus();
+  t.mipmaps = *mipmaps;
+  const engine::Result<bool> linear = ReadFlag(f, "linear", t.linear);
+  if (!linear) return linear.ToStatus();
+  t.linear = *linear;
+  return {};
 }
 
 bool IsGltf(const std::string& path) {

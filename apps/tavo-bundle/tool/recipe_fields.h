@@ -7,12 +7,13 @@
 #include <string>
 
 #include "engine/assets/texture2d.h"
+#include "engine/status.h"
 
 namespace content {
 
 // A glTF item picked by name or index: its index, -1 when absent, or an error.
 template <class FindByName>
-int Pick(const nlohmann::json& fields, const char* key, int count, FindByName find, std::string& error) {
+engine::Result<int> Pick(const nlohmann::json& fields, const char* key, int count, FindByName find) {
   if (!fields.contains(key)) return -1;
   const nlohmann::json& v = fields[key];
   int index = -1;
@@ -22,24 +23,24 @@ int Pick(const nlohmann::json& fields, const char* key, int count, FindByName fi
   } else if (v.is_string()) {
     index = find(v.get<std::string>());
   }
-  if (index < 0) error = std::string("\"") + key + "\" " + v.dump() + " names nothing in the source";
+  if (index < 0) return engine::Failure{std::string("\"") + key + "\" " + v.dump() + " names nothing in the source"};
   return index;
 }
 
 // The file name of `path` without its extension.
 std::string Stem(const std::string& path);
 
-// `fields[key]`, a JSON boolean, into `out` (`fallback` when absent).
-bool ReadFlag(const nlohmann::json& fields, const char* key, bool fallback, bool& out, std::string& error);
+// `fields[key]`, a JSON boolean (`fallback` when absent).
+engine::Result<bool> ReadFlag(const nlohmann::json& fields, const char* key, bool fallback);
 
-// `fields[key]`, a finite JSON number, into `out` (`fallback` when absent).
-bool ReadNumber(const nlohmann::json& fields, const char* key, double fallback, double& out, std::string& error);
+// `fields[key]`, a finite JSON number (`fallback` when absent).
+engine::Result<double> ReadNumber(const nlohmann::json& fields, const char* key, double fallback);
 
 // `fields[key]`, a non-empty JSON string, into `out` (left as it is when absent).
-bool ReadString(const nlohmann::json& fields, const char* key, std::string& out, std::string& error);
+engine::Status ReadString(const nlohmann::json& fields, const char* key, std::string& out);
 
 // Texture sampling settings of a recipe entry, over `t`'s current ones.
-bool ReadSampling(const nlohmann::json& f, engine::Texture2D& t, std::string& error);
+engine::Status ReadSampling(const nlohmann::json& f, engine::Texture2D& t);
 
 // Whether `path` names a glTF file (.gltf, .glb or .vrm).
 bool IsGltf(const std::string& path);

@@ -13,15 +13,15 @@ std::string FormatSize(uint64_t bytes) {
   return text;
 }
 
-const gltf::GltfImport* SourceCache::AnyGltf(const std::string& path, std::string& error) {
+engine::Result<const gltf::GltfImport*> SourceCache::AnyGltf(const std::string& path) {
   if (const auto it = gltf_.find(path); it != gltf_.end() && !it->second.empty()) {
     return it->second.begin()->second.get();
   }
-  return Gltf(path, gltf::ImportOptions{}, error);
+  return Gltf(path, gltf::ImportOptions{});
 }
 
-const gltf::GltfImport* SourceCache::Gltf(const std::string& path, const gltf::ImportOptions& options,
-                                          std::string& error) {
+engine::Result<const gltf::GltfImport*> SourceCache::Gltf(const std::string& path,
+                                                          const gltf::ImportOptions& options) {
   auto& imports = gltf_[path];
   const std::string key = options.Key();
   if (const auto it = imports.find(key); it != imports.end()) return it->second.get();
@@ -41,8 +41,9 @@ const gltf::GltfImport* SourceCache::Gltf(const std::string& path, const gltf::I
       Note(file + ": " + std::string(stage) + " " + std::to_string(done) + "/" + std::to_string(total));
     };
   }
+  std::string error;
   std::unique_ptr<gltf::GltfImport> imp = gltf::GltfImport::ReadFile(path, error, progress, options);
-  if (!imp) return nullptr;
+  if (!imp) return engine::Failure{error};
   // A second import of one file says again only what its options changed.
   std::set<std::string> said;
   if (!first) {
@@ -51,7 +52,7 @@ const gltf::GltfImport* SourceCache::Gltf(const std::string& path, const gltf::I
   for (const std::string& w : imp->warnings()) {
     if (said.count(w) == 0) Note("warning: " + file + ": " + w);
   }
-  return imports.emplace(key, std::move(imp)).first->second.get();
+  return static_cast<const gltf::GltfImport*>(imports.emplace(key, std::move(imp)).first->second.get());
 }
 
 engine::Result<std::vector<uint8_t>> SourceCache::Bytes(const std::string& path) const {

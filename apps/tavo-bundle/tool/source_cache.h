@@ -31,11 +31,11 @@ class SourceCache {
  public:
   explicit SourceCache(NoteFn note) : note_(std::move(note)) {}
 
-  // The document imported with `options`, or nullptr with the reason.
-  const gltf::GltfImport* Gltf(const std::string& path, const gltf::ImportOptions& options, std::string& error);
+  // The document imported with `options`, or the reason.
+  engine::Result<const gltf::GltfImport*> Gltf(const std::string& path, const gltf::ImportOptions& options);
   // Any import of the document (for what options do not change: materials,
   // images), or a plain one.
-  const gltf::GltfImport* AnyGltf(const std::string& path, std::string& error);
+  engine::Result<const gltf::GltfImport*> AnyGltf(const std::string& path);
   // The whole file, or the reason.
   engine::Result<std::vector<uint8_t>> Bytes(const std::string& path) const;
   void Note(const std::string& line) const {

@@ -57,8 +57,7 @@ inline GltfInstance InstantiateGltf(const std::string& path, const std::shared_p
     for (const auto& [k, v] : d.colors) mat->SetColor(k, v);
     for (const auto& k : d.keywords) mat->EnableKeyword(k);
     for (const auto& [k, image] : d.textures) {
-      std::string why;
-      mat->SetTexture(k, imp.Texture(image, imp.ImageName(image), why));
+      mat->SetTexture(k, imp.Texture(image, imp.ImageName(image)).ValueOr(nullptr));
     }
     assets["material:" + std::to_string(i)] = mat;
   }
@@ -67,7 +66,8 @@ inline GltfInstance InstantiateGltf(const std::string& path, const std::shared_p
   req.meshName = [](const content::gltf::ImportedMesh& m) { return "mesh:" + m.name; };
   req.materialName = [](int i) { return "material:" + std::to_string(i); };
   content::gltf::BuiltTemplate built;
-  EXPECT_TRUE(content::gltf::BuildTemplate(imp, req, built, error)) << error;
+  const engine::Status made = content::gltf::BuildTemplate(imp, req, built);
+  EXPECT_TRUE(made) << made.Error();
   if (!built.asset) return out;
   for (auto& r : built.asset->roots) Resolve(r, assets);
   out.root = Instantiate(*built.asset);
