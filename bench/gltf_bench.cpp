@@ -89,13 +89,13 @@ void BM_BundleReadMesh(benchmark::State& state) {
 
 void BM_GltfImportMesh(benchmark::State& state) {
   for (auto _ : state) {
-    std::string error;
-    auto imp = content::gltf::GltfImport::ReadFile(TheFiles().glb, error);
-    if (!imp || !imp->meshes().front().built.mesh || imp->meshes().front().built.mesh->VertexCount() != kVertices) {
+    auto imp = content::gltf::GltfImport::ReadFile(TheFiles().glb);
+    if (!imp || !(*imp)->meshes().front().built.mesh ||
+        (*imp)->meshes().front().built.mesh->VertexCount() != kVertices) {
       state.SkipWithError("the glb did not import");
       return;
     }
-    benchmark::DoNotOptimize(imp->meshes().front().built.mesh->vertices.data());
+    benchmark::DoNotOptimize((*imp)->meshes().front().built.mesh->vertices.data());
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * TheFiles().meshBytes));
 }

@@ -5,8 +5,10 @@
 // a sanitizer report or unbounded memory.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/log.h"
@@ -20,14 +22,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }();
   (void)quiet;
   using namespace content::gltf;
-  std::string error;
-  const auto imp = GltfImport::ReadBytes(std::span<const uint8_t>(data, size), error);
-  if (!imp) return 0;
+  engine::Result<std::unique_ptr<GltfImport>> read = GltfImport::ReadBytes(std::span<const uint8_t>(data, size));
+  if (!read) return 0;
+  const std::unique_ptr<GltfImport> imp = std::move(*read);
   for (int i = 0; i < imp->ImageCount(); ++i) static_cast<void>(imp->Texture(i, imp->ImageName(i)));
   std::vector<std::string> warnings;
   for (size_t a = 0; a < imp->model().animations.size(); ++a) {
-    imp->Clip(static_cast<int>(a), -1, warnings, error);
-    if (!imp->model().nodes.empty()) imp->Clip(static_cast<int>(a), 0, warnings, error);
+    static_cast<void>(imp->Clip(static_cast<int>(a), -1, warnings));
+    if (!imp->model().nodes.empty()) static_cast<void>(imp->Clip(static_cast<int>(a), 0, warnings));
   }
   TemplateRequest request;
   request.name = "Fuzz";

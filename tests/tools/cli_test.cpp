@@ -72,14 +72,28 @@ class BundleCli : public engine::test::EngineTest {
 };
 
 TEST_F(BundleCli, UnusableArgumentsExitWithTwo) {
-  const std::vector<std::vector<std::string>> cases = {
-      {},       {"frobnicate"},       {"pack", "body.json"},    {"pack", "-o"},
-      {"list"}, {"verify", "a", "b"}, {"list", "a", "-o", "b"},
+  struct Case {
+    std::vector<std::string> args;
+    std::string reason;
   };
-  for (const auto& args : cases) {
-    const ToolRun r = Tool(args);
-    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(args);
-    EXPECT_NE(r.err.find("usage: tavo-bundle"), std::string::npos);
+  const std::vector<Case> cases = {
+      {{}, "no command given"},
+      {{"frobnicate"}, "unknown command 'frobnicate'"},
+      {{"pack", "body.json"}, "pack needs an input and -o OUT"},
+      {{"pack", "-o"}, "-o needs one output path"},
+      {{"list"}, "list needs a bundle file"},
+      {{"verify", "a", "b"}, "unexpected argument 'b'"},
+      {{"list", "a", "-o", "b"}, "unexpected argument '-o'"},
+      {{"avatar", "m.glb", "-o", "d", "--name", ""}, "--name needs a value"},
+      {{"avatar", "m.glb", "-o", "d", "--scale"}, "--scale needs a value"},
+      {{"avatar", "m.glb", "-o", "d", "--scale", "1,2"}, "--scale takes one number"},
+      {{"avatar", "m.glb", "-o", "d", "--rotation", "1,x,3"}, "--rotation takes numbers, not '1,x,3'"},
+      {{"avatar", "m.glb", "-o", "d", "--rotation", "1,2"}, "--rotation takes X,Y,Z in degrees"},
+  };
+  for (const Case& c : cases) {
+    const ToolRun r = Tool(c.args);
+    EXPECT_EQ(r.code, 2) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(r.err.rfind("tavo-bundle: " + c.reason + "\nusage: tavo-bundle", 0), 0u) << r.err;
   }
 }
 

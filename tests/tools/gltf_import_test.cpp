@@ -23,12 +23,12 @@ class SampleImport : public ::testing::TestWithParam<const char*> {};
 TEST_P(SampleImport, MeshesHaveTheDeclaredVerticesJointsAndMorphTargets) {
   const std::string path = ExternalPath(GetParam());
   const GltfJson g(path);
-  std::string error;
   // As exported: a VRM 0.x model is not turned to face +Z.
   ImportOptions asExported;
   asExported.facingGiven = true;
-  const auto imp = GltfImport::ReadFile(path, error, {}, asExported);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = GltfImport::ReadFile(path, {}, asExported);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
 
   std::vector<std::pair<int, int>> used;  // (mesh, skin) of every mesh node
   for (const json& n : g.doc["nodes"]) {
@@ -104,9 +104,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(GltfConventions, MirrorsXAndFlipsWinding) {
   const std::string path = ExternalPath("gltf/skin/RiggedSimple.glb");
   const GltfJson g(path);
-  std::string error;
-  const auto imp = GltfImport::ReadFile(path, error);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = GltfImport::ReadFile(path);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   const json& prim = g.doc["meshes"][0]["primitives"][0];
   const std::vector<float> pos = g.Floats(prim["attributes"]["POSITION"].get<int>(), 3);
   const std::vector<float> nrm = g.Floats(prim["attributes"]["NORMAL"].get<int>(), 3);

@@ -38,14 +38,15 @@ const engine::BlendShapeCurve* FindCurve(const engine::AnimationClip& clip, cons
 TEST_P(MorphClip, WeightChannelsBecomeNamedBlendShapeCurves) {
   const std::string path = ExternalPath(GetParam().file);
   const GltfJson g(path);
-  std::string error;
-  const auto imp = GltfImport::ReadFile(path, error);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = GltfImport::ReadFile(path);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   const int index = *GetParam().animation ? imp->FindAnimation(GetParam().animation) : 0;
   ASSERT_GE(index, 0);
   std::vector<std::string> warnings;
-  const auto clip = imp->Clip(index, -1, warnings, error);
-  ASSERT_TRUE(clip) << error;
+  const auto builtClip = imp->Clip(index, -1, warnings);
+  ASSERT_TRUE(builtClip) << builtClip.Error();
+  const auto& clip = *builtClip;
   for (const std::string& w : warnings) EXPECT_EQ(w.find("morph"), std::string::npos) << w;
 
   const json& anim = g.doc["animations"][static_cast<size_t>(index)];

@@ -143,9 +143,9 @@ TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
   }
 
   // Straight from the importer.
-  std::string error;
-  const auto imp = GltfImport::ReadFile(path, error);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = GltfImport::ReadFile(path);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   TemplateRequest request;
   request.name = "Figure";
   request.scene = imp->graph().DefaultScene();
@@ -155,8 +155,9 @@ TEST_P(SkinnedPose, ClipPoseGivesTheGltfJointMatrices) {
   const engine::Status made = BuildTemplate(*imp, request, built);
   ASSERT_TRUE(made) << made.Error();
   std::vector<std::string> warnings;
-  const auto clip = imp->Clip(c.animation, -1, warnings, error);
-  ASSERT_TRUE(clip) << error;
+  const auto builtClip = imp->Clip(c.animation, -1, warnings);
+  ASSERT_TRUE(builtClip) << builtClip.Error();
+  const auto& clip = *builtClip;
   const ImportedMesh* mesh = nullptr;
   for (const ImportedMesh& m : imp->meshes()) {
     if (m.skin == skin) mesh = &m;

@@ -143,16 +143,16 @@ class GltfRefusal : public ::testing::TestWithParam<BadCase> {};
 
 TEST_P(GltfRefusal, IsRefusedWithItsReason) {
   const BadCase& c = GetParam();
-  std::string error;
   const auto bytes = std::span(reinterpret_cast<const uint8_t*>(c.text.data()), c.text.size());
-  const auto imp = GltfImport::ReadBytes(bytes, error);
+  auto read = GltfImport::ReadBytes(bytes);
   if (c.stage == Stage::Document) {
-    EXPECT_FALSE(imp);
-    EXPECT_FALSE(error.empty());
-    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+    EXPECT_FALSE(read);
+    EXPECT_FALSE(read.Error().empty());
+    EXPECT_NE(read.Error().find(c.reason), std::string::npos) << read.Error();
     return;
   }
-  ASSERT_TRUE(imp) << error;
+  ASSERT_TRUE(read) << read.Error();
+  const auto imp = std::move(*read);
   if (c.stage == Stage::Mesh) {
     ASSERT_EQ(imp->meshes().size(), 1u);
     EXPECT_FALSE(imp->meshes()[0].built.mesh);
@@ -160,8 +160,9 @@ TEST_P(GltfRefusal, IsRefusedWithItsReason) {
     return;
   }
   std::vector<std::string> warnings;
-  EXPECT_FALSE(imp->Clip(0, -1, warnings, error));
-  EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  const auto clip = imp->Clip(0, -1, warnings);
+  EXPECT_FALSE(clip);
+  EXPECT_NE(clip.Error().find(c.reason), std::string::npos) << clip.Error();
 }
 
 INSTANTIATE_TEST_SUITE_P(Documents, GltfRefusal, ::testing::ValuesIn(Cases()),
@@ -169,9 +170,9 @@ INSTANTIATE_TEST_SUITE_P(Documents, GltfRefusal, ::testing::ValuesIn(Cases()),
 
 TEST(GltfRefusal, GoodTriangleImports) {
   const std::string text = Triangle(kGoodAccessors);
-  std::string error;
-  const auto imp = GltfImport::ReadBytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()), error);
-  ASSERT_TRUE(imp) << error;
+  auto read = GltfImport::ReadBytes(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  ASSERT_TRUE(read) << read.Error();
+  const auto imp = std::move(*read);
   ASSERT_TRUE(imp->meshes()[0].built.mesh) << imp->meshes()[0].error;
   EXPECT_EQ(imp->meshes()[0].built.mesh->VertexCount(), 3);
 }
@@ -180,9 +181,9 @@ TEST(GltfRefusal, EveryTruncationOfAGlbIsRefused) {
   const std::vector<uint8_t> glb = tools_test::ReadBytes(tools_test::ExternalPath("gltf/skin/RiggedSimple.glb"));
   ASSERT_GT(glb.size(), 10000u);
   for (size_t n = 0; n < glb.size(); n += 7) {
-    std::string error;
-    EXPECT_FALSE(GltfImport::ReadBytes(std::span(glb.data(), n), error)) << n;
-    EXPECT_FALSE(error.empty()) << n;
+    const auto read = GltfImport::ReadBytes(std::span(glb.data(), n));
+    EXPECT_FALSE(read) << n;
+    EXPECT_FALSE(read.Error().empty()) << n;
   }
 }
 
@@ -195,16 +196,16 @@ TEST(GltfRefusal, FilesOutsideTheDocumentsFolderAreNotRead) {
   for (const std::string& uri : std::vector<std::string>{"../secret.bin", (dir / "secret.bin").string()}) {
     std::ofstream(dir / "model" / "m.gltf")
         << R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":44,"uri":")" + uri + R"("}]})";
-    std::string error;
-    EXPECT_FALSE(GltfImport::ReadFile((dir / "model" / "m.gltf").string(), error)) << uri;
-    EXPECT_NE(error.find("secret.bin"), std::string::npos) << error;
+    const auto read = GltfImport::ReadFile((dir / "model" / "m.gltf").string());
+    EXPECT_FALSE(read) << uri;
+    EXPECT_NE(read.Error().find("secret.bin"), std::string::npos) << read.Error();
   }
   // The same buffer beside the document is read.
   fs::copy_file(dir / "secret.bin", dir / "model" / "inside.bin", fs::copy_options::overwrite_existing);
   std::ofstream(dir / "model" / "m.gltf")
       << R"({"asset":{"version":"2.0"},"buffers":[{"byteLength":44,"uri":"inside.bin"}]})";
-  std::string error;
-  EXPECT_TRUE(GltfImport::ReadFile((dir / "model" / "m.gltf").string(), error)) << error;
+  const auto inside = GltfImport::ReadFile((dir / "model" / "m.gltf").string());
+  EXPECT_TRUE(inside) << inside.Error();
   fs::remove_all(dir);
 }
 

@@ -31,10 +31,9 @@ const std::string kVrm1Sample =
 std::unique_ptr<gltf::GltfImport> ImportHumanoid(const std::string& path, bool humanoid) {
   gltf::ImportOptions options;
   options.humanoidNames = humanoid;
-  std::string error;
-  auto imp = gltf::GltfImport::ReadFile(path, error, {}, options);
-  EXPECT_TRUE(imp) << error;
-  return imp;
+  auto imp = gltf::GltfImport::ReadFile(path, {}, options);
+  EXPECT_TRUE(imp) << imp.Error();
+  return std::move(imp).ValueOr(nullptr);
 }
 
 engine::Vec3 RestOrigin(const gltf::GltfImport& imp, const std::string& bone) {

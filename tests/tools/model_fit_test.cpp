@@ -70,9 +70,9 @@ TEST(FaceNames, EveryCommonSpellingFindsTheModulesName) {
 TEST(FaceNames, AnArkitHeadImportsUnderTheFaceDrivingNamesInMeshAndClip) {
   gltf::ImportOptions options;
   options.faceNames = true;
-  std::string error;
-  const auto imp = gltf::GltfImport::ReadFile(kFace, error, {}, options);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadFile(kFace, {}, options);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   const gltf::ImportedMesh* head = imp->FindMesh("mesh2");
   ASSERT_TRUE(head && head->built.mesh);
   for (const std::string_view e : gltf::FaceExpressionNames()) {
@@ -81,8 +81,9 @@ TEST(FaceNames, AnArkitHeadImportsUnderTheFaceDrivingNamesInMeshAndClip) {
   EXPECT_GE(head->built.mesh->GetBlendShapeIndex("tongueOut"), 0);
   EXPECT_EQ(head->built.mesh->BlendShapeCount(), 52);
   std::vector<std::string> warnings;
-  const auto clip = imp->Clip(imp->FindAnimation("Key|Take 001|BaseLayer"), -1, warnings, error);
-  ASSERT_TRUE(clip) << error;
+  const auto builtClip = imp->Clip(imp->FindAnimation("Key|Take 001|BaseLayer"), -1, warnings);
+  ASSERT_TRUE(builtClip) << builtClip.Error();
+  const auto& clip = *builtClip;
   ASSERT_EQ(clip->blendShapeCurves.size(), 52u);
   for (const auto& c : clip->blendShapeCurves) {
     EXPECT_TRUE(c.blendShape == "tongueOut" || c.blendShape.starts_with("blendShape1.")) << c.blendShape;
@@ -92,15 +93,16 @@ TEST(FaceNames, AnArkitHeadImportsUnderTheFaceDrivingNamesInMeshAndClip) {
 engine::Vec3 NodeWorld(const gltf::GltfImport& imp, int node) { return engine::Vec3(imp.graph().WorldMatrix(node)[3]); }
 
 TEST(ModelFit, ScaleAndTurnMoveEveryNodeMeshAndKeyAsOneTransform) {
-  std::string error;
-  const auto plain = gltf::GltfImport::ReadFile(kCesium, error);
-  ASSERT_TRUE(plain) << error;
+  auto readPlain = gltf::GltfImport::ReadFile(kCesium);
+  ASSERT_TRUE(readPlain) << readPlain.Error();
+  const auto plain = std::move(*readPlain);
   const engine::Result<gltf::ImportOptions> read =
       ReadImportOptions(json{{"scale", 0.5}, {"rotation", {0, 90, 0}}, {"offset", {1, 0, 0}}}, false);
   ASSERT_TRUE(read) << read.Error();
   const gltf::ImportOptions& options = *read;
-  const auto fitted = gltf::GltfImport::ReadFile(kCesium, error, {}, options);
-  ASSERT_TRUE(fitted) << error;
+  auto readFitted = gltf::GltfImport::ReadFile(kCesium, {}, options);
+  ASSERT_TRUE(readFitted) << readFitted.Error();
+  const auto fitted = std::move(*readFitted);
   // C maps a plain world point to the fitted one (engine axes: the glTF
   // offset's x is mirrored).
   const auto fit = [&](const engine::Vec3& p) { return 0.5f * (options.rotation * p) + engine::Vec3(-1, 0, 0); };
@@ -118,9 +120,11 @@ TEST(ModelFit, ScaleAndTurnMoveEveryNodeMeshAndKeyAsOneTransform) {
   EXPECT_NEAR(b.Size().z, 0.5f * a.Size().x, 1e-3f);
   // A clip: non-root translations halved, the root's turned too.
   std::vector<std::string> warnings;
-  const auto ca = plain->Clip(0, -1, warnings, error);
-  const auto cb = fitted->Clip(0, -1, warnings, error);
-  ASSERT_TRUE(ca && cb) << error;
+  const auto builtA = plain->Clip(0, -1, warnings);
+  const auto builtB = fitted->Clip(0, -1, warnings);
+  ASSERT_TRUE(builtA && builtB) << builtA.Error() << builtB.Error();
+  const auto& ca = *builtA;
+  const auto& cb = *builtB;
   ASSERT_EQ(ca->curves.size(), cb->curves.size());
   int checked = 0;
   for (size_t i = 0; i < ca->curves.size(); ++i) {
@@ -160,9 +164,9 @@ TEST(ModelFit, RecipeKeysAreCheckedAndTheAxesTurnTheModel) {
 }
 
 TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
-  std::string error;
-  const auto turned = gltf::GltfImport::ReadFile(kGodette, error);
-  ASSERT_TRUE(turned) << error;
+  auto readTurned = gltf::GltfImport::ReadFile(kGodette);
+  ASSERT_TRUE(readTurned) << readTurned.Error();
+  const auto turned = std::move(*readTurned);
   EXPECT_EQ(turned->vrmVersion(), "0");
   const gltf::ModelMeasure m = gltf::MeasureModel(*turned, turned->graph().SceneRoots(0));
   ASSERT_TRUE(m.hasFacing);
@@ -182,8 +186,9 @@ TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
 
   const engine::Result<gltf::ImportOptions> asExported = ReadImportOptions(json{{"forward", "+Z"}}, false);
   ASSERT_TRUE(asExported) << asExported.Error();
-  const auto kept = gltf::GltfImport::ReadFile(kGodette, error, {}, *asExported);
-  ASSERT_TRUE(kept) << error;
+  auto readKept = gltf::GltfImport::ReadFile(kGodette, {}, *asExported);
+  ASSERT_TRUE(readKept) << readKept.Error();
+  const auto kept = std::move(*readKept);
   const gltf::ModelMeasure back = gltf::MeasureModel(*kept, kept->graph().SceneRoots(0));
   EXPECT_LT(back.facing.z, -0.95f);
   const KindCheck check = CheckKind("base", back, 1.0f, "godette");
@@ -195,9 +200,9 @@ TEST(ModelFit, AVrm0ModelFacesTheModulesWayUnlessTheRecipeSaysOtherwise) {
 TEST(ModelFit, VrmPresetsBecomeTheFaceDrivingShapesTheyMean) {
   gltf::ImportOptions options;
   options.faceNames = true;
-  std::string error;
-  const auto imp = gltf::GltfImport::ReadFile(kGodette, error, {}, options);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadFile(kGodette, {}, options);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   const engine::Mesh& face = *imp->FindMesh("FaceMesh")->built.mesh;
   const auto deltas = [&](const std::string& name) {
     const int i = face.GetBlendShapeIndex(name);
@@ -246,11 +251,10 @@ TEST(ModelFit, VrmExpressionsThatChangeMaterialsAreNamedAsLeftOut) {
   // The VRM 1.0 sample's happy and blink move its atlas's texture offset.
   gltf::ImportOptions options;
   options.faceNames = true;
-  std::string error;
-  const auto imp = gltf::GltfImport::ReadFile(
-      ExternalPath("vrm/VRMC_vrm_expressions_isBinary_Overrides/VRMC_vrm_expressions_isBinary_Overrides.vrm"), error,
-      {}, options);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadFile(
+      ExternalPath("vrm/VRMC_vrm_expressions_isBinary_Overrides/VRMC_vrm_expressions_isBinary_Overrides.vrm"), {}, options);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   int said = 0;
   for (const std::string& w : imp->warnings()) {
     said += w.find("VRM expressions left out: expressions that change materials") == 0 &&
@@ -260,9 +264,9 @@ TEST(ModelFit, VrmExpressionsThatChangeMaterialsAreNamedAsLeftOut) {
 }
 
 TEST(ModelFit, APartTooLargeIsToldWhichScaleFixesIt) {
-  std::string error;
-  const auto fox = gltf::GltfImport::ReadFile(kFox, error);
-  ASSERT_TRUE(fox) << error;
+  auto readFox = gltf::GltfImport::ReadFile(kFox);
+  ASSERT_TRUE(readFox) << readFox.Error();
+  const auto fox = std::move(*readFox);
   const gltf::ModelMeasure m = gltf::MeasureModel(*fox, fox->graph().SceneRoots(0));
   const KindCheck base = CheckKind("base", m, 1.0f, "fox");
   ASSERT_FALSE(base.warnings.empty());
@@ -286,9 +290,9 @@ TEST(TextureTransform, ABaseMapTransformThatCannotBeBakedIsLeftToTheShaders) {
       "normalTexture": {"index": 0}},
      {"name": "turned", "pbrMetallicRoughness": {"baseColorTexture": {"index": 0,
       "extensions": {"KHR_texture_transform": {"rotation": 0.5}}}}, "normalTexture": {"index": 0}}]})";
-  std::string error;
-  const auto imp = gltf::GltfImport::ReadBytes({reinterpret_cast<const uint8_t*>(doc.data()), doc.size()}, error);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadBytes({reinterpret_cast<const uint8_t*>(doc.data()), doc.size()});
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   const gltf::MaterialDescription& atlas = imp->Material(0);
   EXPECT_TRUE(atlas.keywords.contains("_BASEMAP_ST"));
   EXPECT_EQ(atlas.colors.at("_BaseMap_ST"), engine::Vec4(0.125f, 0.125f, 0.25f, 0.5f));
@@ -314,10 +318,10 @@ TEST(TextureTransform, OneTransformPerMaterialIsBakedIntoTheUv) {
 
   // The VRM 1.0 sample shows one cell of its 8 x 8 atlas: its uv span one
   // eighth, and no material keeps a transform.
-  std::string error;
   const std::string vrm = ExternalPath("vrm/VRMC_vrm_expressions_isBinary_Overrides/VRMC_vrm_expressions_isBinary_Overrides.vrm");
-  const auto imp = gltf::GltfImport::ReadFile(vrm, error);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadFile(vrm);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   const int window = imp->graph().FindNode("Validation Window");
   ASSERT_GE(window, 0);
   const gltf::ImportedMesh* m = imp->FindMesh(imp->model().nodes[static_cast<size_t>(window)].mesh, -1);

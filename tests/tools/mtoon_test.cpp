@@ -20,9 +20,9 @@ float ToonLit(const gltf::MaterialDescription& d, float ndl) {
 }
 
 TEST(MToon, AVrm0MaterialKeepsItsShadeStepShadeColourAndRim) {
-  std::string error;
-  const auto imp = gltf::GltfImport::ReadFile(tools_test::ExternalPath("vrm/Godette/Godette_vrm_v4.vrm"), error);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadFile(tools_test::ExternalPath("vrm/Godette/Godette_vrm_v4.vrm"));
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   // "Face": shade shift -0.45 and toony 0.8 light it from n.l = -0.45 to
   // lerp(1, -0.45, 0.8) = -0.16; its shade colour (0.827, 0.736, 0.85) is
   // sRGB; its shade texture is its base texture.
@@ -56,9 +56,9 @@ TEST(MToon, Vrm1SettingsAreTakenAsTheyAreWithTheExtensionsDefaults) {
       "shadeColorFactor": [0.2, 0.3, 0.4], "shadingShiftFactor": -0.1, "outlineWidthMode": "worldCoordinates",
       "outlineWidthFactor": 0.01}}}, {"name": "plain"}]})";
   const std::string text(doc);
-  std::string error;
-  const auto imp = gltf::GltfImport::ReadBytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()}, error);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadBytes({reinterpret_cast<const uint8_t*>(text.data()), text.size()});
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   const gltf::MaterialDescription& toon = imp->Material(0);
   ASSERT_TRUE(toon.keywords.contains("_MTOON"));
   EXPECT_FLOAT_EQ(toon.floats.at("_ShadingToony"), 0.9f);

@@ -109,10 +109,11 @@ TEST_F(PackRoundTrip, EveryAssetTypeSurvivesPackAndLoad) {
   EXPECT_EQ(bundle->BundleName(), "roundtrip");
   for (const auto& e : bundle->Entries()) EXPECT_TRUE(bundle->LoadAsset(e.name, e.type)) << e.name;
 
-  std::string error;
-  const auto robot = gltf::GltfImport::ReadFile(kRobot, error);
-  const auto cesium = gltf::GltfImport::ReadFile(kCesium, error);
-  ASSERT_TRUE(robot && cesium) << error;
+  auto readRobot = gltf::GltfImport::ReadFile(kRobot);
+  auto readCesium = gltf::GltfImport::ReadFile(kCesium);
+  ASSERT_TRUE(readRobot && readCesium) << readRobot.Error() << readCesium.Error();
+  const auto robot = std::move(*readRobot);
+  const auto cesium = std::move(*readCesium);
 
   // Meshes: the importer's data, unchanged.
   const auto mesh = bundle->LoadAsset<engine::Mesh>("Cesium");
@@ -184,8 +185,9 @@ TEST_F(PackRoundTrip, EveryAssetTypeSurvivesPackAndLoad) {
   EXPECT_TRUE(swatches->SameData(expected));
 
   std::vector<std::string> warnings;
-  const auto dance = robot->Clip(robot->FindAnimation("Dance"), -1, warnings, error);
-  ASSERT_TRUE(dance) << error;
+  const auto builtDance = robot->Clip(robot->FindAnimation("Dance"), -1, warnings);
+  ASSERT_TRUE(builtDance) << builtDance.Error();
+  const auto& dance = *builtDance;
   const auto packedDance = bundle->LoadAsset<engine::AnimationClip>("Dance");
   ASSERT_TRUE(packedDance);
   EXPECT_EQ(packedDance->curves, dance->curves);

@@ -62,9 +62,9 @@ class SparseBake : public engine::test::EngineTest, public ::testing::WithParamI
 TEST_P(SparseBake, BakedHeadsAgreeWithinATenthOfAMillimetre) {
   const Head& h = GetParam();
   if (!std::filesystem::exists(h.glb)) GTEST_SKIP() << h.glb << " is not there";
-  std::string error;
-  const auto imported = gltf::GltfImport::ReadFile(h.glb, error);
-  ASSERT_TRUE(imported) << error;
+  auto readImported = gltf::GltfImport::ReadFile(h.glb);
+  ASSERT_TRUE(readImported) << readImported.Error();
+  const auto imported = std::move(*readImported);
   const gltf::ImportedMesh* head = nullptr;
   for (const auto& m : imported->meshes()) {
     if (m.built.mesh && (head == nullptr || m.built.mesh->BlendShapeCount() > head->built.mesh->BlendShapeCount())) {

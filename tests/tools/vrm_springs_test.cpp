@@ -22,10 +22,9 @@ namespace {
 TEST(VrmSprings, TheChainsOfAVrm0ModelBecomeSpringJointsAndWhatIsLeftOutIsSaid) {
   gltf::ImportOptions options;
   options.humanoidNames = true;
-  std::string error;
-  const auto imp = gltf::GltfImport::ReadFile(tools_test::ExternalPath("vrm/Godette/Godette_vrm_v4.vrm"), error, {},
-                                              options);
-  ASSERT_TRUE(imp) << error;
+  auto readImp = gltf::GltfImport::ReadFile(tools_test::ExternalPath("vrm/Godette/Godette_vrm_v4.vrm"), {}, options);
+  ASSERT_TRUE(readImp) << readImp.Error();
+  const auto imp = std::move(*readImp);
   // Three bone groups: their roots and every node below them (16 nodes),
   // none of them a humanoid bone.
   const gltf::SpringImport& springs = imp->springs();
@@ -65,8 +64,9 @@ TEST(VrmSprings, TheChainsOfAVrm0ModelBecomeSpringJointsAndWhatIsLeftOutIsSaid) 
   EXPECT_LT(glm::distance(big.offset, engine::Vec3(0.0f, 1.31f, 0.07f)), 2e-3f) << big.offset.x << " " << big.offset.z;
 
   // Without the humanoid (a part or a scene) nothing is renamed.
-  const auto plain = gltf::GltfImport::ReadFile(tools_test::ExternalPath("vrm/Godette/Godette_vrm_v4.vrm"), error);
-  ASSERT_TRUE(plain) << error;
+  auto readPlain = gltf::GltfImport::ReadFile(tools_test::ExternalPath("vrm/Godette/Godette_vrm_v4.vrm"));
+  ASSERT_TRUE(readPlain) << readPlain.Error();
+  const auto plain = std::move(*readPlain);
   EXPECT_EQ(plain->graph().FindNode("spring_HairBall_Center"), -1);
 }
 

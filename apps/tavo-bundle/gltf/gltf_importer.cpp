@@ -24,37 +24,25 @@ namespace {
 constexpr uint64_t kMaxDocumentVertices = uint64_t{1} << 25;
 }  // namespace
 
-std::unique_ptr<GltfImport> GltfImport::ReadFile(const std::string& path, std::string& error,
-                                                 const ImportProgress& progress, const ImportOptions& options) {
+engine::Result<std::unique_ptr<GltfImport>> GltfImport::ReadFile(const std::string& path, const ImportProgress& progress,
+                                                                 const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
   imp->options_ = options;
   engine::Result<std::unique_ptr<Document>> doc = ReadDocumentFile(path);
-  if (!doc) {
-    error = doc.Error();
-    return nullptr;
-  }
+  if (!doc) return doc.ToStatus();
   imp->doc_ = std::move(*doc);
-  if (engine::Status converted = imp->Convert(progress); !converted) {
-    error = converted.Error();
-    return nullptr;
-  }
+  if (engine::Status converted = imp->Convert(progress); !converted) return converted;
   return imp;
 }
 
-std::unique_ptr<GltfImport> GltfImport::ReadBytes(std::span<const uint8_t> bytes, std::string& error,
-                                                  const ImportOptions& options) {
+engine::Result<std::unique_ptr<GltfImport>> GltfImport::ReadBytes(std::span<const uint8_t> bytes,
+                                                                  const ImportOptions& options) {
   std::unique_ptr<GltfImport> imp(new GltfImport());
   imp->options_ = options;
   engine::Result<std::unique_ptr<Document>> doc = ReadDocumentBytes(bytes);
-  if (!doc) {
-    error = doc.Error();
-    return nullptr;
-  }
+  if (!doc) return doc.ToStatus();
   imp->doc_ = std::move(*doc);
-  if (engine::Status converted = imp->Convert({}); !converted) {
-    error = converted.Error();
-    return nullptr;
-  }
+  if (engine::Status converted = imp->Convert({}); !converted) return converted;
   return imp;
 }
 
@@ -347,13 +335,10 @@ bool GltfImport::IsCompressedImage(int image) const {
   return f == ImageFormat::Ktx2 || f == ImageFormat::Basis;
 }
 
-std::shared_ptr<engine::AnimationClip> GltfImport::Clip(int animation, int root, std::vector<std::string>& warnings,
-                                                        std::string& error) const {
+engine::Result<std::shared_ptr<engine::AnimationClip>> GltfImport::Clip(int animation, int root,
+                                                                        std::vector<std::string>& warnings) const {
   engine::Result<std::shared_ptr<engine::AnimationClip>> built = BuildClip(doc_->model, graph_, animation, root, warnings);
-  if (!built) {
-    error = built.Error();
-    return nullptr;
-  }
+  if (!built) return built;
   std::shared_ptr<engine::AnimationClip> clip = std::move(*built);
   if (!options_.Identity()) {
     const bool rootIsTop = root >= 0 && graph_.nodes()[static_cast<size_t>(root)].parent == -1;

@@ -47,11 +47,12 @@ using ImportProgress = std::function<void(std::string_view stage, size_t done, s
 
 class GltfImport {
  public:
-  // nullptr, with the reason, when the document cannot be read at all.
-  static std::unique_ptr<GltfImport> ReadFile(const std::string& path, std::string& error,
-                                              const ImportProgress& progress = {}, const ImportOptions& options = {});
-  static std::unique_ptr<GltfImport> ReadBytes(std::span<const uint8_t> bytes, std::string& error,
-                                               const ImportOptions& options = {});
+  // The reason when the document cannot be read at all.
+  static engine::Result<std::unique_ptr<GltfImport>> ReadFile(const std::string& path,
+                                                              const ImportProgress& progress = {},
+                                                              const ImportOptions& options = {});
+  static engine::Result<std::unique_ptr<GltfImport>> ReadBytes(std::span<const uint8_t> bytes,
+                                                               const ImportOptions& options = {});
 
   const tinygltf::Model& model() const { return doc_->model; }
   const SceneGraph& graph() const { return graph_; }
@@ -94,9 +95,10 @@ class GltfImport {
   bool IsCompressedImage(int image) const;
 
   // Clip of animation `animation` relative to node `root` (-1: the scene
-  // roots); see animation_builder.h. Warnings go to `warnings`.
-  std::shared_ptr<engine::AnimationClip> Clip(int animation, int root, std::vector<std::string>& warnings,
-                                              std::string& error) const;
+  // roots); see animation_builder.h. Warnings go to `warnings`; the reason
+  // when the animation is malformed.
+  engine::Result<std::shared_ptr<engine::AnimationClip>> Clip(int animation, int root,
+                                                              std::vector<std::string>& warnings) const;
 
  private:
   GltfImport() = default;

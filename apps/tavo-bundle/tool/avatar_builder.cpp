@@ -116,9 +116,9 @@ engine::Status BuildAvatar(const AvatarRequest& request, const NoteFn& note) {
   const auto look = [&]() -> engine::Status {
     const engine::Result<gltf::ImportOptions> options = ReadImportOptions(fit, true);
     if (!options) return options.ToStatus();
-    std::string error;
-    imp = gltf::GltfImport::ReadFile(source, error, {}, *options);
-    if (!imp) return engine::Failure{"'" + request.source + "': " + error};
+    engine::Result<std::unique_ptr<gltf::GltfImport>> read = gltf::GltfImport::ReadFile(source, {}, *options);
+    if (!read) return engine::Failure{"'" + request.source + "': " + read.Error()};
+    imp = std::move(*read);
     roots = imp->graph().SceneRoots(imp->graph().DefaultScene());
     measure = gltf::MeasureModel(*imp, roots);
     return {};

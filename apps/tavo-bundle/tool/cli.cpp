@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "engine/status.h"
 #include "tool/avatar_builder.h"
 #include "tool/file_output.h"
 #include "tool/listing.h"
@@ -35,15 +36,16 @@ struct Args {
   nlohmann::json fit = nlohmann::json::object();
 };
 
-// An avatar option's value into `a`; false with the reason.
-bool AvatarOption(const std::string& option, const std::string& value, Args& a, std::string& error) {
+// An avatar option's value into `a`; the reason when it does not fit.
+engine::Status AvatarOption(const std::string& option, const std::string& value, Args& a) {
   if (option == "--name") {
+    if (value.empty()) return engine::Failure{option + " needs a value"};
     a.name = value;
-    return !value.empty();
+    return {};
   }
   if (option == "--up" || option == "--forward") {
     a.fit[option.substr(2)] = value;
-    return true;
+    return {};
   }
   std::vector<double> numbers;
   std::stringstream in(value);
@@ -51,63 +53,46 @@ bool AvatarOption(const std::string& option, const std::string& value, Args& a, 
     char* end = nullptr;
     const double v = std::strtod(part.c_str(), &end);
     if (part.empty() || end == nullptr || *end != '\0') {
-      error = option + " takes numbers, not '" + value + "'";
-      return false;
+      return engine::Failure{option + " takes numbers, not '" + value + "'"};
     }
     numbers.push_back(v);
   }
   if (option == "--scale" && numbers.size() == 1) {
     a.fit["scale"] = numbers[0];
-    return true;
+    return {};
   }
   if (option == "--rotation" && numbers.size() == 3) {
     a.fit["rotation"] = numbers;
-    return true;
+    return {};
   }
-  error = option == "--scale" ? "--scale takes one number" : "--rotation takes X,Y,Z in degrees";
-  return false;
+  return engine::Failure{option == "--scale" ? "--scale takes one number" : "--rotation takes X,Y,Z in degrees"};
 }
 
-std::optional<Args> Parse(const std::vector<std::string>& args, std::string& error) {
+engine::Result<Args> Parse(const std::vector<std::string>& args) {
   Args a;
-  if (args.empty()) {
-    error = "no command given";
-    return std::nullopt;
-  }
+  if (args.empty()) return engine::Failure{"no command given"};
   a.command = args[0];
   const bool needsOutput = a.command == "pack" || a.command == "manifest" || a.command == "avatar";
   if (!needsOutput && a.command != "list" && a.command != "verify") {
-    error = "unknown command '" + a.command + "'";
-    return std::nullopt;
+    return engine::Failure{"unknown command '" + a.command + "'"};
   }
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "-o" && needsOutput) {
-      if (i + 1 >= args.size() || !a.output.empty()) {
-        error = "-o needs one output path";
-        return std::nullopt;
-      }
+      if (i + 1 >= args.size() || !a.output.empty()) return engine::Failure{"-o needs one output path"};
       a.output = args[++i];
     } else if (a.command == "avatar" && (args[i] == "--name" || args[i] == "--scale" || args[i] == "--rotation" ||
                                          args[i] == "--up" || args[i] == "--forward")) {
-      if (i + 1 >= args.size()) {
-        error = args[i] + " needs a value";
-        return std::nullopt;
-      }
-      if (!AvatarOption(args[i], args[i + 1], a, error)) {
-        if (error.empty()) error = args[i] + " needs a value";
-        return std::nullopt;
-      }
+      if (i + 1 >= args.size()) return engine::Failure{args[i] + " needs a value"};
+      if (engine::Status taken = AvatarOption(args[i], args[i + 1], a); !taken) return taken;
       ++i;
     } else if (a.input.empty() && !args[i].empty() && args[i][0] != '-') {
       a.input = args[i];
     } else {
-      error = "unexpected argument '" + args[i] + "'";
-      return std::nullopt;
+      return engine::Failure{"unexpected argument '" + args[i] + "'"};
     }
   }
   if (a.input.empty() || (needsOutput && a.output.empty())) {
-    error = needsOutput ? a.command + " needs an input and -o OUT" : a.command + " needs a bundle file";
-    return std::nullopt;
+    return engine::Failure{needsOutput ? a.command + " needs an input and -o OUT" : a.command + " needs a bundle file"};
   }
   return a;
 }
@@ -115,10 +100,9 @@ std::optional<Args> Parse(const std::vector<std::string>& args, std::string& err
 }  // namespace
 
 int RunCli(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  std::string error;
-  const auto a = Parse(args, error);
+  const engine::Result<Args> a = Parse(args);
   if (!a) {
-    err << "tavo-bundle: " << error << "\n" << kUsage;
+    err << "tavo-bundle: " << a.Error() << "\n" << kUsage;
     return kExitUsage;
   }
   const NoteFn note = [&err](const std::string& line) { err << "tavo-bundle: " << line << "\n" << std::flush; };

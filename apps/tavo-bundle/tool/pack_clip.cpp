@@ -2,6 +2,7 @@
 #include "tool/packer_builders.h"
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,9 +32,9 @@ engine::Status Packer::BuildClip(const AssetSpec& desc) {
                                         [&](const std::string& n) { return imp->graph().FindNode(n); });
   if (!root) return root.ToStatus();
   std::vector<std::string> warnings;
-  std::string error;
-  const auto clip = imp->Clip(animation, *root, warnings, error);
-  if (!clip) return engine::Failure{error};
+  const engine::Result<std::shared_ptr<engine::AnimationClip>> built = imp->Clip(animation, *root, warnings);
+  if (!built) return built.ToStatus();
+  const std::shared_ptr<engine::AnimationClip>& clip = *built;
   for (const std::string& w : warnings) {
     cache_.Note("warning: " + std::filesystem::path(desc.source).filename().string() + ": " + w);
   }

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <utility>
 
 namespace content {
 
@@ -41,9 +42,9 @@ engine::Result<const gltf::GltfImport*> SourceCache::Gltf(const std::string& pat
       Note(file + ": " + std::string(stage) + " " + std::to_string(done) + "/" + std::to_string(total));
     };
   }
-  std::string error;
-  std::unique_ptr<gltf::GltfImport> imp = gltf::GltfImport::ReadFile(path, error, progress, options);
-  if (!imp) return engine::Failure{error};
+  engine::Result<std::unique_ptr<gltf::GltfImport>> read = gltf::GltfImport::ReadFile(path, progress, options);
+  if (!read) return read.ToStatus();
+  std::unique_ptr<gltf::GltfImport> imp = std::move(*read);
   // A second import of one file says again only what its options changed.
   std::set<std::string> said;
   if (!first) {

@@ -35,10 +35,9 @@ TEST_F(GltfRender, CesiumManWalking) {
   // The model looks along glTF's +Z, mirrored into ours; turn it to face the camera.
   model.root->transform()->SetLocalEulerAngles({0, 180, 0});
   std::vector<std::string> warnings;
-  std::string error;
-  auto clip = model.import->Clip(0, -1, warnings, error);
-  ASSERT_TRUE(clip) << error;
-  clip->SampleAnimation(*model.root->transform(), 0.5f);
+  auto clip = model.import->Clip(0, -1, warnings);
+  ASSERT_TRUE(clip) << clip.Error();
+  (*clip)->SampleAnimation(*model.root->transform(), 0.5f);
   const Image frame = Frame();
   test::ExpectMatchesGolden(frame, "gltf_cesium_man");
   // The figure's colours (white body, blue and green bands) cover a good part of the middle.

@@ -39,10 +39,10 @@ inline void Resolve(TemplateNode& node, const std::map<std::string, std::shared_
 // Imports `path` and instantiates its first scene with every material drawn by `shader`.
 inline GltfInstance InstantiateGltf(const std::string& path, const std::shared_ptr<Shader>& shader) {
   GltfInstance out;
-  std::string error;
-  out.import = content::gltf::GltfImport::ReadFile(path, error);
-  EXPECT_TRUE(out.import) << path << ": " << error;
-  if (!out.import) return out;
+  auto read = content::gltf::GltfImport::ReadFile(path);
+  EXPECT_TRUE(read) << path << ": " << read.Error();
+  if (!read) return out;
+  out.import = std::move(*read);
   const auto& imp = *out.import;
   std::map<std::string, std::shared_ptr<Asset>> assets;
   for (const auto& m : imp.meshes()) {
