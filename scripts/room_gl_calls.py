@@ -18,7 +18,6 @@ Needs apitrace (Debian package apitrace). Takes about a minute a path.
 """
 import argparse
 import collections
-import json
 import os
 import re
 import statistics
@@ -26,12 +25,8 @@ import subprocess
 import sys
 import tempfile
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-sys.path.insert(0, os.path.join(ROOT, "tests", "host"))
-from face_clip import read_rows  # noqa: E402
+from room_faces import ROOT, room_actions, write_script
 
-RECORDING = "/work/shared/external/face-tracking/livelinkface-csv/S88-001.csv"
-FIRST_FACE, LAST_FACE = 150, 240
 MARKS = (199, 239, 249, 279)
 WINDOWS = (("face data streaming", 0, 1), ("face data stopped", 2, 3))
 UPLOADS = ("glBufferData", "glBufferSubData", "glTexImage2D", "glTexSubImage2D")
@@ -40,23 +35,11 @@ BLOB = re.compile(r"blob\((\d+)\)")
 
 
 def room_script(out):
-    with open(os.path.join(ROOT, "examples", "chatroom.jsonl"), encoding="utf-8") as f:
-        actions = [json.loads(line) for line in f if line.strip() and not line.startswith("#")]
-    roster, scene = actions[0], actions[1]
-    users = [u["id"] for u in roster["send"]["content"]["users"]]
-    rows = [r for r in read_rows(RECORDING) if r[2]]
-    lines = [roster, scene]
-    for frame in range(FIRST_FACE, LAST_FACE):
-        for i, user in enumerate(users):
-            _, euler, weights = rows[(frame * 2 + i * 150) % len(rows)]
-            lines.append({"frame": frame, "face": {"userID": user, "eulerAngles": euler, "blendShapes": weights}})
+    lines = room_actions()
     for frame in MARKS:
         lines.append({"frame": frame, "capture": f"mark{frame}.png"})
     lines.append({"frame": MARKS[-1] + 1, "quit": True})
-    script = os.path.join(out, "room.jsonl")
-    with open(script, "w", encoding="utf-8") as f:
-        f.write("\n".join(json.dumps(l) for l in lines) + "\n")
-    return script
+    return write_script(lines, out)
 
 
 def calls(trace):

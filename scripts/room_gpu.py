@@ -19,15 +19,10 @@ import json
 import os
 import statistics
 import subprocess
-import sys
 import tempfile
 
-ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
-sys.path.insert(0, os.path.join(ROOT, "tests", "host"))
-from face_clip import read_rows  # noqa: E402
+from room_faces import ROOT, room_actions, write_script
 
-RECORDING = "/work/shared/external/face-tracking/livelinkface-csv/S88-001.csv"
-FIRST_FACE, LAST_FACE = 150, 240
 STREAMING = range(200, 240)
 STOPPED = range(250, 280)
 
@@ -41,25 +36,12 @@ def main():
     args = parser.parse_args()
     host = os.path.abspath(args.host)
     content = os.path.abspath(args.content)
-    with open(os.path.join(ROOT, "examples", "chatroom.jsonl"), encoding="utf-8") as f:
-        actions = [json.loads(line) for line in f if line.strip() and not line.startswith("#")]
-    roster, scene = actions[0], actions[1]
-    if args.level is not None:
-        scene["send"]["content"]["options"]["deviceLevel"] = args.level
-    users = [u["id"] for u in roster["send"]["content"]["users"]]
-    rows = [r for r in read_rows(RECORDING) if r[2]]
-    lines = [roster, scene]
-    for frame in range(FIRST_FACE, LAST_FACE):
-        for i, user in enumerate(users):
-            _, euler, weights = rows[(frame * 2 + i * 150) % len(rows)]
-            lines.append({"frame": frame, "face": {"userID": user, "eulerAngles": euler, "blendShapes": weights}})
+    lines = room_actions(args.level)
     with tempfile.TemporaryDirectory() as out:
         for frame in list(STREAMING) + list(STOPPED):
             lines.append({"frame": frame, "dump": f"d{frame}.json"})
         lines.append({"frame": STOPPED[-1], "quit": True})
-        script = os.path.join(out, "room.jsonl")
-        with open(script, "w", encoding="utf-8") as f:
-            f.write("\n".join(json.dumps(l) for l in lines) + "\n")
+        script = write_script(lines, out)
         for mode in args.blend_shapes.split(","):
             # The room's screenshot goes to the working folder: the temporary one.
             subprocess.run([host, "--content", content, "--script", script, "--out", out, "--render", "gl",
