@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "engine/player_loop.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/graphics.h"
@@ -46,6 +48,37 @@ TEST_F(SceneRender, LitBoxOnAFloorCastsItsShadowAwayFromTheLight) {
   const int shadow = Luma(At(img, *cam, {0.55f, 0.0f, 0.75f}));
   const int lit_floor = Luma(At(img, *cam, {-0.9f, 0.0f, -0.6f}));
   EXPECT_LT(shadow, lit_floor - 40) << "shadow " << shadow << " lit " << lit_floor;
+}
+
+// The same floor under the same box, once receiving shadows and once not:
+// without, the pixels the shadow darkened are as bright as the lit floor.
+TEST_F(SceneRender, ASurfaceThatReceivesNoShadowsIsLitUnderACaster) {
+  auto lit = test::ContentShader("SceneLitLux");
+  Camera* cam = test::AddCamera({0, 1.6f, -3.2f}, {20, 0, 0});
+  test::AddSun({50, 30, 0})->intensity = 0.9f;
+  GameObject* floor = test::AddMesh("Floor", test::BoxMesh({6, 0.1f, 6}),
+                                    {test::ColorMaterial(lit, {0.7f, 0.7f, 0.7f, 1})}, {0, -0.05f, 0});
+  test::AddMesh("Box", test::BoxMesh({0.8f, 0.8f, 0.8f}), {test::ColorMaterial(lit, {0.9f, 0.3f, 0.2f, 1})},
+                {0, 0.4f, 0});
+  const Image shadowed = Frame();
+  floor->GetComponent<MeshRenderer>()->receiveShadows = false;
+  const Image unshadowed = Frame();
+  const int lit_floor = Luma(At(unshadowed, *cam, {-0.9f, 0.0f, -0.6f}));
+  int darkened = 0;
+  int lit_now = 0;
+  for (int y = 0; y < height_; ++y) {
+    for (int x = 0; x < width_; ++x) {
+      const int before = Luma(shadowed.Pixel(x, y));
+      const int after = Luma(unshadowed.Pixel(x, y));
+      EXPECT_GE(after, before - 1) << "at " << x << ", " << y;
+      if (before < after - 40) {
+        ++darkened;
+        if (std::abs(after - lit_floor) <= 3) ++lit_now;
+      }
+    }
+  }
+  EXPECT_GT(darkened, 200) << "the shadow the floor received";
+  EXPECT_EQ(lit_now, darkened) << "lit like the rest of the floor";
 }
 
 TEST_F(SceneRender, SubMeshesDrawWithTheirOwnMaterials) {

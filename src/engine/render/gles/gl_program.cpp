@@ -140,14 +140,12 @@ GlProgram::GlProgram(GLuint id, std::string name) : id_(id), name_(std::move(nam
   }
   const auto at = [&](const char* uniform) { return glGetUniformLocation(id_, uniform); };
   draw_.model = at("tavo_Model");
-  draw_.boneCount = at("tavo_BoneCount");
   draw_.bones = at("tavo_Bones");
   draw_.morphCount = at("tavo_MorphCount");
   draw_.morphFactors = at("tavo_MorphFactors[0]");
   draw_.morphs = at("tavo_Morphs");
   draw_.morphRanges = at("tavo_MorphRanges");
   draw_.shadowMap = at("tavo_ShadowMap");
-  draw_.shadowOn = at("tavo_ShadowOn");
   draw_.bloomMap = at("tavo_BloomMap");
   // The output stage's block is read from the post chain's buffer.
   const GLuint output = glGetUniformBlockIndex(id_, "TavoOutput");

@@ -56,14 +56,12 @@ struct ActiveUniform {
 // whose binding the program is given when it is linked.
 struct DrawUniforms {
   GLint model = -1;
-  GLint boneCount = -1;
   GLint bones = -1;
   GLint morphCount = -1;
   GLint morphFactors = -1;
   GLint morphs = -1;
   GLint morphRanges = -1;
   GLint shadowMap = -1;
-  GLint shadowOn = -1;
   GLint bloomMap = -1;
 };
 

@@ -56,7 +56,8 @@ GlProgram* ProgramCache::ForMaterial(const Material* material) {
   return raw;
 }
 
-void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResources& resources, GlState& state) {
+void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResources& resources, GlState& state,
+                                 std::vector<TextureBinding>& textures) {
   GLint unit = kUnitFirstMaterial;
   for (const ActiveUniform& u : program.MaterialUniforms()) {
     switch (u.type) {
@@ -91,7 +92,7 @@ void ProgramCache::ApplyMaterial(GlProgram& program, const Material* m, GlResour
         } else {
           tex = resources.White();
         }
-        state.BindTexture(unit, tex);
+        textures.push_back({unit, tex});
         state.Uniform1i(u.location, unit);
         ++unit;
         break;

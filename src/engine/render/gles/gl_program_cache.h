@@ -10,6 +10,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "engine/assets/material.h"
 #include "render/gles/gl_program.h"
@@ -42,7 +43,9 @@ class ProgramCache {
   // lacks get defaults (colours white, emission black, floats 0, textures
   // white, normal maps flat).
   // Through `state`, so values the program holds already are not sent again.
-  static void ApplyMaterial(GlProgram& program, const Material* material, GlResources& resources, GlState& state);
+  // The textures are added to `textures`, for the draw to bind with its own.
+  static void ApplyMaterial(GlProgram& program, const Material* material, GlResources& resources, GlState& state,
+                            std::vector<TextureBinding>& textures);
 
  private:
   GlProgram* Builtin(std::unique_ptr<GlProgram>& slot, const char* name, const char* vs, const char* fs,

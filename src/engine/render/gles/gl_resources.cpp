@@ -7,6 +7,7 @@
 
 #include "engine/log.h"
 #include "render/gles/gl_program.h"
+#include "render/gles/gl_program_cache.h"
 #include "render/mesh_deform.h"
 
 namespace engine::render::gles {
@@ -452,7 +453,8 @@ GlTexture GlResources::Bones(int32_t rendererId, const std::vector<Mat4>& skin, 
     }
   }
   if (!s.bones) glGenTextures(1, s.bones.Out());
-  state_.BindForUpload(s.bones);
+  // On the unit the draw that asked for them samples them.
+  state_.BindForUpload(s.bones, kUnitBones);
   state_.Uploaded(s.packedBones.size() * sizeof(Vec4));
   if (!sameLayout) {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA32F, texels, n, 0, GL_RGBA, GL_FLOAT, s.packedBones.data());

@@ -8,13 +8,15 @@
 // a_joints, a_weights), the per-draw transform uniforms and TavoWorldVertex(), which
 // applies skinning (bone matrices in a float texture, a row a bone: 2 texels,
 // a rotation quaternion and the translation with one scale, or 3, the
-// matrix's top three rows).
+// matrix's top three rows; a draw without bones binds a 1 x 1 texture there,
+// which is how the shader tells it apart without a uniform of its own).
 // Blend shapes are applied to a_position / a_normal by the renderer on the
 // CPU, or here from sparse delta textures (BlendShapeMode::Gpu): each
 // vertex adds its own deltas of up to 64 frames in use, their factors packed
 // four to a vector.
 // Fragment stage: tavo_FragColor and TavoShadow() (3x3 PCF on the light's
-// shadow map, where the draw receives shadows).
+// shadow map, where the draw receives shadows; a draw that receives none has
+// a 1 x 1 map bound, and is lit without a tap).
 // A shader's main() writes tavo_FragColor in linear light; the output stage
 // (kFragmentEpilogue, after the shader's text) passes it on unchanged into a
 // target, or for a pass drawn straight to the screen adds the bloom, applies
@@ -53,7 +55,6 @@ in vec2 a_uv;
 in vec4 a_joints;
 in vec4 a_weights;
 uniform mat4 tavo_Model;
-uniform int tavo_BoneCount;
 uniform highp sampler2D tavo_Bones;
 // GPU blend shapes: for each vertex, its run of deltas (first, count) in
 // tavo_MorphRanges; each delta two texels of tavo_Morphs (position and the
@@ -87,7 +88,7 @@ mat4 TavoBone(int i) {
 // the renderer's world transform), else moved by tavo_Model.
 TavoVertexData TavoWorldVertex() {
   mat4 m = tavo_Model;
-  if (tavo_BoneCount > 0) {
+  if (textureSize(tavo_Bones, 0).x >= 2) {
     ivec4 j = ivec4(a_joints);
     m = TavoBone(j.x) * a_weights.x + TavoBone(j.y) * a_weights.y +
         TavoBone(j.z) * a_weights.z + TavoBone(j.w) * a_weights.w;
@@ -124,7 +125,6 @@ layout(std140) uniform TavoOutput {
   vec4 tavo_OutputMode;  // x: to the screen; y: tone mapping; z: bloom added here
 };
 uniform sampler2D tavo_BloomMap;
-uniform int tavo_ShadowOn;
 uniform highp sampler2DShadow tavo_ShadowMap;
 // Colour textures hold sRGB values; lighting works in linear light.
 vec3 TavoSrgbToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
@@ -132,7 +132,7 @@ vec3 TavoSrgbToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
 vec3 TavoLightVector() { return -normalize(tavo_LightDir); }
 // 1 where lit, down to 1 - tavo_ShadowStrength in full shadow.
 float TavoShadow(vec3 worldPos, vec3 normal) {
-  if (tavo_ShadowOn == 0) return 1.0;
+  if (textureSize(tavo_ShadowMap, 0).x < 2) return 1.0;
   vec3 offsetPos = worldPos + normal * 0.01;
   vec4 p = tavo_LightViewProj * vec4(offsetPos, 1.0);
   vec3 c = p.xyz / p.w * 0.5 + 0.5;

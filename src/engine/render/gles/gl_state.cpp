@@ -87,7 +87,17 @@ void GlState::BindTexture(int unit, GlTexture texture) {
   textureKnown_[unit] = true;
 }
 
-void GlState::BindForUpload(GlTexture texture) { BindTexture(kUploadUnit, texture); }
+void GlState::BindTextures(std::span<const TextureBinding> bindings) {
+  const int first = activeUnit_;
+  for (const TextureBinding& b : bindings) {
+    if (b.unit == first) BindTexture(b.unit, b.texture);
+  }
+  for (const TextureBinding& b : bindings) {
+    if (b.unit != first) BindTexture(b.unit, b.texture);
+  }
+}
+
+void GlState::BindForUpload(GlTexture texture, int unit) { BindTexture(unit, texture); }
 
 bool GlState::Changed(GLint location, const void* bytes, size_t size) {
   if (location < 0 || !programKnown_) {

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +31,12 @@
 #include "render/gles/gl_names.h"
 
 namespace engine::render::gles {
+
+// A texture a draw samples, and the unit it samples it on.
+struct TextureBinding {
+  int unit = 0;
+  GlTexture texture;
+};
 
 class GlState {
  public:
@@ -43,8 +50,13 @@ class GlState {
 
   void UseProgram(GLuint program);
   void BindTexture(int unit, GlTexture texture);
-  // Binds `texture` on the upload unit, to specify its contents.
-  void BindForUpload(GlTexture texture);
+  // Binds a draw's textures (one per unit), the one on the active unit first:
+  // a draw that changes n units then switches the active unit n - 1 times
+  // where the last draw left it on one of them, instead of n.
+  void BindTextures(std::span<const TextureBinding> bindings);
+  // Binds `texture` to specify its contents: on the upload unit, or on `unit`
+  // for a texture a draw samples there next (which then binds nothing more).
+  void BindForUpload(GlTexture texture, int unit = kUploadUnit);
   void BindVertexArray(GlVertexArray vertexArray);
   // Face culling: GL_NONE (off), GL_FRONT or GL_BACK.
   void Cull(GLenum faces);

@@ -76,6 +76,8 @@ struct GlesRenderer::Impl {
   std::vector<ViewBlock> frameViews;
   std::vector<ActiveFrame> morphFrames;
   std::vector<float> morphFactors;
+  // The textures of the draw being made.
+  std::vector<TextureBinding> drawTextures;
   uint32_t frame = 0;
   // A rasterizer on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): blend
   // shapes cost less on the CPU path there (BlendShapeMode::Auto).
@@ -98,7 +100,8 @@ struct GlesRenderer::Impl {
     return *readsBgra;
   }
 
-  // The screen size while there is no surface (the last surface's).
+  // The screen size: the surface's, asked of EGL once a frame and when the
+  // surface changes (NoteSize); while there is none, the last surface's.
   int width = 1;
   int height = 1;
   bool hdr = false;
@@ -307,8 +310,6 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
       const int slot = gm->morphSlot[static_cast<size_t>(gm->frameBase[static_cast<size_t>(a.shape)] + a.frame)];
       morphFactors[static_cast<size_t>(slot)] = a.factor;
     }
-    state.BindTexture(kUnitMorphs, gm->morphs);
-    state.BindTexture(kUnitMorphRanges, gm->morphRanges);
   }
   const bool skinned = gm->skinned && !item.skin.empty();
   const GlTexture bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : GlTexture();
@@ -326,26 +327,32 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     const DrawUniforms& u = p->Draw();
     // A skinned vertex is placed by its bones alone (their matrices hold the world transform).
     if (!skinned) state.UniformMatrix4(u.model, item.model);
-    state.Uniform1i(u.boneCount, skinned ? static_cast<GLint>(item.skin.size()) : 0);
     state.Uniform1i(u.morphCount, static_cast<GLint>(morphFrames.size()));
     if (gpu_morph) {
       state.Uniform4fv(u.morphFactors, GlResources::kMorphSlots / 4, morphFactors.data());
       state.Uniform1i(u.morphs, kUnitMorphs);
       state.Uniform1i(u.morphRanges, kUnitMorphRanges);
     }
-    state.BindTexture(kUnitBones, skinned ? bones : resources->White());
+    // The shaders tell a draw without bones, or without shadows, by the 1 x 1
+    // texture bound in their place (no uniform of their own to send per draw).
+    drawTextures.clear();
+    if (gpu_morph) {
+      drawTextures.push_back({kUnitMorphs, gm->morphs});
+      drawTextures.push_back({kUnitMorphRanges, gm->morphRanges});
+    }
+    drawTextures.push_back({kUnitBones, skinned ? bones : resources->White()});
     state.Uniform1i(u.bones, kUnitBones);
-    const bool receive = view.shadowOn && item.receiveShadows;
-    state.BindTexture(kUnitShadow, receive ? view.shadowMap : resources->NoShadow());
+    const bool receive = view.shadowOn && item.receiveShadows && shadowSize >= 2;
+    drawTextures.push_back({kUnitShadow, receive ? view.shadowMap : resources->NoShadow()});
     state.Uniform1i(u.shadowMap, kUnitShadow);
-    state.Uniform1i(u.shadowOn, receive ? 1 : 0);
     state.Uniform1i(u.bloomMap, kUnitBloom);
     if (forced == nullptr) {
-      ProgramCache::ApplyMaterial(*p, mat, *resources, state);
+      ProgramCache::ApplyMaterial(*p, mat, *resources, state, drawTextures);
       // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
       const float cull = mat != nullptr && mat->HasFloat("_Cull") ? mat->GetFloat("_Cull") : 2.0f;
       state.Cull(cull < 0.5f ? GL_NONE : cull < 1.5f ? GL_FRONT : GL_BACK);
     }
+    state.BindTextures(drawTextures);
     glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
                    reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
     state.Draw();
@@ -531,15 +538,9 @@ bool GlesRenderer::ReadBack(Image& out, Layout layout) {
   return true;
 }
 
-int GlesRenderer::ScreenWidth() const {
-  const Impl& m = *impl_;
-  return m.egl && m.egl->HasSurface() ? m.egl->SurfaceWidth() : m.width;
-}
+int GlesRenderer::ScreenWidth() const { return impl_->width; }
 
-int GlesRenderer::ScreenHeight() const {
-  const Impl& m = *impl_;
-  return m.egl && m.egl->HasSurface() ? m.egl->SurfaceHeight() : m.height;
-}
+int GlesRenderer::ScreenHeight() const { return impl_->height; }
 
 void GlesRenderer::DropSurface() {
   Impl& m = *impl_;
