@@ -3,6 +3,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -44,6 +45,25 @@ bool IsTransparent(const Material* m) {
   return m != nullptr && m->HasFloat("_Surface") && m->GetFloat("_Surface") >= 1.0f;
 }
 
+// The material of the item's sub-mesh `i` (nullptr: none, or destroyed).
+const Material* MaterialOf(const RenderItem& item, size_t i) {
+  if (item.materials.empty()) return nullptr;
+  const Material* m = item.materials[std::min(i, item.materials.size() - 1)].get();
+  return m != nullptr && m->Destroyed() ? nullptr : m;
+}
+
+// Every sub-mesh: DrawItem's default.
+constexpr size_t kAllSubMeshes = SIZE_MAX;
+
+// One opaque sub-mesh to draw, with what orders it: its program, then its
+// material (names and ids: the same order every run).
+struct OpaqueDraw {
+  GLuint program = 0;
+  int32_t material = 0;
+  const RenderItem* item = nullptr;
+  size_t subMesh = 0;
+};
+
 Vec3 SrgbToLinear(const Vec3& c) { return glm::pow(glm::max(c, Vec3(0.0f)), Vec3(2.2f)); }
 
 bool HasExtension(const char* name) {
@@ -78,6 +98,8 @@ struct GlesRenderer::Impl {
   std::vector<float> morphFactors;
   // The textures of the draw being made.
   std::vector<TextureBinding> drawTextures;
+  // The view's opaque sub-meshes, in the order they are drawn.
+  std::vector<OpaqueDraw> opaqueDraws;
   uint32_t frame = 0;
   // A rasterizer on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): blend
   // shapes cost less on the CPU path there (BlendShapeMode::Auto).
@@ -156,7 +178,9 @@ struct GlesRenderer::Impl {
   void PlanViews(ViewUniforms& lightView, int sw, int sh);
   ViewBlock BlockOf(const ViewUniforms& view) const;
   bool ShadowPass(ViewUniforms& view);
-  void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
+  // Draws the item's sub-meshes of the pass (with `subMesh`, that one only).
+  void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass,
+                size_t subMesh = kAllSubMeshes);
   // The items of the view's draw list: the opaque ones, then (given a
   // background) what they left empty, then the transparent ones.
   void DrawItems(const ViewUniforms& view, const Vec3* background);
@@ -287,7 +311,7 @@ ViewBlock GlesRenderer::Impl::BlockOf(const ViewUniforms& view) const {
 }
 
 void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view,
-                                  bool transparentPass) {
+                                  bool transparentPass, size_t subMesh) {
   GlMesh* gm = resources->Mesh(item.mesh);
   if (gm == nullptr) return;
   // GPU blend shapes: the factors of the frames in use go to the vertex
@@ -316,10 +340,8 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
   state.BindVertexArray(vao);
   for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
     const SubMeshDescriptor& sm = gm->subMeshes[i];
-    if (sm.indexCount == 0) continue;
-    const Material* mat = nullptr;
-    if (!item.materials.empty()) mat = item.materials[std::min(i, item.materials.size() - 1)].get();
-    if (mat != nullptr && mat->Destroyed()) mat = nullptr;
+    if (sm.indexCount == 0 || (subMesh != kAllSubMeshes && i != subMesh)) continue;
+    const Material* mat = MaterialOf(item, i);
     if (forced == nullptr && IsTransparent(mat) != transparentPass) continue;
     GlProgram* p = forced != nullptr ? forced : programs->ForMaterial(mat);
     if (p == nullptr) continue;
@@ -373,7 +395,26 @@ void GlesRenderer::Impl::DrawItems(const ViewUniforms& view, const Vec3* backgro
   if (view.shadowOn) {
     state.TargetTraffic(0, static_cast<uint64_t>(shadowSize) * static_cast<uint64_t>(shadowSize) * kShadowTexelBytes);
   }
-  for (const RenderItem* item : drawList.inView) DrawItem(*item, nullptr, view, false);
+  // The opaque sub-meshes grouped by program, then material, so that the
+  // draws of one material set its values and textures once (the view's list
+  // keeps no depth order to lose).
+  opaqueDraws.clear();
+  for (const RenderItem* item : drawList.inView) {
+    const GlMesh* gm = resources->Mesh(item->mesh);
+    if (gm == nullptr) continue;
+    for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
+      if (gm->subMeshes[i].indexCount == 0) continue;
+      const Material* mat = MaterialOf(*item, i);
+      if (IsTransparent(mat)) continue;
+      const GlProgram* p = programs->ForMaterial(mat);
+      if (p == nullptr) continue;
+      opaqueDraws.push_back({p->Id(), mat != nullptr ? mat->InstanceId() : 0, item, i});
+    }
+  }
+  std::stable_sort(opaqueDraws.begin(), opaqueDraws.end(), [](const OpaqueDraw& a, const OpaqueDraw& b) {
+    return a.program != b.program ? a.program < b.program : a.material < b.material;
+  });
+  for (const OpaqueDraw& d : opaqueDraws) DrawItem(*d.item, nullptr, view, false, d.subMesh);
   if (background != nullptr) {
     post->DrawBackground(*background, *programs);
     state.ForgetBindings();
