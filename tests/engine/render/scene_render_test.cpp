@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "engine/player_loop.h"
 #include "engine/render/camera_math.h"
@@ -79,6 +80,48 @@ TEST_F(SceneRender, ASurfaceThatReceivesNoShadowsIsLitUnderACaster) {
   }
   EXPECT_GT(darkened, 200) << "the shadow the floor received";
   EXPECT_EQ(lit_now, darkened) << "lit like the rest of the floor";
+}
+
+// Four boxes in a row, in two materials of one shader, given in alternating
+// order and then grouped: the frames set the same values and bind the same
+// textures either way, and draw the same picture.
+TEST_F(SceneRender, TheOrderOfItemsSharingMaterialsChangesNothingSent) {
+  auto lit = test::ContentShader("SceneLitLux");
+  test::AddCamera({0, 1.5f, -4}, {15, 0, 0});
+  test::AddSun({50, 30, 0});
+  const auto red = test::ColorMaterial(lit, {0.9f, 0.2f, 0.2f, 1});
+  const auto blue = test::ColorMaterial(lit, {0.2f, 0.2f, 0.9f, 1});
+  red->SetFloat("_Smoothness", 0.6f);
+  const float xs[] = {-1.5f, -0.5f, 0.5f, 1.5f};
+  struct Arrangement {
+    std::vector<GameObject*> boxes;
+    FrameCounters counted;
+    Image picture;
+  };
+  Arrangement alternating, grouped;
+  for (int i = 0; i < 4; ++i) {
+    const auto box = test::BoxMesh(Vec3(0.6f));
+    alternating.boxes.push_back(test::AddMesh("Alternating", box, {i % 2 == 0 ? red : blue}, {xs[i], 0.3f, 0}));
+  }
+  // The red boxes first, then the blue ones, at the same places.
+  const int places[] = {0, 2, 1, 3};
+  for (int i = 0; i < 4; ++i) {
+    const auto box = test::BoxMesh(Vec3(0.6f));
+    grouped.boxes.push_back(test::AddMesh("Grouped", box, {i < 2 ? red : blue}, {xs[places[i]], 0.3f, 0}));
+  }
+  for (Arrangement* shown : {&alternating, &grouped}) {
+    for (Arrangement* a : {&alternating, &grouped}) {
+      for (GameObject* g : a->boxes) g->SetActive(a == shown);
+    }
+    Frame();
+    shown->picture = Frame();  // the second: nothing left to upload
+    shown->counted = Graphics::Current()->LastFrameCounters();
+  }
+  EXPECT_EQ(alternating.counted.uniformCalls, grouped.counted.uniformCalls);
+  EXPECT_EQ(alternating.counted.textureBinds, grouped.counted.textureBinds);
+  EXPECT_EQ(alternating.counted.programBinds, grouped.counted.programBinds);
+  EXPECT_EQ(alternating.counted.drawCalls, grouped.counted.drawCalls);
+  EXPECT_EQ(alternating.picture.rgba, grouped.picture.rgba);
 }
 
 TEST_F(SceneRender, SubMeshesDrawWithTheirOwnMaterials) {
