@@ -355,13 +355,13 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
       state.Uniform1i(u.morphs, kUnitMorphs);
       state.Uniform1i(u.morphRanges, kUnitMorphRanges);
     }
-    // The shaders tell a draw without bones, or without shadows, by the 1 x 1
-    // texture bound in their place (no uniform of their own to send per draw).
     drawTextures.clear();
     if (gpu_morph) {
       drawTextures.push_back({kUnitMorphs, gm->morphs});
       drawTextures.push_back({kUnitMorphRanges, gm->morphRanges});
     }
+    // The shaders tell a draw without bones, or without shadows, by the 1 x 1
+    // texture bound in their place (no uniform of their own to send per draw).
     drawTextures.push_back({kUnitBones, skinned ? bones : resources->White()});
     state.Uniform1i(u.bones, kUnitBones);
     const bool receive = view.shadowOn && item.receiveShadows && shadowSize >= 2;
