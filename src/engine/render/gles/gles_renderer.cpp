@@ -18,6 +18,7 @@
 #include "render/gles/gl_post.h"
 #include "render/gles/gl_program_cache.h"
 #include "render/gles/gl_resources.h"
+#include "render/gles/gl_shadow_cache.h"
 #include "render/gles/gl_ui_pass.h"
 #include "render/gles/gl_view_block.h"
 #include "render/mesh_deform.h"
@@ -27,8 +28,6 @@ namespace {
 
 // GL_BGRA_EXT of EXT_read_format_bgra (not in the core GLES 3.0 header).
 constexpr GLenum kGlBgra = 0x80E1;
-// The shadow map holds 16-bit depth.
-constexpr uint64_t kShadowTexelBytes = 2;
 
 // What every draw of a view shares: the transforms and the camera go into
 // the view's block (BlockOf, with the light), the shadow map is bound per draw.
@@ -82,10 +81,12 @@ struct GlesRenderer::Impl {
   bool softwareRasterizer = false;
   // Whether the framebuffer reads back as BGRA without conversion: asked once.
   std::optional<bool> readsBgra;
-  // The shadow map.
+  // The shadow map, and the still casters' depth kept for it.
   GlFramebuffer shadowFbo;
   GlTexture shadowTex;
   int shadowSize = 0;
+  std::unique_ptr<ShadowCache> shadowCache;
+  std::vector<ShadowCache::Caster> stillCasters;
 
   bool ReadsBgra() {
     if (!readsBgra) {
@@ -119,8 +120,10 @@ struct GlesRenderer::Impl {
     post = std::make_unique<PostChain>(hdr, packedHdr);
     ui = std::make_unique<UiPass>();
     views = std::make_unique<ViewBlocks>(state);
+    shadowCache = std::make_unique<ShadowCache>(state);
   }
   void DropGpuObjects() {
+    shadowCache.reset();
     views.reset();
     ui.reset();
     post.reset();
@@ -186,22 +189,7 @@ void GlesRenderer::Impl::EnsureShadowMap(int size) {
   Delete(shadowFbo);
   Delete(shadowTex);
   shadowSize = size;
-  glGenTextures(1, shadowTex.Out());
-  state.BindForUpload(shadowTex);
-  // 16-bit depth: over the fitted light view that is far finer than a
-  // texel, and half the bytes of 24-bit depth written and read each frame.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, shadowFbo.Out());
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex.Id(), 0);
-  const GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
+  MakeShadowDepth(state, size, shadowTex, shadowFbo);
 }
 
 void GlesRenderer::Impl::InvalidateDepth() {
@@ -216,32 +204,67 @@ void GlesRenderer::Impl::InvalidateDepth() {
   state.Counted(4);
 }
 
-// Draws the casters' depth from the light's view the frame step fitted.
+// Draws the casters' depth from the light's view the frame step fitted: the
+// still ones from the cache where it holds them (ShadowCache), the moving
+// ones each frame.
 bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   const int size = RenderSettings::Quality().shadowMapSize;
   if (size <= 0) return false;
   if (!shadowFit) return false;
   EnsureShadowMap(size);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
-  glViewport(0, 0, size, size);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  GlProgram* depth = programs->Depth();
+  bool any_moving = false;
+  for (const RenderItem& item : scene.items) {
+    if (!item.castShadows) continue;
+    if (!HoldsStill(item)) {
+      any_moving = true;
+      continue;
+    }
+    const GlMesh* gm = resources->Mesh(item.mesh);
+    stillCasters.push_back({item.renderer->InstanceId(), gm != nullptr ? gm->generation : 0, item.model});
+  }
+  using Plan = ShadowCache::Plan;
+  const Plan plan = depth != nullptr ? shadowCache->Decide(*shadowFit, size, stillCasters) : Plan::kDrawAll;
+  stillCasters.clear();
+  const bool from_cache = plan != Plan::kDrawAll;
+  const bool into_map = !from_cache || any_moving;
+  if (plan == Plan::kReuse && !into_map) {
+    // Nothing to draw: the cache is the frame's map.
+    view.shadowOn = true;
+    view.shadowMap = shadowCache->Depth();
+    return true;
+  }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   state.Cull(GL_NONE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
-  GlProgram* depth = programs->Depth();
-  if (depth != nullptr) {
-    views->Use(0);
-    // Every caster, seen by the camera or not: its shadow may fall in view.
+  views->Use(0);
+  // Every caster, seen by the camera or not: its shadow may fall in view.
+  const auto draw = [&](bool still) {
     for (const RenderItem& item : scene.items) {
-      if (item.castShadows) DrawItem(item, depth, view, false);
+      if (item.castShadows && HoldsStill(item) == still) DrawItem(item, depth, view, false);
     }
+  };
+  if (plan == Plan::kRedraw) {
+    shadowCache->BeginRedraw();
+    draw(true);
+  }
+  if (into_map) {
+    glViewport(0, 0, size, size);
+    if (from_cache) {
+      shadowCache->CopyInto(shadowFbo);
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
+      glClear(GL_DEPTH_BUFFER_BIT);
+      state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * kShadowTexelBytes, 0);
+      if (depth != nullptr) draw(true);
+    }
+    if (depth != nullptr) draw(false);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
-  state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * kShadowTexelBytes, 0);
   view.shadowOn = true;
-  view.shadowMap = shadowTex;
+  view.shadowMap = into_map ? shadowTex : shadowCache->Depth();
   return true;
 }
 
@@ -583,7 +606,7 @@ size_t GlesRenderer::GpuBytes() const {
   const Impl& m = *impl_;
   if (!m.GpuReady()) return 0;
   const size_t shadow = m.shadowTex ? static_cast<size_t>(m.shadowSize) * m.shadowSize * kShadowTexelBytes : 0;
-  return m.resources->GpuBytes() + m.post->GpuBytes() + m.views->GpuBytes() + shadow;
+  return m.resources->GpuBytes() + m.post->GpuBytes() + m.views->GpuBytes() + shadow + m.shadowCache->GpuBytes();
 }
 
 }  // namespace engine::render::gles
