@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/log.h"
 #include "engine/render/camera_math.h"
@@ -87,6 +88,7 @@ struct GlesRenderer::Impl {
   int shadowSize = 0;
   std::unique_ptr<ShadowCache> shadowCache;
   std::vector<ShadowCache::Caster> stillCasters;
+  std::vector<const RenderItem*> movingCasters;
 
   bool ReadsBgra() {
     if (!readsBgra) {
@@ -156,6 +158,8 @@ struct GlesRenderer::Impl {
   void PlanViews(ViewUniforms& lightView, int sw, int sh);
   ViewBlock BlockOf(const ViewUniforms& view) const;
   bool ShadowPass(ViewUniforms& view);
+  // The moving casters' depth, each frame.
+  void DrawMovingCasters(GlProgram& depth, const ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
   // The items of the view's draw list: the opaque ones, then (given a
   // background) what they left empty, then the transparent ones.
@@ -213,16 +217,17 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   if (!shadowFit) return false;
   EnsureShadowMap(size);
   GlProgram* depth = programs->Depth();
-  bool any_moving = false;
+  movingCasters.clear();
   for (const RenderItem& item : scene.items) {
     if (!item.castShadows) continue;
     if (!HoldsStill(item)) {
-      any_moving = true;
+      movingCasters.push_back(&item);
       continue;
     }
     const GlMesh* gm = resources->Mesh(item.mesh);
     stillCasters.push_back({item.renderer->InstanceId(), gm != nullptr ? gm->generation : 0, item.model});
   }
+  const bool any_moving = !movingCasters.empty();
   using Plan = ShadowCache::Plan;
   const Plan plan = depth != nullptr ? shadowCache->Decide(*shadowFit, size, stillCasters) : Plan::kDrawAll;
   stillCasters.clear();
@@ -241,14 +246,14 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   glPolygonOffset(2.0f, 4.0f);
   views->Use(0);
   // Every caster, seen by the camera or not: its shadow may fall in view.
-  const auto draw = [&](bool still) {
+  const auto draw_still = [&] {
     for (const RenderItem& item : scene.items) {
-      if (item.castShadows && HoldsStill(item) == still) DrawItem(item, depth, view, false);
+      if (item.castShadows && HoldsStill(item)) DrawItem(item, depth, view, false);
     }
   };
   if (plan == Plan::kRedraw) {
     shadowCache->BeginRedraw();
-    draw(true);
+    draw_still();
   }
   if (into_map) {
     glViewport(0, 0, size, size);
@@ -258,14 +263,30 @@ bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
       glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
       glClear(GL_DEPTH_BUFFER_BIT);
       state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * kShadowTexelBytes, 0);
-      if (depth != nullptr) draw(true);
+      if (depth != nullptr) draw_still();
     }
-    if (depth != nullptr) draw(false);
+    if (depth != nullptr) DrawMovingCasters(*depth, view);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
   view.shadowOn = true;
   view.shadowMap = into_map ? shadowTex : shadowCache->Depth();
   return true;
+}
+
+void GlesRenderer::Impl::DrawMovingCasters(GlProgram& depth, const ViewUniforms& view) {
+  // Grouped by what their draws set besides their own vertices and bones
+  // (blend shapes or none, the bone count), so that the depth program's
+  // values change as few times as possible.
+  std::stable_sort(movingCasters.begin(), movingCasters.end(), [](const RenderItem* a, const RenderItem* b) {
+    return std::make_pair(a->weights != nullptr, a->skin.size()) < std::make_pair(b->weights != nullptr, b->skin.size());
+  });
+  // Their bone poses sent together, before the first draw: the upload unit
+  // is made active once, not once a caster.
+  for (const RenderItem* item : movingCasters) {
+    const GlMesh* gm = item->skin.empty() ? nullptr : resources->Mesh(item->mesh);
+    if (gm != nullptr && gm->skinned) resources->Bones(item->renderer->InstanceId(), item->skin, frame);
+  }
+  for (const RenderItem* item : movingCasters) DrawItem(*item, &depth, view, false);
 }
 
 namespace {
