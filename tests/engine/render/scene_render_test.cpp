@@ -88,7 +88,7 @@ TEST_F(SceneRender, ASurfaceThatReceivesNoShadowsIsLitUnderACaster) {
 TEST_F(SceneRender, TheOrderOfItemsSharingMaterialsChangesNothingSent) {
   auto lit = test::ContentShader("SceneLitLux");
   test::AddCamera({0, 1.5f, -4}, {15, 0, 0});
-  test::AddSun({50, 30, 0});
+  test::AddSun({50, 30, 0}, LightShadows::None);
   const auto red = test::ColorMaterial(lit, {0.9f, 0.2f, 0.2f, 1});
   const auto blue = test::ColorMaterial(lit, {0.2f, 0.2f, 0.9f, 1});
   red->SetFloat("_Smoothness", 0.6f);
