@@ -60,7 +60,8 @@ void ViewBlocks::SetFrame(std::span<const ViewBlock> views) {
   region_ = (region_ + 1) % kViewFrames;
   bool idle = true;
   if (GLsync& fence = fences_[region_]; fence != nullptr) {
-    idle = glClientWaitSync(fence, 0, 0) != GL_TIMEOUT_EXPIRED;
+    const GLenum status = glClientWaitSync(fence, 0, 0);
+    idle = status == GL_ALREADY_SIGNALED || status == GL_CONDITION_SATISFIED;
     glDeleteSync(fence);
     state_.Counted(2);
     fence = nullptr;

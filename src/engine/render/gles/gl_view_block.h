@@ -69,8 +69,6 @@ class ViewBlocks {
   // Binds slot `slot` of the frame's region for the draws that follow.
   void Use(size_t slot);
   size_t GpuBytes() const { return static_cast<size_t>(regionBytes_) * kViewFrames; }
-  // The region the frame's views are in (0 .. kViewFrames - 1).
-  size_t Region() const { return region_; }
 
  private:
   GlState& state_;
