@@ -32,6 +32,7 @@
 #include "engine/player_loop.h"
 #include "engine/scene.h"
 #include "resources/AssetBundleManager.h"
+#include "root/ModuleTables.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ void SetUpScene() {
   engine::Application::SetDataPath(ThePackage().Root().string());
   engine::SceneManager::RegisterBuiltIn("Bench", [](engine::Scene&) {});
   engine::SceneManager::LoadScene("Bench");
+  // The main loop runs the loaders through the module's tables, as at start-up.
+  tavo::FillModuleTables();
   engine::GameObject::Create("MainLoop")->AddComponent<tavo::MainLoopScript>();
   engine::PlayerLoop::RunFrame();
 }
