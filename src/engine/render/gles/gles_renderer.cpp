@@ -307,12 +307,8 @@ void GlesRenderer::Impl::DrawMovingCasters(GlProgram& depth, const ViewUniforms&
   std::stable_sort(movingCasters.begin(), movingCasters.end(), [](const RenderItem* a, const RenderItem* b) {
     return std::make_pair(a->weights != nullptr, a->skin.size()) < std::make_pair(b->weights != nullptr, b->skin.size());
   });
-  // Their bone poses sent together, before the first draw: the upload unit
-  // is made active once, not once a caster.
-  for (const RenderItem* item : movingCasters) {
-    const GlMesh* gm = item->skin.empty() ? nullptr : resources->Mesh(item->mesh);
-    if (gm != nullptr && gm->skinned) resources->Bones(item->renderer->InstanceId(), item->skin, frame);
-  }
+  // Each caster's bone poses go up on the unit its draw samples them from,
+  // so the upload's bind is the draw's.
   for (const RenderItem* item : movingCasters) DrawItem(*item, &depth, view, false);
 }
 
