@@ -248,6 +248,10 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
       e.height == t.height()) {
     return e.id;
   }
+  // Pixels given back after an upload are read again on a worker for a new
+  // one (a lost context, GPU objects freed in the background); until they
+  // are back the texture draws as white, as one still decoding does.
+  if (!Texture2D::RequestPixels(texture)) return white_;
   if (!e.id) glGenTextures(1, e.id.Out());
   e.asset = texture;
   e.version = t.PixelsVersion();
@@ -271,8 +275,7 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapOf(t.wrapMode));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapOf(t.wrapMode));
   // Pixels that can be read again (from their bundle file) are not kept on
-  // the CPU beside the GPU copy: a new upload (a lost context, GPU objects
-  // freed in the background) reads them again.
+  // the CPU beside the GPU copy.
   texture->ReleasePixels();
   return e.id;
 }
