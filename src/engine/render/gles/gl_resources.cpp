@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/log.h"
 #include "render/gles/gl_program.h"
@@ -283,18 +284,32 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
 GlTexture GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
   FontEntry& e = fonts_[font.get()];
   if (e.id && !e.font.expired() && e.version == font->AtlasVersion()) return e.id;
-  if (!e.id) glGenTextures(1, e.id.Out());
+  // A new texture, or one made for another font at this address, gets every
+  // row in use; one that follows this font gets the rows changed since. The
+  // texture's other rows are never sampled: no glyph lies there.
+  const bool fresh = !e.id || e.font.expired();
+  if (!e.id) {
+    glGenTextures(1, e.id.Out());
+    state_.BindForUpload(e.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui::Font::kAtlasSize, ui::Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  } else {
+    state_.BindForUpload(e.id);
+  }
+  const auto [first, end] = fresh ? std::pair<int, int>{0, font->AtlasRows()} : font->AtlasRowsChangedSince(e.version);
   e.font = font;
   e.version = font->AtlasVersion();
-  state_.BindForUpload(e.id);
-  state_.Uploaded(size_t{ui::Font::kAtlasSize} * ui::Font::kAtlasSize);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui::Font::kAtlasSize, ui::Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               font->Atlas().data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (end > first) {
+    const size_t bytes = static_cast<size_t>(end - first) * ui::Font::kAtlasSize;
+    state_.Uploaded(bytes);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, ui::Font::kAtlasSize, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                    font->Atlas().data() + static_cast<size_t>(first) * ui::Font::kAtlasSize);
+  }
   return e.id;
 }
 
