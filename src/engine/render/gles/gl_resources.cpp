@@ -46,12 +46,20 @@ std::vector<Vec3> ComputeNormals(const engine::Mesh& m) {
   return n;
 }
 
+// 40 bytes a vertex: bone indices as 16-bit integers and weights as 16-bit
+// fractions, which the shader reads as floats (within 1.6e-5 of the
+// weight).
 struct RestVertex {
   Vec4 tangent;
   Vec2 uv;
-  Vec4 joints;
-  Vec4 weights;
+  uint16_t joints[4];
+  uint16_t weights[4];
 };
+static_assert(sizeof(RestVertex) == 40);
+
+uint16_t WeightFraction(float w) {
+  return static_cast<uint16_t>(std::lround(std::clamp(w, 0.0f, 1.0f) * 65535.0f));
+}
 
 // A skin matrix whose upper 3 x 3 is a rotation times one positive scale
 // (within float rounding) goes as a rotation and a translation with its
@@ -95,10 +103,10 @@ void BindRest(GlBuffer rest) {
   glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(RestVertex, uv)));
   glEnableVertexAttribArray(kAttrJoints);
-  glVertexAttribPointer(kAttrJoints, 4, GL_FLOAT, GL_FALSE, stride,
+  glVertexAttribPointer(kAttrJoints, 4, GL_UNSIGNED_SHORT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(RestVertex, joints)));
   glEnableVertexAttribArray(kAttrWeights);
-  glVertexAttribPointer(kAttrWeights, 4, GL_FLOAT, GL_FALSE, stride,
+  glVertexAttribPointer(kAttrWeights, 4, GL_UNSIGNED_SHORT, GL_TRUE, stride,
                         reinterpret_cast<const void*>(offsetof(RestVertex, weights)));
 }
 
@@ -206,12 +214,15 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
     r.uv = m.uv.empty() ? Vec2(0.0f) : m.uv[i];
     if (!m.boneWeights.empty()) {
       const BoneWeight& w = m.boneWeights[i];
-      r.joints = Vec4(static_cast<float>(w.boneIndex[0]), static_cast<float>(w.boneIndex[1]),
-                      static_cast<float>(w.boneIndex[2]), static_cast<float>(w.boneIndex[3]));
-      r.weights = Vec4(w.weight[0], w.weight[1], w.weight[2], w.weight[3]);
+      // An unused index (weight 0) may be any number: bone 0 stands in.
+      for (int k = 0; k < 4; ++k) {
+        const bool used = w.weight[k] != 0.0f;
+        r.joints[k] = used ? static_cast<uint16_t>(std::clamp(w.boneIndex[k], 0, 65535)) : uint16_t{0};
+        r.weights[k] = WeightFraction(w.weight[k]);
+      }
     } else {
-      r.joints = Vec4(0.0f);
-      r.weights = Vec4(0.0f);
+      std::fill(std::begin(r.joints), std::end(r.joints), uint16_t{0});
+      std::fill(std::begin(r.weights), std::end(r.weights), uint16_t{0});
     }
   }
   const std::vector<Vec3> computed = m.normals.empty() ? ComputeNormals(m) : std::vector<Vec3>{};
