@@ -34,7 +34,7 @@ void ReclaimMemory() {
 void MapLargeBlocksApart() {
 #if defined(__GLIBC__)
   // Setting the bound at all turns its raising off.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 #endif
 }
 
