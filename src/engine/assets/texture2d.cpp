@@ -69,6 +69,7 @@ bool Texture2D::RequestPixels(const std::shared_ptr<Texture2D>& texture) {
                  const std::shared_ptr<Texture2D> t = weak.lock();
                  if (!t) return;
                  t->rereading_ = false;
+                 if (t->Destroyed()) return;
                  // A new image, or the pixels read on the main thread meanwhile.
                  if (!t->released_ || t->version_ != version) return;
                  t->TakeBack(std::move(read->rgba), read->read);
