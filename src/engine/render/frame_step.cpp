@@ -54,19 +54,35 @@ void BoundItems(FrameScene& scene) {
   }
 }
 
+bool HoldsStill(const RenderItem& item) { return item.skin.empty() && item.weights == nullptr; }
+
 std::optional<Mat4> FitShadowView(const FrameScene& scene) {
   const DirectionalLight& light = scene.light;
   if (!light.present || !light.shadows) return std::nullopt;
-  Vec3 lo(1e30f);
-  Vec3 hi(-1e30f);
+  // The boxes of the items that hold still and of the moving ones.
+  Bounds still{Vec3(1e30f), Vec3(-1e30f)};
+  Bounds moving = still;
   bool any_caster = false;
   for (const RenderItem& item : scene.items) {
     if (!item.bounded || (!item.castShadows && !item.receiveShadows)) continue;
     any_caster = any_caster || item.castShadows;
-    lo = glm::min(lo, item.bounds.min);
-    hi = glm::max(hi, item.bounds.max);
+    Bounds& box = HoldsStill(item) ? still : moving;
+    box.min = glm::min(box.min, item.bounds.min);
+    box.max = glm::max(box.max, item.bounds.max);
   }
   if (!any_caster) return std::nullopt;
+  Vec3 lo = moving.min;
+  Vec3 hi = moving.max;
+  if (still.min.x <= still.max.x) {
+    lo = still.min;
+    hi = still.max;
+    if (moving.min.x <= moving.max.x) {
+      const Vec3 size = still.Size();
+      const float step = std::max(std::max(size.x, std::max(size.y, size.z)) / 16.0f, 0.01f);
+      lo = glm::min(lo, glm::floor(moving.min / step) * step);
+      hi = glm::max(hi, glm::ceil(moving.max / step) * step);
+    }
+  }
   const Vec3 center = (lo + hi) * 0.5f;
   const float radius = std::max(glm::length(hi - lo) * 0.5f, 0.01f);
   const Vec3 dir = light.direction;

@@ -20,9 +20,19 @@ namespace engine::render {
 // drawn; an item whose mesh cannot be drawn is left unbounded.
 void BoundItems(FrameScene& scene);
 
+// Whether the item is drawn as its mesh rests, placed by its transform
+// alone: no bones and no blend-shape weights move its vertices from frame to
+// frame. Its shadow changes only when its mesh or transform does (the shadow
+// pass keeps such casters' depth from frame to frame).
+bool HoldsStill(const RenderItem& item);
+
 // The light's orthographic view-projection, fitted around everything that
 // casts or receives a shadow (the items' world boxes), whether a camera sees
 // it or not; nullopt when the light casts no shadows or nothing casts one.
+// Where items hold still, the view is fitted to their box, grown to hold the
+// moving items' box snapped outward to a sixteenth of the still box's
+// largest side: moving items that stay inside that grown box (avatars on
+// their seats) leave the view as it is from frame to frame.
 std::optional<Mat4> FitShadowView(const FrameScene& scene);
 
 // True when some of `box` may lie inside the view volume of `viewProj`

@@ -125,6 +125,65 @@ TEST_F(FrameStepTest, ViewsDrawWhatMayShowAndShadowsComeFromEveryCaster) {
   for (const Case& c : cases) EXPECT_TRUE(MayBeInView(ItemOf(scene, c.renderer)->bounds, *light)) << c.what;
 }
 
+// A floor of 8 m and a pillar 2 m high hold still; a skinned cube (1 m) is
+// moved by its bone. The light's view is fitted to the still box grown by
+// the moving cube's box snapped out to 0.5 m (8 m / 16): it stays the same,
+// to the bit, while the cube stays inside that grown box, and always holds
+// every item.
+TEST_F(FrameStepTest, TheLightsViewStaysWhileMovingItemsKeepInsideTheStillItemsBox) {
+  test::AddSun({50, 30, 0});
+  GameObject* floor = GameObject::Create("floor");
+  floor->transform()->localPosition = {0, -0.05f, 0};
+  floor->transform()->localScale = {8, 0.1f, 8};
+  floor->AddComponent<MeshFilter>()->sharedMesh = StepCube(false);
+  floor->AddComponent<MeshRenderer>();
+  GameObject* pillar = GameObject::Create("pillar");
+  pillar->transform()->localPosition = {3, 1, 3};
+  pillar->transform()->localScale = {0.5f, 2, 0.5f};
+  pillar->AddComponent<MeshFilter>()->sharedMesh = StepCube(false);
+  pillar->AddComponent<MeshRenderer>();
+  const engine::Renderer* cube = Posed("avatar", {0, 0, 0}, {0, 1, 0});
+  Transform* bone = GameObject::Find("avatar bone")->transform();
+  const auto fit = [&] {
+    FrameScene scene;
+    GatherFrame(scene);
+    BoundItems(scene);
+    for (const RenderItem& item : scene.items) EXPECT_EQ(HoldsStill(item), item.renderer != cube);
+    const std::optional<Mat4> view = FitShadowView(scene);
+    EXPECT_TRUE(view.has_value());
+    if (!view) return Mat4(1.0f);
+    for (const RenderItem& item : scene.items) EXPECT_TRUE(MayBeInView(item.bounds, *view)) << item.renderer->InstanceId();
+    return *view;
+  };
+  struct Step {
+    const char* what;
+    Transform* moved;
+    Vec3 to;
+    bool sameView;
+  };
+  const Step steps[] = {
+      {"the cube moves inside the still box", bone, {1.0f, 1.2f, -2.0f}, true},
+      {"its top passes the pillar's (2 m): grown to 2.5 m", bone, {1.0f, 1.7f, -2.0f}, false},
+      {"moving on below the same step", bone, {-1.0f, 1.9f, 2.0f}, true},
+      {"back inside", bone, {0.0f, 1.0f, 0.0f}, false},
+      {"a still item moves inside the still box", pillar->transform(), {3.0f, 1.0f, 2.5f}, true},
+      {"a still item grows the still box", pillar->transform(), {3.0f, 1.5f, 2.5f}, false},
+  };
+  Mat4 last = fit();
+  for (const Step& s : steps) {
+    s.moved->localPosition = s.to;
+    const Mat4 now = fit();
+    EXPECT_EQ(now == last, s.sameView) << s.what;
+    last = now;
+  }
+  // Nothing still: the view follows the moving item, as it is.
+  floor->SetActive(false);
+  pillar->SetActive(false);
+  const Mat4 alone = fit();
+  bone->localPosition += Vec3(0.01f, 0.0f, 0.0f);
+  EXPECT_NE(fit(), alone);
+}
+
 class FrameStepRender : public test::GlesTest {
  protected:
   FrameStepRender() {

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "engine/log.h"
 #include "engine/render/camera_math.h"
@@ -18,6 +19,7 @@
 #include "render/gles/gl_post.h"
 #include "render/gles/gl_program_cache.h"
 #include "render/gles/gl_resources.h"
+#include "render/gles/gl_shadow_cache.h"
 #include "render/gles/gl_ui_pass.h"
 #include "render/gles/gl_view_block.h"
 #include "render/mesh_deform.h"
@@ -27,8 +29,6 @@ namespace {
 
 // GL_BGRA_EXT of EXT_read_format_bgra (not in the core GLES 3.0 header).
 constexpr GLenum kGlBgra = 0x80E1;
-// The shadow map holds 16-bit depth.
-constexpr uint64_t kShadowTexelBytes = 2;
 
 // What every draw of a view shares: the transforms and the camera go into
 // the view's block (BlockOf, with the light), the shadow map is bound per draw.
@@ -82,10 +82,13 @@ struct GlesRenderer::Impl {
   bool softwareRasterizer = false;
   // Whether the framebuffer reads back as BGRA without conversion: asked once.
   std::optional<bool> readsBgra;
-  // The shadow map.
+  // The shadow map, and the still casters' depth kept for it.
   GlFramebuffer shadowFbo;
   GlTexture shadowTex;
   int shadowSize = 0;
+  std::unique_ptr<ShadowCache> shadowCache;
+  std::vector<ShadowCache::Caster> stillCasters;
+  std::vector<const RenderItem*> movingCasters;
 
   bool ReadsBgra() {
     if (!readsBgra) {
@@ -119,8 +122,10 @@ struct GlesRenderer::Impl {
     post = std::make_unique<PostChain>(hdr, packedHdr);
     ui = std::make_unique<UiPass>();
     views = std::make_unique<ViewBlocks>(state);
+    shadowCache = std::make_unique<ShadowCache>(state);
   }
   void DropGpuObjects() {
+    shadowCache.reset();
     views.reset();
     ui.reset();
     post.reset();
@@ -153,6 +158,8 @@ struct GlesRenderer::Impl {
   void PlanViews(ViewUniforms& lightView, int sw, int sh);
   ViewBlock BlockOf(const ViewUniforms& view) const;
   bool ShadowPass(ViewUniforms& view);
+  // The moving casters' depth, each frame.
+  void DrawMovingCasters(GlProgram& depth, const ViewUniforms& view);
   void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
   // The items of the view's draw list: the opaque ones, then (given a
   // background) what they left empty, then the transparent ones.
@@ -186,22 +193,7 @@ void GlesRenderer::Impl::EnsureShadowMap(int size) {
   Delete(shadowFbo);
   Delete(shadowTex);
   shadowSize = size;
-  glGenTextures(1, shadowTex.Out());
-  state.BindForUpload(shadowTex);
-  // 16-bit depth: over the fitted light view that is far finer than a
-  // texel, and half the bytes of 24-bit depth written and read each frame.
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT, nullptr);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-  glGenFramebuffers(1, shadowFbo.Out());
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
-  glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex.Id(), 0);
-  const GLenum none = GL_NONE;
-  glDrawBuffers(1, &none);
+  MakeShadowDepth(state, size, shadowTex, shadowFbo);
 }
 
 void GlesRenderer::Impl::InvalidateDepth() {
@@ -216,33 +208,85 @@ void GlesRenderer::Impl::InvalidateDepth() {
   state.Counted(4);
 }
 
-// Draws the casters' depth from the light's view the frame step fitted.
+// Draws the casters' depth from the light's view the frame step fitted: the
+// still ones from the cache where it holds them (ShadowCache), the moving
+// ones each frame.
 bool GlesRenderer::Impl::ShadowPass(ViewUniforms& view) {
   const int size = RenderSettings::Quality().shadowMapSize;
   if (size <= 0) return false;
   if (!shadowFit) return false;
   EnsureShadowMap(size);
-  glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
-  glViewport(0, 0, size, size);
-  glClear(GL_DEPTH_BUFFER_BIT);
+  GlProgram* depth = programs->Depth();
+  movingCasters.clear();
+  for (const RenderItem& item : scene.items) {
+    if (!item.castShadows) continue;
+    if (!HoldsStill(item)) {
+      movingCasters.push_back(&item);
+      continue;
+    }
+    const GlMesh* gm = resources->Mesh(item.mesh);
+    stillCasters.push_back({item.renderer->InstanceId(), gm != nullptr ? gm->generation : 0, item.model});
+  }
+  const bool any_moving = !movingCasters.empty();
+  using Plan = ShadowCache::Plan;
+  const Plan plan = depth != nullptr ? shadowCache->Decide(*shadowFit, size, stillCasters) : Plan::kDrawAll;
+  stillCasters.clear();
+  const bool from_cache = plan != Plan::kDrawAll;
+  const bool into_map = !from_cache || any_moving;
+  if (plan == Plan::kReuse && !into_map) {
+    // Nothing to draw: the cache is the frame's map.
+    view.shadowOn = true;
+    view.shadowMap = shadowCache->Depth();
+    return true;
+  }
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
   state.Cull(GL_NONE);
   glEnable(GL_POLYGON_OFFSET_FILL);
   glPolygonOffset(2.0f, 4.0f);
-  GlProgram* depth = programs->Depth();
-  if (depth != nullptr) {
-    views->Use(0);
-    // Every caster, seen by the camera or not: its shadow may fall in view.
+  views->Use(0);
+  // Every caster, seen by the camera or not: its shadow may fall in view.
+  const auto draw_still = [&] {
     for (const RenderItem& item : scene.items) {
-      if (item.castShadows) DrawItem(item, depth, view, false);
+      if (item.castShadows && HoldsStill(item)) DrawItem(item, depth, view, false);
     }
+  };
+  if (plan == Plan::kRedraw) {
+    shadowCache->BeginRedraw();
+    draw_still();
+  }
+  if (into_map) {
+    glViewport(0, 0, size, size);
+    if (from_cache) {
+      shadowCache->CopyInto(shadowFbo);
+    } else {
+      glBindFramebuffer(GL_FRAMEBUFFER, shadowFbo.Id());
+      glClear(GL_DEPTH_BUFFER_BIT);
+      state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * kShadowTexelBytes, 0);
+      if (depth != nullptr) draw_still();
+    }
+    if (depth != nullptr) DrawMovingCasters(*depth, view);
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
-  state.TargetTraffic(static_cast<uint64_t>(size) * static_cast<uint64_t>(size) * kShadowTexelBytes, 0);
   view.shadowOn = true;
-  view.shadowMap = shadowTex;
+  view.shadowMap = into_map ? shadowTex : shadowCache->Depth();
   return true;
+}
+
+void GlesRenderer::Impl::DrawMovingCasters(GlProgram& depth, const ViewUniforms& view) {
+  // Grouped by what their draws set besides their own vertices and bones
+  // (blend shapes or none, the bone count), so that the depth program's
+  // values change as few times as possible.
+  std::stable_sort(movingCasters.begin(), movingCasters.end(), [](const RenderItem* a, const RenderItem* b) {
+    return std::make_pair(a->weights != nullptr, a->skin.size()) < std::make_pair(b->weights != nullptr, b->skin.size());
+  });
+  // Their bone poses sent together, before the first draw: the upload unit
+  // is made active once, not once a caster.
+  for (const RenderItem* item : movingCasters) {
+    const GlMesh* gm = item->skin.empty() ? nullptr : resources->Mesh(item->mesh);
+    if (gm != nullptr && gm->skinned) resources->Bones(item->renderer->InstanceId(), item->skin, frame);
+  }
+  for (const RenderItem* item : movingCasters) DrawItem(*item, &depth, view, false);
 }
 
 namespace {
@@ -583,7 +627,7 @@ size_t GlesRenderer::GpuBytes() const {
   const Impl& m = *impl_;
   if (!m.GpuReady()) return 0;
   const size_t shadow = m.shadowTex ? static_cast<size_t>(m.shadowSize) * m.shadowSize * kShadowTexelBytes : 0;
-  return m.resources->GpuBytes() + m.post->GpuBytes() + m.views->GpuBytes() + shadow;
+  return m.resources->GpuBytes() + m.post->GpuBytes() + m.views->GpuBytes() + shadow + m.shadowCache->GpuBytes();
 }
 
 }  // namespace engine::render::gles

@@ -22,8 +22,9 @@ struct FrameCounters {
   // Bytes handed to buffers and textures (vertex streams, bones, images).
   uint64_t bytesUploaded = 0;
   // Estimated render-target traffic: each pass's target written once (the
-  // shadow map, the scene's colour and depth, the effects' targets, the
-  // screen's viewport), each target texture a pass samples read once (the
+  // shadow map, the still casters' depth kept for it when that is drawn
+  // again, the scene's colour and depth, the effects' targets, the screen's
+  // viewport), each target texture a pass samples or copies read once (the
   // UI's blending over the screen is not counted).
   uint64_t targetBytesWritten = 0;
   uint64_t targetBytesRead = 0;
