@@ -240,10 +240,11 @@ int main(int argc, char** argv) {
   using namespace tavo::bench;
   return RunAndReport(
       argc, argv,
-      {{"TestBlendShape bandwidth / streaming triad, separate runs", {"BM_TestBlendShape/real_time", "bytes_per_second"},
-        Figure{"BM_StreamTriad/real_time", "bytes_per_second"}, "goal >= 0.4"},
-       {"TestBlendShape bandwidth / streaming triad, interleaved", {"BM_TestBlendShapeOverTriad/real_time", "fraction"},
-        std::nullopt, "goal >= 0.4"},
-       {"CombineBody / copying the merged mesh (wall)", {"BM_CombineBody/real_time", kRealTime},
-        Figure{"BM_CopyMergedMesh/real_time", kRealTime}, "goal <= 3"}});
+      {{"TestBlendShape bandwidth / triad twice the last-level cache (separate runs)",
+        {"BM_TestBlendShape/real_time", "bytes_per_second"}, Figure{"BM_StreamTriad/real_time", "bytes_per_second"},
+        AtLeast(0.4)},
+       {"TestBlendShape bandwidth / triad twice the last-level cache (interleaved)",
+        {"BM_TestBlendShapeOverTriad/real_time", "fraction"}, std::nullopt, AtLeast(0.4)},
+       {"CombineBody of 24 pieces / copying the merged mesh", {"BM_CombineBody/real_time", kRealTime},
+        Figure{"BM_CopyMergedMesh/real_time", kRealTime}, AtMost(3)}});
 }

@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   using namespace tavo::bench;
   const Figure plain{"BM_PlainRead", kRealTime};
   return RunAndReport(argc, argv,
-                      {{"speed: bundle open + mesh load / plain read", plain, Figure{"BM_BundleOpenLoad", kRealTime},
-                        "goal >= 0.5"},
-                       {"speed: same, zstd entry / plain read", plain, Figure{"BM_BundleOpenLoadZstd", kRealTime},
-                        "shown only"}});
+                      {{"speed: bundle open + 30 MB mesh load / plain read", plain,
+                        Figure{"BM_BundleOpenLoad", kRealTime}, AtLeast(0.5)},
+                       {"speed: the same, zstd entry / plain read", plain, Figure{"BM_BundleOpenLoadZstd", kRealTime},
+                        std::nullopt}});
 }

@@ -235,19 +235,19 @@ int main(int argc, char** argv) {
   const Figure all{"BM_SixPlayersFrame/0"};
   return RunAndReport(
       argc, argv,
-      {{"chat room frame: six seated, face-driven players / empty room (CPU)", all, Figure{"BM_EmptyRoomFrame"}, ""},
-       {"six face-driven players, living faces on / off (CPU)", {"BM_SixPlayersFaceLife/1/6"},
-        Figure{"BM_SixPlayersFaceLife/0/6"}, "goal <= 1.15"},
-       {"three face-driven, three without face data, on / off (CPU)", {"BM_SixPlayersFaceLife/1/3"},
-        Figure{"BM_SixPlayersFaceLife/0/3"}, "goal <= 1.15"},
+      {{"chat room frame: six seated, face-driven players / empty room", all, Figure{"BM_EmptyRoomFrame"}, std::nullopt},
+       {"six face-driven players, living faces on / off", {"BM_SixPlayersFaceLife/1/6"},
+        Figure{"BM_SixPlayersFaceLife/0/6"}, AtMost(1.15)},
+       {"three face-driven, three without face data (two speaking), on / off", {"BM_SixPlayersFaceLife/1/3"},
+        Figure{"BM_SixPlayersFaceLife/0/3"}, AtMost(1.15)},
        {"six players, OpenGL ES with CPU blend shapes / null renderer (main-thread CPU)",
-        {"BM_SixPlayersFrameGles/0"}, all, ""},
+        {"BM_SixPlayersFrameGles/0"}, all, std::nullopt},
        {"six players, OpenGL ES with GPU blend shapes / null renderer (main-thread CPU)",
-        {"BM_SixPlayersFrameGles/1"}, all, ""},
+        {"BM_SixPlayersFrameGles/1"}, all, std::nullopt},
        {"six players, OpenGL ES: GPU blend shapes / CPU blend shapes (main-thread CPU)",
-        {"BM_SixPlayersFrameGles/1"}, Figure{"BM_SixPlayersFrameGles/0"}, ""},
-       {"six players without face data / with (CPU)", {"BM_SixPlayersFrame/1"}, all, ""},
-       {"six players without animators / with (CPU)", {"BM_SixPlayersFrame/2"}, all, ""},
-       {"six players without spring bones / with (CPU)", {"BM_SixPlayersFrame/3"}, all, ""},
-       {"six players without name tags / with (CPU)", {"BM_SixPlayersFrame/4"}, all, ""}});
+        {"BM_SixPlayersFrameGles/1"}, Figure{"BM_SixPlayersFrameGles/0"}, std::nullopt},
+       {"six players without face data / with", {"BM_SixPlayersFrame/1"}, all, std::nullopt},
+       {"six players without animators / with", {"BM_SixPlayersFrame/2"}, all, std::nullopt},
+       {"six players without spring bones / with", {"BM_SixPlayersFrame/3"}, all, std::nullopt},
+       {"six players without name tags / with", {"BM_SixPlayersFrame/4"}, all, std::nullopt}});
 }

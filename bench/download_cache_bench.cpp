@@ -120,8 +120,8 @@ int main(int argc, char** argv) {
   using namespace tavo::bench;
   const Figure cold{"BM_RemoteRoomCold/iterations:8/real_time", kRealTime};
   return RunAndReport(argc, argv,
-                      {{"remote room, 1000 to 2003: cold / cached and fresh (wall)", cold,
-                        Figure{"BM_RemoteRoomFresh/iterations:8/real_time", kRealTime}, ""},
-                       {"remote room, 1000 to 2003: cold / revalidated (wall)", cold,
-                        Figure{"BM_RemoteRoomRevalidated/iterations:8/real_time", kRealTime}, ""}});
+                      {{"remote room, 1000 to 2003: cold / cached and fresh", cold,
+                        Figure{"BM_RemoteRoomFresh/iterations:8/real_time", kRealTime}, std::nullopt},
+                       {"remote room, 1000 to 2003: cold / revalidated", cold,
+                        Figure{"BM_RemoteRoomRevalidated/iterations:8/real_time", kRealTime}, std::nullopt}});
 }

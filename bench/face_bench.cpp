@@ -132,7 +132,7 @@ int main(int argc, char** argv) {
   using namespace tavo::bench;
   return RunAndReport(argc, argv,
                       {{"face record applied: name lookups each frame / index map", {"BM_ApplyIndexMapVsNames", "ratio"},
-                        std::nullopt, ""},
+                        std::nullopt, std::nullopt},
                        {"host thread: handing a record over / building it", {"BM_BuildAndHandOver", "handover_ns"},
-                        Figure{"BM_BuildAndHandOver", "build_ns"}, ""}});
+                        Figure{"BM_BuildAndHandOver", "build_ns"}, std::nullopt}});
 }

@@ -263,9 +263,9 @@ int main(int argc, char** argv) {
                                   std::pair{"BM_Smoothing/LlvHeadYaw15Hz", "LLV head yaw at 15 Hz"},
                                   std::pair{"BM_Smoothing/LlvHeadYaw30HzJitter", "LLV head yaw at 30 Hz +-8 ms"}}) {
     ratios.push_back({std::string(what) + ": largest frame step, smoothed / latest record", {run, "step_ratio"},
-                      std::nullopt, "goal <= 0.5"});
+                      std::nullopt, AtMost(0.5)});
     ratios.push_back({std::string(what) + ": delay / host interval", {run, "delay_ms"}, Figure{run, "interval_ms"},
-                      "goal <= 1"});
+                      AtMost(1)});
   }
   return RunAndReport(argc, argv, ratios);
 }

@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
   const Figure bundle{"BM_BundleReadMesh", kRealTime};
   return RunAndReport(argc, argv,
                       {{"speed: bundle mesh read / .glb import with tinygltf", {"BM_GltfImportMesh", kRealTime}, bundle,
-                        "goal >= 5"},
+                        AtLeast(5)},
                        {"speed: bundle mesh read / tinygltf parse alone", {"BM_TinygltfParseOnly", kRealTime}, bundle,
-                        "shown only"}});
+                        std::nullopt}});
 }

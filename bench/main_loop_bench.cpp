@@ -60,6 +60,8 @@ BENCHMARK(BM_Frame1000Handlers1000Events);
 
 int main(int argc, char** argv) {
   using namespace tavo::bench;
-  return RunAndReport(argc, argv, {{"that frame / an empty frame (CPU)", {"BM_Frame1000Handlers1000Events"},
-                                    Figure{"BM_FrameEmpty"}, ""}});
+  const Figure busy{"BM_Frame1000Handlers1000Events"};
+  return RunAndReport(argc, argv,
+                      {{"frame with 1,000 handlers and 1,000 pending events (µs)", busy, std::nullopt, std::nullopt, 1e6},
+                       {"that frame / an empty frame", busy, Figure{"BM_FrameEmpty"}, std::nullopt}});
 }

@@ -99,8 +99,8 @@ int main(int argc, char** argv) {
   using namespace tavo::bench;
   const Figure simdjson{"BM_SimdjsonParse/real_time", kRealTime};
   return RunAndReport(argc, argv,
-                      {{"drain+dispatch / simdjson parse (wall)", {"BM_DrainAndDispatch/real_time", kRealTime},
-                        simdjson, "goal <= 2"},
-                       {"nlohmann parse / simdjson parse (wall)", {"BM_NlohmannParse/real_time", kRealTime}, simdjson,
-                        ""}});
+                      {{"drain + dispatch of 10,000 face messages / simdjson parse alone",
+                        {"BM_DrainAndDispatch/real_time", kRealTime}, simdjson, AtMost(2)},
+                       {"nlohmann/json parse / simdjson parse", {"BM_NlohmannParse/real_time", kRealTime}, simdjson,
+                        std::nullopt}});
 }

@@ -170,6 +170,10 @@ BENCHMARK(BM_SixHeads_GpuPathCpu)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
   using namespace tavo::bench;
-  return RunAndReport(argc, argv, {{"six heads: GPU path's main-thread part / CPU path (CPU)", {"BM_SixHeads_GpuPathCpu"},
-                                    Figure{"BM_SixHeads_CpuMorph"}, ""}});
+  const Figure cpuPath{"BM_SixHeads_CpuMorph"};
+  return RunAndReport(argc, argv,
+                      {{"six sample heads on the S88 weights, CPU path (µs a frame)", cpuPath, std::nullopt,
+                        std::nullopt, 1e6},
+                       {"the same: GPU path's main-thread part / CPU path", {"BM_SixHeads_GpuPathCpu"}, cpuPath,
+                        std::nullopt}});
 }

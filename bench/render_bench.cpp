@@ -396,16 +396,17 @@ int main(int argc, char** argv) {
   using namespace tavo::bench;
   return RunAndReport(
       argc, argv,
-      {{"blend shapes: 51 zero / 51 non-zero (CPU job)", {"BM_BlendShapes_AllZero"}, Figure{"BM_BlendShapes_AllNonZero"},
-        "goal <= 0.05"},
-       {"face frame: GPU blend shapes / CPU blend shapes (wall)", {"BM_BlendShapeFrame_Gpu", kRealTime},
-        Figure{"BM_BlendShapeFrame_Cpu", kRealTime}, "< 1: GPU faster"},
-       {"frame with screenshot / without (main-thread CPU, interleaved)", {"BM_Frame_ScreenshotInterleaved", "ratio"},
-        std::nullopt, "goal <= 1.5"},
+      {{"blend shapes: 51 zero weights / 51 non-zero", {"BM_BlendShapes_AllZero"},
+        Figure{"BM_BlendShapes_AllNonZero"}, AtMost(0.05)},
+       {"face frame: GPU blend shapes / CPU blend shapes", {"BM_BlendShapeFrame_Gpu", kRealTime},
+        Figure{"BM_BlendShapeFrame_Cpu", kRealTime}, std::nullopt},
+       {"frame with a screenshot / without (main-thread CPU, interleaved)", {"BM_Frame_ScreenshotInterleaved", "ratio"},
+        std::nullopt, AtMost(1.5)},
        {"PNG bytes: libspng level 6 / stb_image_write", {"BM_Png_Spng", "bytes"}, Figure{"BM_Png_Stb", "bytes"},
-        "goal <= 1"},
-       {"PNG time: libspng / stb_image_write", {"BM_Png_Spng"}, Figure{"BM_Png_Stb"}, "about 1"},
-       {"room: six faces / empty, OpenGL ES (wall)", {"BM_Room_SixFaces_Gles", kRealTime},
-        Figure{"BM_Room_Empty_Gles", kRealTime}, ""},
-       {"room: six faces / empty, null renderer (CPU)", {"BM_Room_SixFaces_Null"}, Figure{"BM_Room_Empty_Null"}, ""}});
+        AtMost(1)},
+       {"PNG time: libspng / stb_image_write", {"BM_Png_Spng"}, Figure{"BM_Png_Stb"}, std::nullopt},
+       {"room frame, OpenGL ES: six faces / empty", {"BM_Room_SixFaces_Gles", kRealTime},
+        Figure{"BM_Room_Empty_Gles", kRealTime}, std::nullopt},
+       {"room frame, null renderer: six faces / empty", {"BM_Room_SixFaces_Null"}, Figure{"BM_Room_Empty_Null"},
+        std::nullopt}});
 }

@@ -32,6 +32,7 @@
 #include "engine/player_loop.h"
 #include "engine/scene.h"
 #include "resources/AssetBundleManager.h"
+#include "root/ModuleTables.h"
 
 namespace {
 
@@ -92,6 +93,8 @@ void SetUpScene() {
   engine::Application::SetDataPath(ThePackage().Root().string());
   engine::SceneManager::RegisterBuiltIn("Bench", [](engine::Scene&) {});
   engine::SceneManager::LoadScene("Bench");
+  // The main loop runs the loaders through the module's tables, as at start-up.
+  tavo::FillModuleTables();
   engine::GameObject::Create("MainLoop")->AddComponent<tavo::MainLoopScript>();
   engine::PlayerLoop::RunFrame();
 }
@@ -203,9 +206,10 @@ int main(int argc, char** argv) {
   const Figure plain{"BM_PlainReadLoop/real_time", kRealTime};
   return RunAndReport(
       argc, argv,
-      {{"plain loop / manager (bundles opened)", plain, opened, ""},
-       {"plain loop / manager (entries taken out)", plain, taken, ""},
-       {"plain loop keeping its buffers / manager (entries taken out)", {"BM_PlainReadLoopKept/real_time", kRealTime},
-        taken, "goal >= 0.5"},
-       {"engine loop / manager (entries taken out)", {"BM_EngineOpenAndTakeLoop/real_time", kRealTime}, taken, ""}});
+      {{"100 bundles of 1 MB, entries taken out: plain loop keeping its buffers / manager",
+        {"BM_PlainReadLoopKept/real_time", kRealTime}, taken, AtLeast(0.5)},
+       {"the same: plain loop reusing one buffer / manager", plain, taken, std::nullopt},
+       {"headers only: plain loop reading every byte / manager opening headers", plain, opened, std::nullopt},
+       {"the same: engine open-and-take loop / manager", {"BM_EngineOpenAndTakeLoop/real_time", kRealTime}, taken,
+        std::nullopt}});
 }

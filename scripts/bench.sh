@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs every benchmark suite of the project (each bench/*.cpp), side by side in
-# one build, and prints one table of the ratios they measure with their goals
-# (scripts/bench_table.py), then the machine it ran on. docs/PERFORMANCE.md
-# holds the last run's table.
+# one build, and prints one table of the ratios they measure with their goals,
+# collected from the ratio lines each suite prints (scripts/bench_table.py),
+# then the machine it ran on. docs/PERFORMANCE.md holds the last run's table.
 #   scripts/bench.sh                  all suites, 3 repetitions each (medians compared)
 #   scripts/bench.sh render_bench     some suites only
 # Environment: TAVO_BENCH_BUILD (default build-bench), TAVO_BENCH_REPETITIONS (default 3).

@@ -1,8 +1,34 @@
 #include "common/ratio_report.h"
 
+#include <cmath>
+#include <cstddef>
 #include <cstdio>
+#include <string>
 
 namespace tavo::bench {
+
+namespace {
+
+// A ratio's line, without its newline.
+std::string RatioLine(const Ratio& ratio, std::optional<double> value) {
+  char line[512];
+  if (!value) {
+    std::snprintf(line, sizeof line, "ratio %-70s = missing", ratio.what.c_str());
+    return line;
+  }
+  const double shown = *value * ratio.scale;
+  int length = std::snprintf(line, sizeof line, "ratio %-70s = %9.*f", ratio.what.c_str(),
+                             std::abs(shown) < 100.0 ? 3 : 0, shown);
+  if (ratio.goal && length > 0 && static_cast<std::size_t>(length) < sizeof line) {
+    const Goal& goal = *ratio.goal;
+    const bool met = goal.atMost ? shown <= goal.limit : shown >= goal.limit;
+    std::snprintf(line + length, sizeof line - static_cast<std::size_t>(length), "  goal %s %g %s",
+                  goal.atMost ? "<=" : ">=", goal.limit, met ? "met" : "NOT MET");
+  }
+  return line;
+}
+
+}  // namespace
 
 void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
   ConsoleReporter::ReportRuns(runs);
@@ -39,12 +65,7 @@ std::optional<double> RatioReporter::Value(const Ratio& ratio) const {
 
 void RatioReporter::Print(const std::vector<Ratio>& ratios) const {
   std::printf("\n");
-  for (const Ratio& ratio : ratios) {
-    if (const std::optional<double> value = Value(ratio)) {
-      std::printf("ratio %-58s %8.3f%s%s\n", ratio.what.c_str(), *value, ratio.goal.empty() ? "" : "  ",
-                  ratio.goal.c_str());
-    }
-  }
+  for (const Ratio& ratio : ratios) std::printf("%s\n", RatioLine(ratio, Value(ratio)).c_str());
 }
 
 int RunAndReport(int argc, char** argv, const std::vector<Ratio>& ratios) {

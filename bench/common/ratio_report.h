@@ -1,12 +1,14 @@
 // The ratios a benchmark suite prints after its runs: each is a figure of a
 // case over the same figure of its baseline, both measured side by side in the
-// same run of the suite. With --benchmark_repetitions the medians are
-// compared, else the one run of each. One line each, after the runs:
+// same run of the suite, with the goal the project set for it. With
+// --benchmark_repetitions the medians are compared, else the one run of each.
+// One line each, after the runs:
 //
-//   ratio <what>                                   <value>  <goal>
+//   ratio <what> = <value> [goal <= 2 met | goal >= 0.5 NOT MET]
+//   ratio <what> = missing                       (a run did not run or failed)
 //
-// A ratio whose runs did not run (filtered out, or failed) prints nothing.
-// scripts/bench_table.py defines the same ratios over the suites' JSON output.
+// Each ratio is defined once, in its suite's main; scripts/bench_table.py
+// collects these lines from every suite's output into one table.
 #pragma once
 
 #include <benchmark/benchmark.h>
@@ -30,14 +32,25 @@ struct Figure {
   std::string quantity = kCpuTime;
 };
 
+// What the ratio must stay at or below (`atMost`), or at or above.
+struct Goal {
+  bool atMost = true;
+  double limit = 0.0;
+};
+inline constexpr Goal AtMost(double limit) { return {true, limit}; }
+inline constexpr Goal AtLeast(double limit) { return {false, limit}; }
+
 struct Ratio {
+  // What is compared; never holds " = ", which ends it in the line.
   std::string what;
   Figure top;
   // Nothing: `top` alone, for a counter that is a ratio already (two parts
-  // timed in turn inside one run).
+  // timed in turn inside one run), or a time shown as a figure.
   std::optional<Figure> bottom;
-  // "goal <= 2", or what the figure shows; empty for a ratio shown only.
-  std::string goal;
+  // Nothing for a ratio shown only.
+  std::optional<Goal> goal;
+  // The value's scale: 1e6 shows a time figure (`top` alone) in µs.
+  double scale = 1.0;
 };
 
 // The console report, keeping each run's figures for the ratios.

@@ -21,11 +21,8 @@ EXPRESSIONS = read_name_table("expressions.txt")
 # The face-shape weights of config.json (71 names, in file order).
 FACE_SHAPES = read_name_table("face_shapes.txt")
 
-# The face bones of config.json, in file order.
-FACE_BONES = [
-    "Neck", "Head", "eye_1_1", "eye_6_1_L", "eye_5_1_L", "eye_L", "eye_1_2", "eye_6_1_R", "eye_5_1_R", "eye_R",
-    "hairAll", "head_1_1", "foreHead", "head_4_1", "nose_1_1", "mouth_1_1",
-]
+# The face bones of config.json (16 names, in file order).
+FACE_BONES = read_name_table("face_bones.txt")
 
 # Body pieces that are never merged.
 HIDE_MAP = [

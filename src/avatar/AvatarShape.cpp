@@ -23,14 +23,17 @@ std::array<std::array<float, 3>, 16> Joint_Offset::Triples() const {
 
 namespace {
 
-constexpr bool MembersFollowFaceShapeTable() {
+// Whether the record's members are the table's names, in its order.
+template <typename Record, size_t N>
+constexpr bool MembersFollow(const std::array<std::string_view, N>& table) {
   bool same = true;
   size_t i = 0;
-  std::apply([&](const auto&... member) { ((same = same && member.name == kFaceShapeNames[i++]), ...); },
-             Blend_Shapes::JsonMembers());
-  return same && i == kFaceShapeNames.size();
+  std::apply([&](const auto&... member) { ((same = same && i < N && member.name == table[i++]), ...); },
+             Record::JsonMembers());
+  return same && i == N;
 }
-static_assert(MembersFollowFaceShapeTable(), "Blend_Shapes' members differ from names/face_shapes.txt");
+static_assert(MembersFollow<Blend_Shapes>(kFaceShapeNames), "Blend_Shapes' members differ from names/face_shapes.txt");
+static_assert(MembersFollow<Joint_Offset>(kFaceBoneNames), "Joint_Offset's members differ from names/face_bones.txt");
 
 }  // namespace
 

@@ -18,12 +18,9 @@
 
 namespace tavo {
 
-// The 16 face bones, in the order of the joint tables (the avatar's `_boneNames`).
-inline constexpr std::array<std::string_view, 16> kFaceBoneNames = {
-    "Neck", "Head", "eye_1_1", "eye_6_1_L", "eye_5_1_L", "eye_L", "eye_1_2", "eye_6_1_R",
-    "eye_5_1_R", "eye_R", "hairAll", "head_1_1", "foreHead", "head_4_1", "nose_1_1", "mouth_1_1"};
-
 // Per bone, an array of numbers of which the first three (x, y, z) are used.
+// The members are the face-bone table kFaceBoneNames (names/face_bones.txt)
+// in its order: the build checks it.
 struct Joint_Offset {
   std::vector<float> Neck;
   std::vector<float> Head;

@@ -26,10 +26,6 @@ namespace {
 
 using nlohmann::json;
 
-const std::vector<std::string> kFaceBones = {"Neck", "Head", "eye_1_1", "eye_6_1_L", "eye_5_1_L", "eye_L",
-                                             "eye_1_2", "eye_6_1_R", "eye_5_1_R", "eye_R", "hairAll", "head_1_1",
-                                             "foreHead", "head_4_1", "nose_1_1", "mouth_1_1"};
-
 const std::vector<std::string> kHidden = {"Chest01", "Hip01", "ArmR01", "ArmR02", "ArmR03", "ArmL01",
                                           "ArmL02", "ArmL03", "LegR01", "LegR02", "LegR03", "LegR04",
                                           "FootR", "LegL01", "LegL02", "LegL03", "LegL04", "FootL"};
@@ -125,7 +121,8 @@ TEST_F(AvatarTemplateTest, BaseModelCarriesSkeletonHeadShapesBodyPiecesAndAnimat
     EXPECT_TRUE(has("body_sss_m"));
     std::vector<std::string> bones;
     for (const auto& p : *skinned->Nodes("bones")) bones.push_back(Last(p));
-    for (const auto& b : kFaceBones) {
+    for (const std::string_view bone : tavo::kFaceBoneNames) {
+      const std::string b(bone);
       EXPECT_NE(std::find(bones.begin(), bones.end(), b), bones.end()) << "head not bound to " << b;
       EXPECT_NE(FindNode(t->roots, head_bone + (b == "Head" ? "" : b == "Neck" ? "" : "/" + b)), nullptr) << b;
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
 #include "engine/player_loop.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/graphics.h"
@@ -46,6 +49,34 @@ TEST_F(SceneRender, LitBoxOnAFloorCastsItsShadowAwayFromTheLight) {
   const int shadow = Luma(At(img, *cam, {0.55f, 0.0f, 0.75f}));
   const int lit_floor = Luma(At(img, *cam, {-0.9f, 0.0f, -0.6f}));
   EXPECT_LT(shadow, lit_floor - 40) << "shadow " << shadow << " lit " << lit_floor;
+}
+
+// The views of each frame go to a region of their own while earlier frames'
+// regions may still be read: a frame whose camera moved draws with its own
+// views, whichever region they landed in, as the first frame from that place did.
+TEST_F(SceneRender, EveryFrameOfAMovingCameraDrawsWithItsOwnViews) {
+  auto lit = test::ContentShader("SceneLitLux");
+  Camera* cam = test::AddCamera({0, 1.6f, -3.2f}, {20, 0, 0});
+  test::AddSun({50, 30, 0})->intensity = 0.9f;
+  test::AddMesh("Floor", test::BoxMesh({6, 0.1f, 6}), {test::ColorMaterial(lit, {0.7f, 0.7f, 0.7f, 1})},
+                {0, -0.05f, 0});
+  test::AddMesh("Box", test::BoxMesh({0.8f, 0.8f, 0.8f}), {test::ColorMaterial(lit, {0.9f, 0.3f, 0.2f, 1})},
+                {0, 0.4f, 0});
+  // Four places, so that two rounds put each place's views in another region.
+  const Vec3 places[] = {{-0.9f, 1.6f, -3.2f}, {0.0f, 1.6f, -3.2f}, {0.9f, 1.6f, -3.2f}, {0.0f, 2.4f, -2.6f}};
+  std::vector<Image> first;
+  for (const Vec3& place : places) {
+    cam->transform()->localPosition = place;
+    first.push_back(Frame());
+  }
+  EXPECT_GT(test::Compare(first[0], first[2], 48).fractionOver, 0.05) << "the places must look different";
+  for (int round = 0; round < 2; ++round) {
+    for (size_t i = 0; i < std::size(places); ++i) {
+      cam->transform()->localPosition = places[i];
+      const test::DiffStats d = test::Compare(Frame(), first[i], 8);
+      EXPECT_EQ(d.fractionOver, 0.0) << "round " << round << ", place " << i;
+    }
+  }
 }
 
 TEST_F(SceneRender, SubMeshesDrawWithTheirOwnMaterials) {
