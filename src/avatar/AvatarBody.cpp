@@ -247,6 +247,15 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
       picture.error = "ChangeMainTexture Error:cannot decode " + picture.url + " : " + decoded.Error();
       return;
     }
+    // The file gives the pixels again: once uploaded, they are not kept on the CPU too.
+    texture->SetPixelSource([folder = pictures->folder, url = picture.url,
+                             limits = pictures->limits](std::vector<uint8_t>& rgba) {
+      const engine::Result<std::vector<uint8_t>> again = ReadTexture(folder, url);
+      engine::Texture2D decoded;
+      if (!again || !decoded.LoadImageWithin(*again, limits)) return false;
+      rgba = decoded.TakePixels();
+      return true;
+    });
     picture.texture = std::move(texture);
   };
   // The pictures are read and decoded on a worker; they go on the materials,

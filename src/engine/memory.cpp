@@ -31,6 +31,13 @@ void ReclaimMemory() {
   if (!g_requested) g_requested = Application::FrameCount();
 }
 
+void MapLargeBlocksApart() {
+#if defined(__GLIBC__)
+  // Setting the bound at all turns its raising off.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
+#endif
+}
+
 void ReclaimMemoryNow() {
 #if defined(__GLIBC__)
   malloc_trim(0);

@@ -4,6 +4,7 @@
 #include "engine/io/download_cache.h"
 #include "engine/io/worker_pool.h"
 #include "engine/log.h"
+#include "engine/memory.h"
 #include "engine/player_loop.h"
 #include "engine/scene.h"
 #include "engine/ui/font.h"
@@ -45,6 +46,7 @@ bool Start(const RuntimeSettings& settings) {
     return false;
   }
   g_settings = settings;
+  engine::MapLargeBlocksApart();
   engine::Application::ResetClock();
   engine::Application::SetClockMode(settings.realtime ? engine::ClockMode::Wall : engine::ClockMode::FixedStep);
   engine::Application::SetMaxDeltaTime(settings.maxDeltaTime);

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "avatar/Avatar.h"
 #include "avatar_fixture.h"
@@ -155,6 +157,40 @@ TEST_F(AvatarBodyTest, TexturesFromFilesGoOnTheSkinMaterials) {
   EXPECT_EQ(avatar.cacheBodyBodyTexture, oldBody);
   EXPECT_FALSE(oldBody->Destroyed());
   EXPECT_EQ(avatar._progress, 2);
+}
+
+// Pictures from files can give their CPU pixels back (the renderer does once
+// they are uploaded): they are read again from the file on a worker, and a
+// file gone meanwhile leaves the picture blank with an error line.
+TEST_F(AvatarBodyTest, TexturesFromFilesAreReadAgainFromTheirFiles) {
+  test::LogCapture log;
+  avatar.CombineBody();
+  avatar.ChangeHead();
+  const auto face = content.Root() / "face.png";
+  const auto body = content.Root() / "body.png";
+  test::AvatarContent::WritePng(face, 40);
+  test::AvatarContent::WritePng(body, 90);
+  avatar.ChangeMainTexture(face.string(), body.string());
+  ReadPictures();
+  const std::shared_ptr<engine::Texture2D> faceTexture = avatar.cacheHeadFaceTexture;
+  const std::shared_ptr<engine::Texture2D> bodyTexture = avatar.cacheBodyBodyTexture;
+  ASSERT_TRUE(faceTexture && bodyTexture);
+  const std::vector<uint8_t> facePixels = faceTexture->pixels();
+  const std::vector<uint8_t> bodyPixels = bodyTexture->pixels();
+  EXPECT_GE(engine::Texture2D::ReleaseRereadablePixels(), facePixels.size() + bodyPixels.size());
+  EXPECT_EQ(faceTexture->CpuBytes(), 0u);
+  EXPECT_FALSE(engine::Texture2D::RequestPixels(faceTexture));
+  ReadPictures();
+  ASSERT_TRUE(engine::Texture2D::RequestPixels(faceTexture));
+  EXPECT_EQ(faceTexture->pixels(), facePixels);
+
+  std::filesystem::remove(body);
+  EXPECT_FALSE(engine::Texture2D::RequestPixels(bodyTexture));
+  ReadPictures();
+  EXPECT_TRUE(engine::Texture2D::RequestPixels(bodyTexture));
+  EXPECT_EQ(bodyTexture->pixels(), std::vector<uint8_t>(bodyPixels.size(), 0));
+  EXPECT_TRUE(log.Contains("Texture \"body.png\": its pixels could not be read again; it is drawn blank"));
+  for (const auto& line : log.lines) EXPECT_EQ(line.find("face.png"), std::string::npos) << line;
 }
 
 TEST_F(AvatarBodyTest, UnreadableTexturesAreLoggedAndTheStepStillCounts) {

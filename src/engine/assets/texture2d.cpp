@@ -5,6 +5,7 @@
 #include <unordered_set>
 
 #include "engine/assets/decode_budget.h"
+#include "engine/io/worker_pool.h"
 #include "engine/log.h"
 #include "image_decode.h"
 
@@ -37,15 +38,43 @@ Texture2D::~Texture2D() {
 const std::vector<uint8_t>& Texture2D::pixels() const {
   if (released_) {
     std::vector<uint8_t> rgba;
-    const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
-    if (!source_(rgba) || rgba.size() != bytes) {
-      Log::Error("Texture \"" + Name() + "\": its pixels could not be read again; it is drawn blank");
-      rgba.assign(bytes, 0);
-    }
-    pixels_ = std::move(rgba);
-    released_ = false;
+    const bool read = source_(rgba);
+    TakeBack(std::move(rgba), read);
   }
   return pixels_;
+}
+
+void Texture2D::TakeBack(std::vector<uint8_t> rgba, bool read) const {
+  const size_t bytes = static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4;
+  if (!read || rgba.size() != bytes) {
+    Log::Error("Texture \"" + Name() + "\": its pixels could not be read again; it is drawn blank");
+    rgba.assign(bytes, 0);
+  }
+  pixels_ = std::move(rgba);
+  released_ = false;
+}
+
+bool Texture2D::RequestPixels(const std::shared_ptr<Texture2D>& texture) {
+  Texture2D& t = *texture;
+  if (!t.released_) return true;
+  if (t.rereading_) return false;
+  t.rereading_ = true;
+  struct Read {
+    std::vector<uint8_t> rgba;
+    bool read = false;
+  };
+  auto read = std::make_shared<Read>();
+  io::RunAsync([read, source = t.source_] { read->read = source(read->rgba); },
+               [read, weak = std::weak_ptr<Texture2D>(texture), version = t.version_] {
+                 const std::shared_ptr<Texture2D> t = weak.lock();
+                 if (!t) return;
+                 t->rereading_ = false;
+                 if (t->Destroyed()) return;
+                 // A new image, or the pixels read on the main thread meanwhile.
+                 if (!t->released_ || t->version_ != version) return;
+                 t->TakeBack(std::move(read->rgba), read->read);
+               });
+  return false;
 }
 
 bool Texture2D::SetPixels(int width, int height, std::vector<uint8_t> rgba) {

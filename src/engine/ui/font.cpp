@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 
@@ -29,9 +30,14 @@ uint64_t Key(char32_t cp, int size) { return (static_cast<uint64_t>(size) << 32)
 // The bytes of font files, each kept while a face reads from it.
 using FontSources = std::vector<std::unique_ptr<std::vector<uint8_t>>>;
 
-// A face from a whole font file read through the engine's files (a path, a
-// file URL or an app-package entry, which on Android is read from the APK).
+// A face from a font file: a local file (a path, a file URL, an entry of a
+// package folder) is opened by FreeType, which maps it and reads only the
+// tables and glyphs it needs; any other location (an APK's entry on Android)
+// is read whole through the engine's files and kept.
 bool OpenFace(const std::string& location, FontSources& sources, FT_Face* face) {
+  if (const std::optional<std::string> path = io::LocalPath(location)) {
+    return FT_New_Face(Library(), path->c_str(), 0, face) == 0;
+  }
   auto bytes = io::ReadAllBytes(location);
   if (!bytes || bytes->empty()) return false;
   auto kept = std::make_unique<std::vector<uint8_t>>(std::move(*bytes));
@@ -48,7 +54,10 @@ struct Font::Impl {
   FT_Face face = nullptr;
   std::vector<FT_Face> fallbacks;
   std::string family;
-  std::vector<uint8_t> atlas = std::vector<uint8_t>(static_cast<size_t>(kAtlasSize) * kAtlasSize, 0);
+  // The rows in use, top first (the rows below are blank), and the version
+  // at which each last changed.
+  std::vector<uint8_t> atlas;
+  std::vector<uint32_t> rowVersion;
   uint32_t version = 1;
   std::unordered_map<uint64_t, Glyph> glyphs;
   // Shelf packing: the current row's top, its height, and the next free x.
@@ -84,6 +93,13 @@ struct Font::Impl {
     shelf_h = 0;
     pen_x = 1;
     ++version;
+    std::fill(rowVersion.begin(), rowVersion.end(), version);
+  }
+  // Rows up to `end` are in use; new rows are blank.
+  void UseRows(int end) {
+    if (static_cast<size_t>(end) <= rowVersion.size()) return;
+    atlas.resize(static_cast<size_t>(end) * kAtlasSize, 0);
+    rowVersion.resize(static_cast<size_t>(end), version);
   }
   // A free w x h place in the atlas (1 pixel of gap around each glyph).
   bool Place(int w, int h, int& x, int& y) {
@@ -172,14 +188,17 @@ Glyph Font::GetGlyph(char32_t cp, int pixelSize) {
       m.Clear();
       if (!m.Place(g.width, g.height, x, y)) return Glyph{};
     }
+    ++m.version;
+    // With the gap row below: a sample at the glyph's edge reads blank.
+    m.UseRows(y + g.height + 1);
     for (int row = 0; row < g.height; ++row) {
       const uint8_t* src = bmp.buffer + static_cast<ptrdiff_t>(row) * bmp.pitch;
       uint8_t* dst = m.atlas.data() + static_cast<size_t>(y + row) * kAtlasSize + static_cast<size_t>(x);
       std::copy(src, src + g.width, dst);
+      m.rowVersion[static_cast<size_t>(y + row)] = m.version;
     }
     g.atlasX = x;
     g.atlasY = y;
-    ++m.version;
   }
   m.glyphs.emplace(Key(cp, px), g);
   return g;
@@ -206,6 +225,16 @@ void SetDefaultFont(std::shared_ptr<Font> font) { DefaultSlot() = std::move(font
 const std::shared_ptr<Font>& DefaultFont() { return DefaultSlot(); }
 
 const std::vector<uint8_t>& Font::Atlas() const { return impl_->atlas; }
+int Font::AtlasRows() const { return static_cast<int>(impl_->rowVersion.size()); }
 uint32_t Font::AtlasVersion() const { return impl_->version; }
+
+std::pair<int, int> Font::AtlasRowsChangedSince(uint32_t version) const {
+  const std::vector<uint32_t>& rows = impl_->rowVersion;
+  const auto changed = [version](uint32_t v) { return v > version; };
+  const auto first = std::find_if(rows.begin(), rows.end(), changed);
+  if (first == rows.end()) return {0, 0};
+  const auto last = std::find_if(rows.rbegin(), rows.rend(), changed);
+  return {static_cast<int>(first - rows.begin()), static_cast<int>(rows.rend() - last)};
+}
 
 }  // namespace engine::ui

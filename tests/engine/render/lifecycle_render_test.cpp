@@ -3,11 +3,14 @@
 // objects, each drawing the same scene as before.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <future>
 #include <thread>
 
 #include "engine/assets/mesh_renderer.h"
 #include "engine/game_object.h"
+#include "engine/io/worker_pool.h"
 #include "engine/player_loop.h"
 #include "engine/render/camera_math.h"
 #include "engine/render/capture.h"
@@ -45,6 +48,12 @@ class Lifecycle : public test::GlesTest {
     Image img;
     EXPECT_TRUE(Graphics::Current()->ReadBack(img));
     return img;
+  }
+  // A frame once the pixels being read again on workers are back.
+  Image FrameAfterReads() {
+    io::WaitForWorkers();
+    io::Poll();
+    return Frame();
   }
   static void ExpectSame(const Image& a, const Image& b) {
     ASSERT_EQ(a.width, b.width);
@@ -132,7 +141,7 @@ TEST_F(Lifecycle, ReleasedTexturePixelsAreReadAgainOnlyForANewUpload) {
   auto material = GameObject::Find("Box")->GetComponent<MeshRenderer>()->sharedMaterials[0];
   auto stripes = material->mainTexture();
   const std::vector<uint8_t> pixels = stripes->pixels();
-  int reads = 0;
+  std::atomic<int> reads = 0;
   stripes->SetPixelSource([&](std::vector<uint8_t>& rgba) {
     ++reads;
     rgba = pixels;
@@ -143,25 +152,38 @@ TEST_F(Lifecycle, ReleasedTexturePixelsAreReadAgainOnlyForANewUpload) {
   EXPECT_EQ(reads, 0);
   EXPECT_EQ(stripes->CpuBytes(), 0u);
   Graphics::LoseContext();
-  ExpectSame(before, Frame());
+  (void)Frame();
+  ExpectSame(before, FrameAfterReads());
   EXPECT_EQ(reads, 1);
   stripes->SetPixelSource(nullptr);
 }
 
 // Once on the GPU, a texture that can be read again gives its CPU pixels
-// back, one that cannot keeps them; a lost context or freed GPU objects read
-// them again for the new upload, which draws the same picture.
+// back, one that cannot keeps them. A lost context or freed GPU objects read
+// them again on a worker, one read however many frames wait for it; those
+// frames draw the texture as white and the main thread never waits; the new
+// upload draws the same picture as before.
 TEST_F(Lifecycle, UploadedTexturesKeepTheirPixelsOnlyWhenTheyCannotBeReadAgain) {
   auto material = GameObject::Find("Box")->GetComponent<MeshRenderer>()->sharedMaterials[0];
-  const std::vector<uint8_t> pixels = material->mainTexture()->pixels();
+  auto stripes = material->mainTexture();
+  const std::vector<uint8_t> pixels = stripes->pixels();
+  material->SetMainTexture(nullptr);
+  const Image white = Frame();
+  material->SetMainTexture(stripes);
   const Image before = Frame();
-  EXPECT_EQ(material->mainTexture()->CpuBytes(), pixels.size()) << "no source: kept";
+  EXPECT_EQ(stripes->CpuBytes(), pixels.size()) << "no source: kept";
 
   auto reread = std::make_shared<Texture2D>("stripes read again");
   ASSERT_TRUE(reread->SetPixels(16, 16, pixels));
-  int reads = 0;
-  reread->SetPixelSource([&](std::vector<uint8_t>& rgba) {
+  std::atomic<int> reads = 0;
+  std::atomic<bool> onMainThread = false;
+  std::promise<void> gate;
+  std::shared_future<void> open = gate.get_future().share();
+  const std::thread::id main = std::this_thread::get_id();
+  reread->SetPixelSource([&, open](std::vector<uint8_t>& rgba) {
     ++reads;
+    if (std::this_thread::get_id() == main) onMainThread = true;
+    open.wait_for(std::chrono::seconds(10));
     rgba = pixels;
     return true;
   });
@@ -173,16 +195,22 @@ TEST_F(Lifecycle, UploadedTexturesKeepTheirPixelsOnlyWhenTheyCannotBeReadAgain) 
   EXPECT_EQ(reads, 0) << "the GPU copy draws";
 
   Graphics::LoseContext();
-  ExpectSame(before, Frame());
+  ExpectSame(white, Frame());
+  ExpectSame(white, Frame());
+  gate.set_value();
+  ExpectSame(before, FrameAfterReads());
   EXPECT_EQ(reads, 1);
+  EXPECT_FALSE(onMainThread);
   EXPECT_EQ(reread->CpuBytes(), 0u) << "given back again after the new upload";
 
   Graphics::SurfaceLost();
   Graphics::ReleaseGpuObjects();
   PlayerLoop::RunFrame();
   ASSERT_TRUE(Graphics::SetSurface(nullptr, 120, 160));
-  ExpectSame(before, Frame());
+  ExpectSame(white, Frame());
+  ExpectSame(before, FrameAfterReads());
   EXPECT_EQ(reads, 2);
+  EXPECT_FALSE(onMainThread);
   EXPECT_EQ(Texture2D::ReleaseRereadablePixels(), 0u) << "nothing held";
   reread->SetPixelSource(nullptr);
 }

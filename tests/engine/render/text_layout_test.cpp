@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "../core/test_support.h"
 
 namespace engine::ui {
@@ -60,6 +62,35 @@ TEST_F(TextLayoutTest, WrappingBreaksCjkAnywhereAndLatinAtSpaces) {
   for (const auto& q : latin.quads) EXPECT_LE(q.max.x, 200.5f);
   const TextLayout nl = LayoutText(*font_, "a\nb\nc", 32, {150, 400}, TextAnchor::UpperLeft, false);
   EXPECT_EQ(nl.lineCount, 3);
+}
+
+// The atlas holds only its rows in use, and says which rows changed since a
+// version: what an upload made at that version must send again.
+TEST_F(TextLayoutTest, TheAtlasHoldsItsRowsInUseAndTellsWhichChanged) {
+  EXPECT_EQ(font_->AtlasRows(), 0);
+  EXPECT_TRUE(font_->Atlas().empty());
+  const Glyph small = font_->GetGlyph(U'静', 32);
+  ASSERT_TRUE(small.present);
+  EXPECT_EQ(font_->AtlasRows(), small.atlasY + small.height + 1) << "the glyph and the gap below it";
+  EXPECT_EQ(font_->Atlas().size(), static_cast<size_t>(font_->AtlasRows()) * Font::kAtlasSize);
+  EXPECT_EQ(font_->AtlasRowsChangedSince(0), std::make_pair(0, font_->AtlasRows()));
+  const uint32_t seen = font_->AtlasVersion();
+  font_->GetGlyph(U'静', 32);
+  EXPECT_EQ(font_->AtlasVersion(), seen) << "a glyph already there";
+  EXPECT_EQ(font_->AtlasRowsChangedSince(seen), std::make_pair(0, 0));
+
+  const Glyph large = font_->GetGlyph(U'音', 120);
+  ASSERT_TRUE(large.present);
+  EXPECT_EQ(font_->AtlasRowsChangedSince(seen), std::make_pair(large.atlasY, large.atlasY + large.height + 1))
+      << "the new glyph's rows and the blank rows added below it";
+  EXPECT_EQ(font_->AtlasRows(), large.atlasY + large.height + 1);
+  size_t inked = 0;
+  for (int y = large.atlasY; y < large.atlasY + large.height; ++y) {
+    for (int x = large.atlasX; x < large.atlasX + large.width; ++x) {
+      inked += font_->Atlas()[static_cast<size_t>(y) * Font::kAtlasSize + static_cast<size_t>(x)] > 128 ? 1 : 0;
+    }
+  }
+  EXPECT_GT(inked, 100u);
 }
 
 TEST_F(TextLayoutTest, MissingGlyphsAreCountedAndBadFontsRefused) {

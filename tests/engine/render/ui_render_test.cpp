@@ -122,6 +122,19 @@ TEST_F(UiRender, MovedOrRecolouredUiSendsOnlyWhatChanged) {
   EXPECT_EQ(render::test::Compare(Frame(), first, 0).maxAbs, 0);
 }
 
+// Glyphs new to the atlas send only the atlas rows they changed, and draw as
+// a whole upload of the atlas (a new context) does.
+TEST_F(UiRender, NewGlyphsSendOnlyTheAtlasRowsTheyChanged) {
+  Frame();
+  label_->text = "加载完成";
+  const render::Image changed = Frame();
+  const uint64_t sent = render::Graphics::Current()->LastFrameCounters().bytesUploaded;
+  EXPECT_GT(sent, 0u);
+  EXPECT_LT(sent, uint64_t{Font::kAtlasSize} * Font::kAtlasSize / 8) << "not the whole atlas";
+  render::Graphics::LoseContext();
+  EXPECT_EQ(render::test::Compare(Frame(), changed, 0).maxAbs, 0);
+}
+
 TEST_F(UiRender, TapOnTheButtonClicksItAndDragMovesTheSlider) {
   Frame();
   const Vec2 button = Screen({360, 840});

@@ -13,6 +13,14 @@
 namespace engine {
 
 void ReclaimMemory();
+// Blocks of 256 KiB and more (decoded pictures, file contents, bundle
+// entries) are each mapped apart and unmapped when freed. Left alone, glibc
+// raises that bound to the largest block freed so far (up to 32 MiB) and
+// serves later large blocks from its heaps, where the pictures a load frees
+// after their upload stay resident. A frame's own blocks are smaller: they
+// stay in the heap and cost no mapping. Once, at start-up (a no-op
+// elsewhere).
+void MapLargeBlocksApart();
 // Hands the free part back at once: for a host giving memory back while no
 // frames run (the app in the background).
 void ReclaimMemoryNow();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "engine/log.h"
 #include "render/gles/gl_program.h"
@@ -46,12 +47,20 @@ std::vector<Vec3> ComputeNormals(const engine::Mesh& m) {
   return n;
 }
 
+// 40 bytes a vertex: bone indices as 16-bit integers and weights as 16-bit
+// fractions, which the shader reads as floats (within 1.6e-5 of the
+// weight).
 struct RestVertex {
   Vec4 tangent;
   Vec2 uv;
-  Vec4 joints;
-  Vec4 weights;
+  uint16_t joints[4];
+  uint16_t weights[4];
 };
+static_assert(sizeof(RestVertex) == 40);
+
+uint16_t WeightFraction(float w) {
+  return static_cast<uint16_t>(std::lround(std::clamp(w, 0.0f, 1.0f) * 65535.0f));
+}
 
 // A skin matrix whose upper 3 x 3 is a rotation times one positive scale
 // (within float rounding) goes as a rotation and a translation with its
@@ -95,10 +104,10 @@ void BindRest(GlBuffer rest) {
   glVertexAttribPointer(kAttrUv, 2, GL_FLOAT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(RestVertex, uv)));
   glEnableVertexAttribArray(kAttrJoints);
-  glVertexAttribPointer(kAttrJoints, 4, GL_FLOAT, GL_FALSE, stride,
+  glVertexAttribPointer(kAttrJoints, 4, GL_UNSIGNED_SHORT, GL_FALSE, stride,
                         reinterpret_cast<const void*>(offsetof(RestVertex, joints)));
   glEnableVertexAttribArray(kAttrWeights);
-  glVertexAttribPointer(kAttrWeights, 4, GL_FLOAT, GL_FALSE, stride,
+  glVertexAttribPointer(kAttrWeights, 4, GL_UNSIGNED_SHORT, GL_TRUE, stride,
                         reinterpret_cast<const void*>(offsetof(RestVertex, weights)));
 }
 
@@ -206,12 +215,15 @@ GlMesh* GlResources::Mesh(const std::shared_ptr<engine::Mesh>& mesh) {
     r.uv = m.uv.empty() ? Vec2(0.0f) : m.uv[i];
     if (!m.boneWeights.empty()) {
       const BoneWeight& w = m.boneWeights[i];
-      r.joints = Vec4(static_cast<float>(w.boneIndex[0]), static_cast<float>(w.boneIndex[1]),
-                      static_cast<float>(w.boneIndex[2]), static_cast<float>(w.boneIndex[3]));
-      r.weights = Vec4(w.weight[0], w.weight[1], w.weight[2], w.weight[3]);
+      // An unused index (weight 0) may be any number: bone 0 stands in.
+      for (int k = 0; k < 4; ++k) {
+        const bool used = w.weight[k] != 0.0f;
+        r.joints[k] = used ? static_cast<uint16_t>(std::clamp(w.boneIndex[k], 0, 65535)) : uint16_t{0};
+        r.weights[k] = WeightFraction(w.weight[k]);
+      }
     } else {
-      r.joints = Vec4(0.0f);
-      r.weights = Vec4(0.0f);
+      std::fill(std::begin(r.joints), std::end(r.joints), uint16_t{0});
+      std::fill(std::begin(r.weights), std::end(r.weights), uint16_t{0});
     }
   }
   const std::vector<Vec3> computed = m.normals.empty() ? ComputeNormals(m) : std::vector<Vec3>{};
@@ -249,6 +261,10 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
       e.height == t.height()) {
     return e.id;
   }
+  // Pixels given back after an upload are read again on a worker for a new
+  // one (a lost context, GPU objects freed in the background); until they
+  // are back the texture draws as white, as one still decoding does.
+  if (!Texture2D::RequestPixels(texture)) return white_;
   if (!e.id) glGenTextures(1, e.id.Out());
   e.asset = texture;
   e.version = t.PixelsVersion();
@@ -272,8 +288,7 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, WrapOf(t.wrapMode));
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, WrapOf(t.wrapMode));
   // Pixels that can be read again (from their bundle file) are not kept on
-  // the CPU beside the GPU copy: a new upload (a lost context, GPU objects
-  // freed in the background) reads them again.
+  // the CPU beside the GPU copy.
   texture->ReleasePixels();
   return e.id;
 }
@@ -281,18 +296,32 @@ GlTexture GlResources::Texture(const std::shared_ptr<Texture2D>& texture) {
 GlTexture GlResources::FontAtlas(const std::shared_ptr<ui::Font>& font) {
   FontEntry& e = fonts_[font.get()];
   if (e.id && !e.font.expired() && e.version == font->AtlasVersion()) return e.id;
-  if (!e.id) glGenTextures(1, e.id.Out());
+  // A new texture, or one made for another font at this address, gets every
+  // row in use; one that follows this font gets the rows changed since. The
+  // texture's other rows are never sampled: no glyph lies there.
+  const bool fresh = !e.id || e.font.expired();
+  if (!e.id) {
+    glGenTextures(1, e.id.Out());
+    state_.BindForUpload(e.id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui::Font::kAtlasSize, ui::Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
+                 nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  } else {
+    state_.BindForUpload(e.id);
+  }
+  const auto [first, end] = fresh ? std::pair<int, int>{0, font->AtlasRows()} : font->AtlasRowsChangedSince(e.version);
   e.font = font;
   e.version = font->AtlasVersion();
-  state_.BindForUpload(e.id);
-  state_.Uploaded(size_t{ui::Font::kAtlasSize} * ui::Font::kAtlasSize);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, ui::Font::kAtlasSize, ui::Font::kAtlasSize, 0, GL_RED, GL_UNSIGNED_BYTE,
-               font->Atlas().data());
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  if (end > first) {
+    const size_t bytes = static_cast<size_t>(end - first) * ui::Font::kAtlasSize;
+    state_.Uploaded(bytes);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, ui::Font::kAtlasSize, end - first, GL_RED, GL_UNSIGNED_BYTE,
+                    font->Atlas().data() + static_cast<size_t>(first) * ui::Font::kAtlasSize);
+  }
   return e.id;
 }
 

@@ -7,7 +7,8 @@
 // mesh's change count (Mesh::MarkModified) or its vertex or index count, a
 // texture's pixels version or size. Once uploaded, a texture whose pixels can
 // be read again (Texture2D::SetPixelSource) gives its CPU pixels back; it
-// keeps its GPU copy, and they are read again only to upload it anew. Main thread, with the context current.
+// keeps its GPU copy, and they are read again, on a worker, only to upload
+// it anew (white is drawn meanwhile). Main thread, with the context current.
 #pragma once
 
 #include <GLES3/gl3.h>
@@ -87,7 +88,8 @@ class GlResources {
   // The GPU mesh, uploading it if needed; nullptr (error line once) for a
   // mesh that fails Mesh::Validate.
   GlMesh* Mesh(const std::shared_ptr<engine::Mesh>& mesh);
-  // The GPU texture, or the white texture for nullptr.
+  // The GPU texture; the white texture for nullptr, for one without pixels
+  // yet and for one whose pixels are being read again.
   GlTexture Texture(const std::shared_ptr<Texture2D>& texture);
   // The font's atlas as an R8 texture, re-uploaded when the atlas changed.
   GlTexture FontAtlas(const std::shared_ptr<ui::Font>& font);

@@ -42,8 +42,13 @@ class Texture2D final : public Asset {
   int width() const { return width_; }
   int height() const { return height_; }
   // width * height * 4 bytes, row 0 at the top. Pixels given back with
-  // ReleasePixels are read again here first (main thread).
+  // ReleasePixels are read again here first, on the calling thread (main
+  // thread); the renderer uses RequestPixels instead.
   const std::vector<uint8_t>& pixels() const;
+  // True when the pixels are held now. Pixels given back are read again on a
+  // worker (one read at a time), and are back at a later io::Poll(): false
+  // until then. Main thread.
+  static bool RequestPixels(const std::shared_ptr<Texture2D>& texture);
   // The bytes of the image held on the CPU now (0 while released).
   size_t CpuBytes() const { return pixels_.size(); }
   // Changes with every new image (SetPixels, LoadImage), not when the same
@@ -92,6 +97,8 @@ class Texture2D final : public Asset {
 
  private:
   void DropSource();
+  // Takes back pixels read again (`read` false: they could not be).
+  void TakeBack(std::vector<uint8_t> rgba, bool read) const;
 
   int width_ = 0;
   int height_ = 0;
@@ -99,6 +106,8 @@ class Texture2D final : public Asset {
   // Empty while released (source_ set); read again by pixels().
   mutable std::vector<uint8_t> pixels_;
   mutable bool released_ = false;
+  // A worker is reading the released pixels again (RequestPixels).
+  bool rereading_ = false;
   PixelSource source_;
 };
 

@@ -5,8 +5,9 @@
 // Line metrics come from the first face.
 //
 // Glyphs are rasterised on first use at the pixel size asked for and packed
-// into a square 8-bit coverage atlas; the renderer uploads the atlas again
-// whenever AtlasVersion() changes. A full atlas is cleared and refilled
+// into a square 8-bit coverage atlas, of which only the rows in use are
+// held; the renderer uploads the rows that changed whenever AtlasVersion()
+// changes. A full atlas is cleared and refilled
 // (warning line), so glyph records are only valid until the next GetGlyph.
 // Shared (std::shared_ptr); main thread only.
 #pragma once
@@ -14,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace engine::ui {
@@ -57,8 +59,14 @@ class Font {
   float LineHeight(int pixelSize);
   float Ascender(int pixelSize);
 
+  // The atlas's rows in use, top first: AtlasRows() * kAtlasSize bytes. The
+  // rows below them, up to kAtlasSize, are blank.
   const std::vector<uint8_t>& Atlas() const;
+  int AtlasRows() const;
   uint32_t AtlasVersion() const;
+  // The rows [first, end) that changed after `version` (an AtlasVersion()
+  // seen before); {0, 0} when none did.
+  std::pair<int, int> AtlasRowsChangedSince(uint32_t version) const;
 
  private:
   struct Impl;
