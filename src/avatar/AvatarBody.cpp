@@ -211,6 +211,14 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
         if (!material->mainTexture()) material->SetMainTexture(texture);
       }
     }
+    // The textures it replaced are no longer drawn here, but their bundle
+    // keeps them: the pixels of those that can be read again go, and come
+    // back (on a worker) only if one is drawn after all.
+    void LetGoOfReplaced(const std::shared_ptr<engine::Texture2D>& now) const {
+      for (const auto& [material, replaced] : before) {
+        if (replaced && replaced != now) replaced->ReleasePixels();
+      }
+    }
   };
   struct Pictures {
     std::string folder;
@@ -279,6 +287,7 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
           if (std::shared_ptr<engine::Material> face = faceMaterial()) {
             if (self.cacheHeadFaceTexture) self.cacheHeadFaceTexture->Invalidate();
             face->SetMainTexture(texture);
+            pictures->face.LetGoOfReplaced(texture);
             self.cacheHeadFaceTexture = std::move(texture);
           }
         }
@@ -288,6 +297,7 @@ void Avatar::ChangeMainTexture(std::string_view faceUrl, std::string_view bodyUr
             if (headBody) headBody->SetMainTexture(texture);
             if (body) body->SetMainTexture(texture);
             if (self.cacheBodyBodyTexture) self.cacheBodyBodyTexture->Invalidate();
+            pictures->body.LetGoOfReplaced(texture);
             self.cacheHeadBodyTexture = texture;
             self.cacheBodyBodyTexture = std::move(texture);
           }

@@ -193,6 +193,45 @@ TEST_F(AvatarBodyTest, TexturesFromFilesAreReadAgainFromTheirFiles) {
   for (const auto& line : log.lines) EXPECT_EQ(line.find("face.png"), std::string::npos) << line;
 }
 
+// The textures a picture replaces stay with their bundle but are no longer
+// drawn: those that can be read again give their CPU pixels back once the
+// picture is on; a picture that cannot be had leaves them as they were.
+TEST_F(AvatarBodyTest, TexturesReplacedByPicturesGiveTheirPixelsBack) {
+  avatar.CombineBody();
+  avatar.ChangeHead();
+  auto rereadable = [](const std::string& name) {
+    auto texture = std::make_shared<engine::Texture2D>(name);
+    const std::vector<uint8_t> rgba(2 * 2 * 4, 7);
+    EXPECT_TRUE(texture->SetPixels(2, 2, rgba));
+    texture->SetPixelSource([rgba](std::vector<uint8_t>& out) {
+      out = rgba;
+      return true;
+    });
+    return texture;
+  };
+  const auto bundleFace = rereadable("bundle_face");
+  const auto bundleBody = rereadable("bundle_body");
+  auto& headMaterials = avatar.HeadRenderer()->materials();
+  headMaterials[0]->SetMainTexture(bundleFace);
+  headMaterials[1]->SetMainTexture(bundleBody);
+  Merged()->sharedMaterials[0]->SetMainTexture(bundleBody);
+  const auto face = content.Root() / "face.png";
+  test::AvatarContent::WritePng(face, 40);
+  avatar.ChangeMainTexture(face.string(), (content.Root() / "missing.png").string());
+  ReadPictures();
+
+  EXPECT_EQ(headMaterials[0]->mainTexture(), avatar.cacheHeadFaceTexture);
+  EXPECT_EQ(bundleFace->CpuBytes(), 0u);
+  EXPECT_FALSE(engine::Texture2D::RequestPixels(bundleFace));
+  ReadPictures();
+  ASSERT_TRUE(engine::Texture2D::RequestPixels(bundleFace));
+  EXPECT_EQ(bundleFace->pixels(), std::vector<uint8_t>(2 * 2 * 4, 7));
+
+  EXPECT_EQ(headMaterials[1]->mainTexture(), bundleBody);
+  EXPECT_EQ(Merged()->sharedMaterials[0]->mainTexture(), bundleBody);
+  EXPECT_EQ(bundleBody->CpuBytes(), 2u * 2u * 4u);
+}
+
 TEST_F(AvatarBodyTest, UnreadableTexturesAreLoggedAndTheStepStillCounts) {
   test::LogCapture log;
   avatar.CombineBody();
