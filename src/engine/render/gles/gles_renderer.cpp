@@ -52,15 +52,27 @@ const Material* MaterialOf(const RenderItem& item, size_t i) {
   return m != nullptr && m->Destroyed() ? nullptr : m;
 }
 
-// Every sub-mesh: DrawItem's default.
-constexpr size_t kAllSubMeshes = SIZE_MAX;
+// What the draws of an item's sub-meshes share in a pass: its mesh, the
+// vertex array it is drawn from, its bones, and its blend-shape frames on the
+// GPU (their factors at `factors` in the pass's list). Made once per item and
+// pass, at its first draw, so that its uploads come with that draw.
+struct ItemDraw {
+  const RenderItem* item = nullptr;
+  GlMesh* mesh = nullptr;  // nullptr: not made yet, or nothing to draw
+  GlVertexArray vao;
+  bool skinned = false;
+  GlTexture bones;
+  GLint morphCount = 0;
+  size_t factors = 0;
+};
 
 // One opaque sub-mesh to draw, with what orders it: its program, then its
-// material (names and ids: the same order every run).
+// material (names and ids: the same order every run). `item` indexes the
+// pass's ItemDraws.
 struct OpaqueDraw {
   GLuint program = 0;
   int32_t material = 0;
-  const RenderItem* item = nullptr;
+  size_t item = 0;
   size_t subMesh = 0;
 };
 
@@ -95,10 +107,12 @@ struct GlesRenderer::Impl {
   // The frame's view blocks: the light's, then one per base camera.
   std::vector<ViewBlock> frameViews;
   std::vector<ActiveFrame> morphFrames;
+  // The GPU blend-shape factors of the pass's items, GlResources::kMorphSlots each.
   std::vector<float> morphFactors;
   // The textures of the draw being made.
   std::vector<TextureBinding> drawTextures;
-  // The view's opaque sub-meshes, in the order they are drawn.
+  // The view's opaque items, and their sub-meshes in the order they are drawn.
+  std::vector<ItemDraw> opaqueItems;
   std::vector<OpaqueDraw> opaqueDraws;
   uint32_t frame = 0;
   // A rasterizer on the CPU (Mesa's llvmpipe or softpipe, SwiftShader): blend
@@ -185,9 +199,12 @@ struct GlesRenderer::Impl {
   bool ShadowPass(ViewUniforms& view);
   // The moving casters' depth, each frame.
   void DrawMovingCasters(GlProgram& depth, const ViewUniforms& view);
-  // Draws the item's sub-meshes of the pass (with `subMesh`, that one only).
-  void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass,
-                size_t subMesh = kAllSubMeshes);
+  // Draws the item's sub-meshes of the pass.
+  void DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
+  // What the item's draws share (ItemDraw); its factors go at the end of morphFactors.
+  ItemDraw PrepareItem(const RenderItem& item);
+  // Draws sub-mesh `i` of the prepared item, if it belongs to the pass.
+  void DrawSubMesh(const ItemDraw& d, size_t i, GlProgram* forced, const ViewUniforms& view, bool transparentPass);
   // The items of the view's draw list: the opaque ones, then (given a
   // background) what they left empty, then the transparent ones.
   void DrawItems(const ViewUniforms& view, const Vec3* background);
@@ -351,9 +368,18 @@ ViewBlock GlesRenderer::Impl::BlockOf(const ViewUniforms& view) const {
 }
 
 void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, const ViewUniforms& view,
-                                  bool transparentPass, size_t subMesh) {
+                                  bool transparentPass) {
+  morphFactors.clear();
+  const ItemDraw d = PrepareItem(item);
+  if (d.mesh == nullptr) return;
+  for (size_t i = 0; i < d.mesh->subMeshes.size(); ++i) DrawSubMesh(d, i, forced, view, transparentPass);
+}
+
+ItemDraw GlesRenderer::Impl::PrepareItem(const RenderItem& item) {
+  ItemDraw d;
+  d.item = &item;
   GlMesh* gm = resources->Mesh(item.mesh);
-  if (gm == nullptr) return;
+  if (gm == nullptr) return d;
   // GPU blend shapes: the factors of the frames in use go to the vertex
   // shader with the mesh's own vertices (a mesh that would need more than
   // GlResources::kMorphSlots frames packed falls back to the CPU for this draw).
@@ -366,59 +392,66 @@ void GlesRenderer::Impl::DrawItem(const RenderItem& item, GlProgram* forced, con
     gpu_morph = resources->Morphs(*gm, morphFrames);
     if (!gpu_morph) morphFrames.clear();
   }
-  const GlVertexArray vao = gpu_morph || item.weights == nullptr ? gm->vao : resources->Vertices(item, *gm, frame);
-  gpu_morph = gpu_morph && !morphFrames.empty();
-  if (gpu_morph) {
-    morphFactors.assign(GlResources::kMorphSlots, 0.0f);
+  d.vao = gpu_morph || item.weights == nullptr ? gm->vao : resources->Vertices(item, *gm, frame);
+  d.morphCount = static_cast<GLint>(morphFrames.size());
+  if (d.morphCount > 0) {
+    d.factors = morphFactors.size();
+    morphFactors.resize(d.factors + GlResources::kMorphSlots, 0.0f);
     for (const ActiveFrame& a : morphFrames) {
       const int slot = gm->morphSlot[static_cast<size_t>(gm->frameBase[static_cast<size_t>(a.shape)] + a.frame)];
-      morphFactors[static_cast<size_t>(slot)] = a.factor;
+      morphFactors[d.factors + static_cast<size_t>(slot)] = a.factor;
     }
   }
-  const bool skinned = gm->skinned && !item.skin.empty();
-  const GlTexture bones = skinned ? resources->Bones(item.renderer->InstanceId(), item.skin, frame) : GlTexture();
-  state.BindVertexArray(vao);
-  for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
-    const SubMeshDescriptor& sm = gm->subMeshes[i];
-    if (sm.indexCount == 0 || (subMesh != kAllSubMeshes && i != subMesh)) continue;
-    const Material* mat = MaterialOf(item, i);
-    if (forced == nullptr && IsTransparent(mat) != transparentPass) continue;
-    GlProgram* p = forced != nullptr ? forced : programs->ForMaterial(mat);
-    if (p == nullptr) continue;
-    state.UseProgram(p->Id());
-    const DrawUniforms& u = p->Draw();
-    // A skinned vertex is placed by its bones alone (their matrices hold the world transform).
-    if (!skinned) state.UniformMatrix4(u.model, item.model);
-    state.Uniform1i(u.morphCount, static_cast<GLint>(morphFrames.size()));
-    if (gpu_morph) {
-      state.Uniform4fv(u.morphFactors, GlResources::kMorphSlots / 4, morphFactors.data());
-      state.Uniform1i(u.morphs, kUnitMorphs);
-      state.Uniform1i(u.morphRanges, kUnitMorphRanges);
-    }
-    drawTextures.clear();
-    if (gpu_morph) {
-      drawTextures.push_back({kUnitMorphs, gm->morphs});
-      drawTextures.push_back({kUnitMorphRanges, gm->morphRanges});
-    }
-    // The shaders tell a draw without bones, or without shadows, by the 1 x 1
-    // texture bound in their place (no uniform of their own to send per draw).
-    drawTextures.push_back({kUnitBones, skinned ? bones : resources->White()});
-    state.Uniform1i(u.bones, kUnitBones);
-    const bool receive = view.shadowOn && item.receiveShadows && shadowSize >= 2;
-    drawTextures.push_back({kUnitShadow, receive ? view.shadowMap : resources->NoShadow()});
-    state.Uniform1i(u.shadowMap, kUnitShadow);
-    state.Uniform1i(u.bloomMap, kUnitBloom);
-    if (forced == nullptr) {
-      ProgramCache::ApplyMaterial(*p, mat, *resources, state, drawTextures);
-      // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
-      const float cull = mat != nullptr && mat->HasFloat("_Cull") ? mat->GetFloat("_Cull") : 2.0f;
-      state.Cull(cull < 0.5f ? GL_NONE : cull < 1.5f ? GL_FRONT : GL_BACK);
-    }
-    state.BindTextures(drawTextures);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
-                   reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
-    state.Draw();
+  d.skinned = gm->skinned && !item.skin.empty();
+  if (d.skinned) d.bones = resources->Bones(item.renderer->InstanceId(), item.skin, frame);
+  d.mesh = gm;
+  return d;
+}
+
+void GlesRenderer::Impl::DrawSubMesh(const ItemDraw& d, size_t i, GlProgram* forced, const ViewUniforms& view,
+                                     bool transparentPass) {
+  const RenderItem& item = *d.item;
+  const SubMeshDescriptor& sm = d.mesh->subMeshes[i];
+  if (sm.indexCount == 0) return;
+  const Material* mat = MaterialOf(item, i);
+  if (forced == nullptr && IsTransparent(mat) != transparentPass) return;
+  GlProgram* p = forced != nullptr ? forced : programs->ForMaterial(mat);
+  if (p == nullptr) return;
+  const bool gpu_morph = d.morphCount > 0;
+  state.BindVertexArray(d.vao);
+  state.UseProgram(p->Id());
+  const DrawUniforms& u = p->Draw();
+  // A skinned vertex is placed by its bones alone (their matrices hold the world transform).
+  if (!d.skinned) state.UniformMatrix4(u.model, item.model);
+  state.Uniform1i(u.morphCount, d.morphCount);
+  if (gpu_morph) {
+    state.Uniform4fv(u.morphFactors, GlResources::kMorphSlots / 4, morphFactors.data() + d.factors);
+    state.Uniform1i(u.morphs, kUnitMorphs);
+    state.Uniform1i(u.morphRanges, kUnitMorphRanges);
   }
+  drawTextures.clear();
+  if (gpu_morph) {
+    drawTextures.push_back({kUnitMorphs, d.mesh->morphs});
+    drawTextures.push_back({kUnitMorphRanges, d.mesh->morphRanges});
+  }
+  // The shaders tell a draw without bones, or without shadows, by the 1 x 1
+  // texture bound in their place (no uniform of their own to send per draw).
+  drawTextures.push_back({kUnitBones, d.skinned ? d.bones : resources->White()});
+  state.Uniform1i(u.bones, kUnitBones);
+  const bool receive = view.shadowOn && item.receiveShadows && shadowSize >= 2;
+  drawTextures.push_back({kUnitShadow, receive ? view.shadowMap : resources->NoShadow()});
+  state.Uniform1i(u.shadowMap, kUnitShadow);
+  state.Uniform1i(u.bloomMap, kUnitBloom);
+  if (forced == nullptr) {
+    ProgramCache::ApplyMaterial(*p, mat, *resources, state, drawTextures);
+    // _Cull as the material says: 0 both sides, 1 front faces culled, 2 back (default).
+    const float cull = mat != nullptr && mat->HasFloat("_Cull") ? mat->GetFloat("_Cull") : 2.0f;
+    state.Cull(cull < 0.5f ? GL_NONE : cull < 1.5f ? GL_FRONT : GL_BACK);
+  }
+  state.BindTextures(drawTextures);
+  glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sm.indexCount), GL_UNSIGNED_INT,
+                 reinterpret_cast<const void*>(static_cast<uintptr_t>(sm.indexStart) * sizeof(uint32_t)));
+  state.Draw();
 }
 
 void GlesRenderer::Impl::DrawUi(const Camera* camera, int sw, int sh) {
@@ -438,23 +471,32 @@ void GlesRenderer::Impl::DrawItems(const ViewUniforms& view, const Vec3* backgro
   // The opaque sub-meshes grouped by program, then material, so that the
   // draws of one material set its values and textures once (the view's list
   // keeps no depth order to lose).
+  // Each item's shared work is made at its first draw.
+  opaqueItems.clear();
   opaqueDraws.clear();
   for (const RenderItem* item : drawList.inView) {
     const GlMesh* gm = resources->Mesh(item->mesh);
     if (gm == nullptr) continue;
+    const size_t index = opaqueItems.size();
+    opaqueItems.push_back({.item = item});
     for (size_t i = 0; i < gm->subMeshes.size(); ++i) {
       if (gm->subMeshes[i].indexCount == 0) continue;
       const Material* mat = MaterialOf(*item, i);
       if (IsTransparent(mat)) continue;
       const GlProgram* p = programs->ForMaterial(mat);
       if (p == nullptr) continue;
-      opaqueDraws.push_back({p->Id(), mat != nullptr ? mat->InstanceId() : 0, item, i});
+      opaqueDraws.push_back({p->Id(), mat != nullptr ? mat->InstanceId() : 0, index, i});
     }
   }
   std::stable_sort(opaqueDraws.begin(), opaqueDraws.end(), [](const OpaqueDraw& a, const OpaqueDraw& b) {
     return a.program != b.program ? a.program < b.program : a.material < b.material;
   });
-  for (const OpaqueDraw& d : opaqueDraws) DrawItem(*d.item, nullptr, view, false, d.subMesh);
+  morphFactors.clear();
+  for (const OpaqueDraw& draw : opaqueDraws) {
+    ItemDraw& d = opaqueItems[draw.item];
+    if (d.mesh == nullptr) d = PrepareItem(*d.item);
+    if (d.mesh != nullptr) DrawSubMesh(d, draw.subMesh, nullptr, view, false);
+  }
   if (background != nullptr) {
     post->DrawBackground(*background, *programs);
     state.ForgetBindings();
