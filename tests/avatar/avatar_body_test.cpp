@@ -36,6 +36,16 @@ class AvatarBodyTest : public test::ModuleTest {
     engine::io::WaitForWorkers();
     engine::io::Poll();
   }
+  // A face and a body picture in the content folder.
+  struct PictureFiles {
+    std::filesystem::path face, body;
+  };
+  PictureFiles WritePictures() const {
+    const PictureFiles files{content.Root() / "face.png", content.Root() / "body.png"};
+    test::AvatarContent::WritePng(files.face, 40);
+    test::AvatarContent::WritePng(files.body, 90);
+    return files;
+  }
 
   test::AvatarKit kit;
   test::AvatarContent content;
@@ -125,10 +135,7 @@ TEST_F(AvatarBodyTest, HideBodyHidesOnlyTheHideMapPieces) {
 TEST_F(AvatarBodyTest, TexturesFromFilesGoOnTheSkinMaterials) {
   avatar.CombineBody();
   avatar.ChangeHead();
-  const auto face = content.Root() / "face.png";
-  const auto body = content.Root() / "body.png";
-  test::AvatarContent::WritePng(face, 40);
-  test::AvatarContent::WritePng(body, 90);
+  const auto [face, body] = WritePictures();
   avatar.ChangeMainTexture("file://" + face.string(), body.string());
   ReadPictures();
   EXPECT_EQ(avatar._progress, 1);
@@ -166,10 +173,7 @@ TEST_F(AvatarBodyTest, TexturesFromFilesAreReadAgainFromTheirFiles) {
   test::LogCapture log;
   avatar.CombineBody();
   avatar.ChangeHead();
-  const auto face = content.Root() / "face.png";
-  const auto body = content.Root() / "body.png";
-  test::AvatarContent::WritePng(face, 40);
-  test::AvatarContent::WritePng(body, 90);
+  const auto [face, body] = WritePictures();
   avatar.ChangeMainTexture(face.string(), body.string());
   ReadPictures();
   const std::shared_ptr<engine::Texture2D> faceTexture = avatar.cacheHeadFaceTexture;
@@ -215,8 +219,7 @@ TEST_F(AvatarBodyTest, TexturesReplacedByPicturesGiveTheirPixelsBack) {
   headMaterials[0]->SetMainTexture(bundleFace);
   headMaterials[1]->SetMainTexture(bundleBody);
   Merged()->sharedMaterials[0]->SetMainTexture(bundleBody);
-  const auto face = content.Root() / "face.png";
-  test::AvatarContent::WritePng(face, 40);
+  const auto face = WritePictures().face;
   avatar.ChangeMainTexture(face.string(), (content.Root() / "missing.png").string());
   ReadPictures();
 

@@ -33,16 +33,26 @@ class SceneRender : public test::GlesTest {
     return img.Pixel(static_cast<int>(s.x), height_ - 1 - static_cast<int>(s.y));
   }
   static int Luma(const uint8_t* p) { return (p[0] * 3 + p[1] * 6 + p[2]) / 10; }
+  // A red box on a grey floor under the sun, the camera in front and above.
+  struct BoxOnAFloor {
+    Camera* camera = nullptr;
+    GameObject* floor = nullptr;
+  };
+  static BoxOnAFloor AddBoxOnAFloor() {
+    auto lit = test::ContentShader("SceneLitLux");
+    BoxOnAFloor scene;
+    scene.camera = test::AddCamera({0, 1.6f, -3.2f}, {20, 0, 0});
+    test::AddSun({50, 30, 0})->intensity = 0.9f;
+    scene.floor = test::AddMesh("Floor", test::BoxMesh({6, 0.1f, 6}),
+                                {test::ColorMaterial(lit, {0.7f, 0.7f, 0.7f, 1})}, {0, -0.05f, 0});
+    test::AddMesh("Box", test::BoxMesh({0.8f, 0.8f, 0.8f}), {test::ColorMaterial(lit, {0.9f, 0.3f, 0.2f, 1})},
+                  {0, 0.4f, 0});
+    return scene;
+  }
 };
 
 TEST_F(SceneRender, LitBoxOnAFloorCastsItsShadowAwayFromTheLight) {
-  auto lit = test::ContentShader("SceneLitLux");
-  Camera* cam = test::AddCamera({0, 1.6f, -3.2f}, {20, 0, 0});
-  test::AddSun({50, 30, 0})->intensity = 0.9f;
-  test::AddMesh("Floor", test::BoxMesh({6, 0.1f, 6}), {test::ColorMaterial(lit, {0.7f, 0.7f, 0.7f, 1})},
-                {0, -0.05f, 0});
-  test::AddMesh("Box", test::BoxMesh({0.8f, 0.8f, 0.8f}), {test::ColorMaterial(lit, {0.9f, 0.3f, 0.2f, 1})},
-                {0, 0.4f, 0});
+  Camera* cam = AddBoxOnAFloor().camera;
   const Image img = Frame();
   test::ExpectMatchesGolden(img, "scene_box_shadow");
   // The light travels down, right (+X) and away (+Z): the shadow lies behind
@@ -55,13 +65,7 @@ TEST_F(SceneRender, LitBoxOnAFloorCastsItsShadowAwayFromTheLight) {
 // The same floor under the same box, once receiving shadows and once not:
 // without, the pixels the shadow darkened are as bright as the lit floor.
 TEST_F(SceneRender, ASurfaceThatReceivesNoShadowsIsLitUnderACaster) {
-  auto lit = test::ContentShader("SceneLitLux");
-  Camera* cam = test::AddCamera({0, 1.6f, -3.2f}, {20, 0, 0});
-  test::AddSun({50, 30, 0})->intensity = 0.9f;
-  GameObject* floor = test::AddMesh("Floor", test::BoxMesh({6, 0.1f, 6}),
-                                    {test::ColorMaterial(lit, {0.7f, 0.7f, 0.7f, 1})}, {0, -0.05f, 0});
-  test::AddMesh("Box", test::BoxMesh({0.8f, 0.8f, 0.8f}), {test::ColorMaterial(lit, {0.9f, 0.3f, 0.2f, 1})},
-                {0, 0.4f, 0});
+  const auto [cam, floor] = AddBoxOnAFloor();
   const Image shadowed = Frame();
   floor->GetComponent<MeshRenderer>()->receiveShadows = false;
   const Image unshadowed = Frame();
@@ -129,13 +133,7 @@ TEST_F(SceneRender, TheOrderOfItemsSharingMaterialsChangesNothingSent) {
 // regions may still be read: a frame whose camera moved draws with its own
 // views, whichever region they landed in, as the first frame from that place did.
 TEST_F(SceneRender, EveryFrameOfAMovingCameraDrawsWithItsOwnViews) {
-  auto lit = test::ContentShader("SceneLitLux");
-  Camera* cam = test::AddCamera({0, 1.6f, -3.2f}, {20, 0, 0});
-  test::AddSun({50, 30, 0})->intensity = 0.9f;
-  test::AddMesh("Floor", test::BoxMesh({6, 0.1f, 6}), {test::ColorMaterial(lit, {0.7f, 0.7f, 0.7f, 1})},
-                {0, -0.05f, 0});
-  test::AddMesh("Box", test::BoxMesh({0.8f, 0.8f, 0.8f}), {test::ColorMaterial(lit, {0.9f, 0.3f, 0.2f, 1})},
-                {0, 0.4f, 0});
+  Camera* cam = AddBoxOnAFloor().camera;
   // Four places, so that two rounds put each place's views in another region.
   const Vec3 places[] = {{-0.9f, 1.6f, -3.2f}, {0.0f, 1.6f, -3.2f}, {0.9f, 1.6f, -3.2f}, {0.0f, 2.4f, -2.6f}};
   std::vector<Image> first;
